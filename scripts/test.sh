@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Fortix and runs every test: scripts/test.sh
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+"$root/scripts/install-deps.sh" --tests
+
+echo "== unit and end-to-end tests"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTIX_TESTS=ON >/dev/null
+cmake --build "$root/build"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"

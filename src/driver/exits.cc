@@ -1,0 +1,79 @@
+#include "driver/exits.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/run_end.h"
+#include "scenario/file_roles.h"
+#include "screen/glyphs.h"
+
+namespace driver {
+namespace {
+
+using platform::WriteLine;
+
+// Ends in the two logo cells.
+const std::string CreditsLine = "Made for Ironvale map makers \xD9\xDA";
+const char* const ContactLine = "Questions and ideas are welcome at the home page";
+
+}  // namespace
+
+const char* const HomePage = FORTIX_HOMEPAGE;
+
+void ShowBanner() {
+  WriteLine("Fortix v1.00");
+  WriteLine("Official Ironvale add [Base] section tool.");
+  WriteLine(CreditsLine);
+  WriteLine(ContactLine);
+  WriteLine();
+}
+
+void ShowUsage() {
+  WriteLine("Fortix is a program used in combination with TERRAPLOT v2.01");
+  WriteLine("Where as TERRAPLOT v2.01 does not update the [Base] section");
+  WriteLine("of your ini-file, Fortix comes to the rescue.");
+  WriteLine();
+  WriteLine("To make it all clear:");
+  WriteLine("   You need this tool to enable the rebuild option of");
+  WriteLine("   the enemy structures.");
+  WriteLine();
+  WriteLine("Note:");
+  WriteLine("Make sure you have a \"Production\" line as one of your triggers");
+  WriteLine();
+  WriteLine("Usage:");
+  WriteLine("   Fortix <ini-file>");
+}
+
+void ShowFarewell() {
+  WriteLine("Thank you for using Fortix v1.00");
+  WriteLine("Official Ironvale add [Base] section tool.");
+  WriteLine(CreditsLine);
+  WriteLine(ContactLine);
+  WriteLine();
+  WriteLine("If you want an update of Fortix or new Ironvale tools");
+  WriteLine("visit my homepage at:");
+  WriteLine(HomePage);
+  WriteLine();
+  WriteLine("If you want the source of this program, e-mail me");
+  WriteLine("and I will gladly disappoint you.");
+  WriteLine();
+}
+
+void RestoreScreen() {
+  platform::SetTextWindow(1, 1, platform::ScreenColumns, platform::ScreenRows);
+  platform::SetTextColor(7);
+  platform::SetBackground(0);
+  platform::SetStartMode();
+  screen::LoadLogoGlyphs();
+}
+
+void LeaveUnchanged() {
+  scenario::MoveBackupBack();
+  RestoreScreen();
+  WriteLine("Changes have not been written to the ini-file.");
+  WriteLine();
+  ShowFarewell();
+  platform::EndRun(1);
+}
+
+}  // namespace driver

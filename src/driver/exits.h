@@ -1,0 +1,21 @@
+// The fixed texts that frame a run and the two ways out of the selection screen.
+#pragma once
+
+namespace driver {
+
+// Home page location shown in the farewell text and the banner of rewritten files.
+extern const char* const HomePage;
+
+void ShowBanner();
+void ShowUsage();
+void ShowFarewell();
+
+// From the selection screen back to plain output: whole-screen window, start-up mode (standard
+// font and cursor), then the logo glyphs again for the farewell text.
+void RestoreScreen();
+
+// Puts the scenario back under its own name, says so, shows the farewell text and ends the run
+// with exit code 1.
+[[noreturn]] void LeaveUnchanged();
+
+}  // namespace driver

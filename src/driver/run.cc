@@ -1,0 +1,81 @@
+#include "driver/run.h"
+
+#include <cerrno>
+#include <new>
+
+#include <unistd.h>
+
+#include "driver/backup.h"
+#include "driver/command_line.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/run_end.h"
+#include "platform/text_file.h"
+#include "scenario/file_roles.h"
+#include "scenario/reading_passes.h"
+#include "screen/glyphs.h"
+#include "screen/list_window.h"
+#include "screen/selection_screen.h"
+#include "writer/scenario_writer.h"
+
+namespace driver {
+
+void RunSequence(const std::vector<std::string>& arguments) {
+  // Before anything is printed, so that the banner's credits line already ends in the logo.
+  screen::LoadFrameGlyphs();
+  screen::LoadLogoGlyphs();
+  screen::LoadMarkGlyphs();
+  screen::ListWindow.Height = 13;
+  ReadCommandLine(arguments);
+  MakeBackup();
+  scenario::ReadPlayer();
+  scenario::ReadStructures();
+  scenario::ReadBase();
+  screen::ShowSelectionScreen();
+  writer::WriteScenario();
+}
+
+void ResetProgramState() {
+  platform::AbandonTemporaries();
+  platform::StartConsole();
+  platform::SetScenarioWhereabouts("");
+  scenario::ResetScenarioState();
+  scenario::ScenarioName.clear();
+  scenario::BackupName.clear();
+  scenario::InFile = platform::TextFile{};
+  scenario::OutFile = platform::TextFile{};
+  screen::ListWindow = screen::ListWindowState{};
+}
+
+int RunProgram(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  platform::StartPlatform(true);
+  int exitCode = 0;
+  std::string report;
+  try {
+    RunSequence(arguments);
+  } catch (const platform::RunEnded& end) {
+    exitCode = end.ExitCode;
+    report = end.Report;
+  } catch (const std::bad_alloc&) {
+    try {
+      platform::RunTimeError(ENOMEM, platform::FileOp::Read, scenario::InFile.Name);
+    } catch (const platform::RunEnded& end) {
+      exitCode = end.ExitCode;
+      report = end.Report;
+    }
+  }
+  try {
+    platform::StopPlatform(!report.empty());
+  } catch (const platform::RunEnded& end) {
+    exitCode = end.ExitCode;
+    report = end.Report;
+  }
+  // After the terminal is restored, so the report stays readable.
+  if (!report.empty()) {
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, report.data(), report.size());
+  }
+  return exitCode;
+}
+
+}  // namespace driver

@@ -1,0 +1,48 @@
+// What shows the virtual console and gives keys: the terminal back end, or the plain one used
+// when standard input or output is not a terminal.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings the real screen up to date with the console; called before every key read and when
+  // the run ends.
+  virtual void Show(const ConsoleState& console) = 0;
+  // One DOS key code, waiting for a key. Extended keys come as 0 and then the scan code.
+  virtual int ReadKey() = 0;
+  // Puts the terminal back as it was; idempotent. `finalText` is what the screen shows since it
+  // was last cleared, for a terminal that loses the screen on restore.
+  virtual void Stop(const std::string& finalText) = 0;
+  // True when console text is also streamed to standard output as a log (plain mode).
+  virtual bool StreamsTranscript() const = 0;
+};
+
+// The terminal back end, when both standard input and standard output are terminals and the
+// terminal can be set up; nullptr otherwise (the caller then runs in plain mode).
+std::unique_ptr<Display> StartTerminalDisplay();
+
+// Keys from standard input, one byte per key code; end of input is Esc.
+std::unique_ptr<Display> MakePlainDisplay();
+
+// Keys from a string, nothing shown or streamed; past the end every read gives Esc. The display
+// in use before StartPlatform, and the one tests drive the key loop with.
+std::unique_ptr<Display> MakeScriptedDisplay(std::string keys);
+void UseDisplay(std::unique_ptr<Display> display);
+
+// Starts the console with the display that fits the standard streams; `allowTerminal` false
+// forces plain mode. Installs the break handler.
+void StartPlatform(bool allowTerminal);
+// Shows the last screen, restores the terminal and flushes the transcript. Idempotent; a
+// failing flush of standard output ends the run as a run-time error unless `quiet` is set.
+void StopPlatform(bool quiet = false);
+// The display in use (plain before StartPlatform).
+Display& CurrentDisplay();
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+// Ctrl-Break. A break request (SIGINT, or Ctrl-C read as a key) ends the run at the next key read
+// or screen write with exit code 255.
+#pragma once
+
+namespace platform {
+
+void InstallBreakHandler();
+void RemoveBreakHandler();
+void RequestBreak();  // async-signal-safe
+bool BreakRequested();
+void ClearBreak();  // tests
+// Ends the run when a break is pending.
+void CheckBreak();
+
+}  // namespace platform

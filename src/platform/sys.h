@@ -1,0 +1,63 @@
+// The seam between the file layer and the operating system. Every file system call of the
+// platform goes through here, so tests can count them and make any one of them fail.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace platform::sys {
+
+// Kinds of call, as a fault plan names them.
+enum class Call {
+  OpenRead,
+  OpenWrite,  // creating the new file
+  Read,
+  Write,
+  Flush,  // fsync of a file or of a folder
+  Close,
+  Rename,  // rename, or the link of the link-and-unlink fallback
+  Delete,  // unlink
+  Stat,
+  Chmod,
+  OpenDir,
+  Any,  // in a plan only: matches every kind
+};
+
+int Open(const char* path, int flags, mode_t mode, Call kind);
+ssize_t Read(int fd, void* buffer, std::size_t size);
+ssize_t Write(int fd, const void* buffer, std::size_t size);
+int Fsync(int fd);
+int Close(int fd);
+int Fstat(int fd, struct stat* st);
+int Stat(const char* path, struct stat* st);
+int Fchmod(int fd, mode_t mode);
+int RenameNoReplace(const char* from, const char* to);  // never replaces `to`
+int Unlink(const char* path);
+
+// Test hook. The calls of `kind` (or every call, for Call::Any) are counted from 1 after
+// SetFaultPlan; call number `failAt` fails with `errnoValue`, and when `persist` is set every
+// matching call after it fails too. failAt 0 counts without failing.
+struct FaultPlan {
+  Call Kind = Call::Any;
+  long FailAt = 0;
+  int Errno = 0;
+  bool Persist = false;
+};
+void SetFaultPlan(const FaultPlan& plan);
+void ClearFaultPlan();
+long CallsCounted();  // matching calls since SetFaultPlan
+
+// Optional log of calls for order checks in tests: each call appends its kind and its path,
+// or "fd N" for calls on an open file ("from -> to" for a rename). nullptr stops logging.
+struct LoggedCall {
+  Call Kind;
+  std::string Target;
+};
+void SetCallLog(std::vector<LoggedCall>* log);
+
+}  // namespace platform::sys

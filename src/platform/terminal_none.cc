@@ -1,0 +1,8 @@
+// Build without a terminal back end: Fortix always runs in plain mode.
+#include "platform/display.h"
+
+namespace platform {
+
+std::unique_ptr<Display> StartTerminalDisplay() { return nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,426 @@
+#include "platform/text_file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "platform/run_end.h"
+#include "platform/sys.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// --- Temporaries not yet renamed into place, kept where a signal handler can reach them. ---
+
+struct TempSlot {
+  volatile std::sig_atomic_t Used;
+  char Path[PATH_MAX];
+};
+TempSlot temps[16];
+
+bool RegisterTemp(const std::string& path) {
+  if (path.size() >= PATH_MAX) return false;
+  for (TempSlot& slot : temps) {
+    if (slot.Used) continue;
+    std::memcpy(slot.Path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is complete before it counts
+    slot.Used = 1;
+    return true;
+  }
+  return false;
+}
+
+void UnregisterTemp(const std::string& path) {
+  for (TempSlot& slot : temps) {
+    if (slot.Used && path == slot.Path) {
+      slot.Used = 0;
+      return;
+    }
+  }
+}
+
+// --- Names. ---
+
+// The folder that holds `name`, in a form open(2) takes.
+std::string FolderOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+}
+
+std::uint64_t NextRandom() {
+  static std::uint64_t state = 0;
+  if (state == 0) {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    state = (static_cast<std::uint64_t>(ts.tv_sec) << 30) ^ static_cast<std::uint64_t>(ts.tv_nsec) ^
+            (static_cast<std::uint64_t>(::getpid()) << 44) ^
+            reinterpret_cast<std::uintptr_t>(&state);
+  }
+  // splitmix64
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// A hidden name beside `name` in the same folder, so the final rename stays on one file system.
+std::string TempNameFor(const std::string& name) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::size_t kMaxBase = NAME_MAX - 15;  // room for "." and ".fortix-XXXXXX"
+  std::size_t slash = name.rfind('/');
+  std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string temp = name.substr(0, baseStart);
+  temp += '.';
+  temp.append(name, baseStart, kMaxBase);
+  temp += ".fortix-";
+  std::uint64_t r = NextRandom();
+  for (int i = 0; i < 6; ++i, r /= 62) temp += kDigits[r % 62];
+  return temp;
+}
+
+// --- Reading. ---
+
+#if defined(__SSE2__)
+// Index of the first CR or LF in p[0, n), or n.
+std::size_t FindLineEnd(const char* p, std::size_t n) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto ends = [&](std::size_t i) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+  };
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m128i a = ends(i), b = ends(i + 16), c = ends(i + 32), d = ends(i + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+  }
+  for (; i + 16 <= n; i += 16) {
+    int mask = _mm_movemask_epi8(ends(i));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+  for (; i < n; ++i)
+    if (p[i] == '\r' || p[i] == '\n') return i;
+  return n;
+}
+#else
+std::size_t FindLineEnd(const char* p, std::size_t n) {
+  const void* lf = std::memchr(p, '\n', n);
+  std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+  const void* cr = std::memchr(p, '\r', end);
+  return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : end;
+}
+#endif
+
+void ForgetInput(TextFile& f) {
+  f.Fd = -1;
+  f.State = TextFile::Mode::Closed;
+  f.Pos = f.End = 0;
+  f.SourceDone = false;
+  f.PendingCR = false;
+}
+
+void RequireInput(TextFile& f) {
+  if (f.State != TextFile::Mode::Input) RunTimeError(EBADF, FileOp::Read, f.Name);
+}
+
+// Makes sure an unread character is in the window; false at the end of the text.
+bool Fill(TextFile& f) {
+  if (f.Pos < f.End) return true;
+  if (f.SourceDone) return false;
+  ssize_t n = sys::Read(f.Fd, f.Buffer.data(), TextInputBufferSize);
+  if (n < 0) {
+    int err = errno;
+    sys::Close(f.Fd);
+    ForgetInput(f);
+    RunTimeError(err, FileOp::Read, f.Name);
+  }
+  f.Pos = 0;
+  f.End = static_cast<std::size_t>(n);
+  if (n == 0) {
+    f.SourceDone = true;
+    return false;
+  }
+  // Nothing at or after a Ctrl-Z exists as far as the reader is concerned.
+  if (const void* z = std::memchr(f.Buffer.data(), kCtrlZ, f.End)) {
+    f.End = static_cast<std::size_t>(static_cast<const char*>(z) - f.Buffer.data());
+    f.SourceDone = true;
+  }
+  return f.Pos < f.End;
+}
+
+void SkipPendingLF(TextFile& f) {
+  if (!f.PendingCR) return;
+  f.PendingCR = false;
+  if (Fill(f) && f.Buffer[f.Pos] == '\n') ++f.Pos;
+}
+
+// --- Writing. ---
+
+int WriteAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t written = sys::Write(fd, p, n);
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    p += written;
+    n -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Gives up an output file that is not complete: its temporary goes, the name stays untouched.
+void Discard(TextFile& f) {
+  if (f.Fd >= 0) sys::Close(f.Fd);
+  f.Fd = -1;
+  // A temporary that could not be removed stays registered for AbandonTemporaries.
+  if (sys::Unlink(f.TempName.c_str()) == 0 || errno == ENOENT) UnregisterTemp(f.TempName);
+  f.TempName.clear();
+  f.State = TextFile::Mode::Closed;
+  f.Pos = f.End = 0;
+}
+
+[[noreturn]] void FailOutput(TextFile& f, int err, FileOp op) {
+  Discard(f);
+  RunTimeError(err, op, f.Name);
+}
+
+// Flushes the data and the new name to disk. Returns 0 or the errno, with `op` naming the step.
+int CommitOutput(TextFile& f, FileOp& op) {
+  op = FileOp::Write;
+  int err = WriteAll(f.Fd, f.Buffer.data(), f.Pos);
+  f.Pos = 0;
+  if (err == 0 && sys::Fsync(f.Fd) < 0) {
+    op = FileOp::Flush;
+    err = errno;
+  }
+  if (err == 0) {
+    int fd = f.Fd;
+    f.Fd = -1;
+    if (sys::Close(fd) < 0) {
+      op = FileOp::Close;
+      err = errno;
+    }
+  }
+  if (err == 0 && sys::RenameNoReplace(f.TempName.c_str(), f.Name.c_str()) < 0) {
+    op = FileOp::Rename;
+    err = errno;
+  }
+  if (err != 0) {
+    Discard(f);
+    return err;
+  }
+  UnregisterTemp(f.TempName);
+  f.TempName.clear();
+  f.State = TextFile::Mode::Closed;
+
+  // The file is in place; make its name survive a crash too.
+  op = FileOp::Flush;
+  int dir = sys::Open(FolderOf(f.Name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0,
+                      sys::Call::OpenDir);
+  if (dir < 0) {
+    // A folder we may write but not read cannot be synced; nothing written is lost by that.
+    return errno == EACCES || errno == EPERM ? 0 : errno;
+  }
+  if (sys::Fsync(dir) < 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
+  sys::Close(dir);  // a read-only descriptor: nothing to lose
+  return err;
+}
+
+int CloseFile(TextFile& f, FileOp& op) {
+  op = FileOp::Close;
+  switch (f.State) {
+    case TextFile::Mode::Closed: return 0;
+    case TextFile::Mode::Input: {
+      int fd = f.Fd;
+      ForgetInput(f);
+      return sys::Close(fd) < 0 ? errno : 0;
+    }
+    case TextFile::Mode::Output: return CommitOutput(f, op);
+  }
+  return 0;
+}
+
+void RequireClosed(TextFile& f, FileOp op) {
+  if (f.State != TextFile::Mode::Closed) RunTimeError(EBUSY, op, f.Name);
+}
+
+}  // namespace
+
+void Assign(TextFile& f, std::string_view name) {
+  RequireClosed(f, FileOp::OpenRead);
+  f.Name.assign(name);
+}
+
+int TryReset(TextFile& f) {
+  FileOp op;
+  if (int err = CloseFile(f, op); err != 0) return err;
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; for a regular file, the only
+  // kind kept, it changes nothing.
+  int fd = sys::Open(f.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
+                     sys::Call::OpenRead);
+  if (fd < 0) return errno;
+  struct stat st;
+  int err = 0;
+  if (sys::Fstat(fd, &st) < 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  if (err != 0) {
+    sys::Close(fd);
+    return err;
+  }
+  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.resize(TextInputBufferSize);
+  f.Fd = fd;
+  f.State = TextFile::Mode::Input;
+  f.Pos = f.End = 0;
+  f.SourceDone = false;
+  f.PendingCR = false;
+  return 0;
+}
+
+void Reset(TextFile& f) {
+  if (int err = TryReset(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
+}
+
+void Rewrite(TextFile& f, const TextFile* keepModeOf) {
+  Close(f);
+  mode_t keepMode = 0;
+  bool keep = keepModeOf != nullptr && keepModeOf->State == TextFile::Mode::Input;
+  if (keep) {
+    struct stat st;
+    if (sys::Fstat(keepModeOf->Fd, &st) < 0) RunTimeError(errno, FileOp::OpenWrite, f.Name);
+    keepMode = st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  }
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = TempNameFor(f.Name);
+    // 0666 lets the umask decide, as for any new file, unless the mode is kept below.
+    fd = sys::Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666,
+                   sys::Call::OpenWrite);
+    if (fd < 0 && (errno != EEXIST || attempt == 99))
+      RunTimeError(errno, FileOp::OpenWrite, f.Name);
+  }
+  f.Fd = fd;
+  f.TempName = temp;
+  f.State = TextFile::Mode::Output;
+  f.Pos = f.End = 0;
+  if (!RegisterTemp(temp))
+    FailOutput(f, temp.size() >= PATH_MAX ? ENAMETOOLONG : EMFILE, FileOp::OpenWrite);
+  if (keep && sys::Fchmod(fd, keepMode) < 0) FailOutput(f, errno, FileOp::OpenWrite);
+  if (f.Buffer.size() < TextOutputBufferSize) f.Buffer.resize(TextOutputBufferSize);
+}
+
+void ReadLine(TextFile& f, std::string& line) {
+  RequireInput(f);
+  SkipPendingLF(f);
+  line.clear();
+  while (Fill(f)) {
+    const char* p = f.Buffer.data() + f.Pos;
+    std::size_t n = f.End - f.Pos;
+    std::size_t k = FindLineEnd(p, n);
+    line.append(p, k);
+    if (k == n) {
+      f.Pos = f.End;
+      continue;
+    }
+    f.Pos += k + 1;
+    if (p[k] == '\r') {
+      if (f.Pos == f.End)
+        f.PendingCR = true;  // its LF, if any, comes with the next read
+      else if (f.Buffer[f.Pos] == '\n')
+        ++f.Pos;
+    }
+    return;
+  }
+}
+
+bool Eof(TextFile& f) {
+  RequireInput(f);
+  SkipPendingLF(f);
+  return !Fill(f);
+}
+
+void WriteLine(TextFile& f, std::string_view line) {
+  if (f.State != TextFile::Mode::Output) RunTimeError(EBADF, FileOp::Write, f.Name);
+  std::size_t need = line.size() + 2;
+  if (f.Pos + need > TextOutputBufferSize) {
+    if (int err = WriteAll(f.Fd, f.Buffer.data(), f.Pos); err != 0)
+      FailOutput(f, err, FileOp::Write);
+    f.Pos = 0;
+  }
+  char* out = f.Buffer.data() + f.Pos;
+  if (need > TextOutputBufferSize) {
+    if (int err = WriteAll(f.Fd, line.data(), line.size()); err != 0)
+      FailOutput(f, err, FileOp::Write);
+  } else {
+    std::memcpy(out, line.data(), line.size());
+    out += line.size();
+    f.Pos += line.size();
+  }
+  out[0] = '\r';
+  out[1] = '\n';
+  f.Pos += 2;
+}
+
+int TryClose(TextFile& f) {
+  FileOp op;
+  return CloseFile(f, op);
+}
+
+void Close(TextFile& f) {
+  FileOp op;
+  if (int err = CloseFile(f, op); err != 0) RunTimeError(err, op, f.Name);
+}
+
+void Rename(TextFile& f, std::string_view newName) {
+  RequireClosed(f, FileOp::Rename);
+  std::string to(newName);
+  if (sys::RenameNoReplace(f.Name.c_str(), to.c_str()) < 0)
+    RunTimeError(errno, FileOp::Rename, f.Name);
+  f.Name = std::move(to);
+}
+
+void Erase(TextFile& f) {
+  RequireClosed(f, FileOp::Delete);
+  if (sys::Unlink(f.Name.c_str()) < 0) RunTimeError(errno, FileOp::Delete, f.Name);
+}
+
+void AbandonTemporaries() {
+  for (TempSlot& slot : temps) {
+    if (!slot.Used) continue;
+    sys::Unlink(slot.Path);
+    slot.Used = 0;
+  }
+}
+
+void AbandonTemporariesFromSignal() {
+  for (TempSlot& slot : temps) {
+    if (!slot.Used) continue;
+    ::unlink(slot.Path);
+    slot.Used = 0;
+  }
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  struct stat sa, sb;
+  return sys::Stat(std::string(a).c_str(), &sa) == 0 &&
+         sys::Stat(std::string(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// DOS-style text files. A line ends at CR, CR LF or LF; a Ctrl-Z (26) ends the text as the end of
+// the file does; reading at the end gives an empty line and is no failure. Lines are never
+// shortened. Every line written ends in CR LF. Every failure ends the run as a run-time error,
+// except in the Try* calls, which return the errno (0 on success) instead.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Sizes of the input window and of the output buffer. A line may be longer than either.
+inline constexpr std::size_t TextInputBufferSize = std::size_t{256} << 10;
+inline constexpr std::size_t TextOutputBufferSize = std::size_t{1} << 20;
+
+struct TextFile {
+  std::string Name;  // the bound name
+  int Fd = -1;
+  enum class Mode { Closed, Input, Output } State = Mode::Closed;
+
+  // Input: a window of the file; Pos..End is unread.
+  std::vector<char> Buffer;
+  std::size_t Pos = 0;
+  std::size_t End = 0;
+  bool SourceDone = false;  // read(2) has returned 0, or a Ctrl-Z has been seen
+  bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
+
+  // Output: the new file is written under TempName and appears under Name only when complete.
+  std::string TempName;
+};
+
+// Binds the file to a name; opens nothing. Only a closed file is bound.
+void Assign(TextFile& f, std::string_view name);
+
+// Opens for reading at the first line. Only regular files open: a directory, FIFO or device
+// fails with EISDIR / ENODEV as DOS could not open those either.
+void Reset(TextFile& f);
+int TryReset(TextFile& f);
+
+// Opens for writing. The file is created under a temporary name in the same folder with the
+// permission bits of `keepModeOf` (open for reading) or the process defaults; Close flushes it to
+// disk and renames it into place, never replacing a file that exists under the name meanwhile.
+void Rewrite(TextFile& f, const TextFile* keepModeOf = nullptr);
+
+// Reads the next line into `line` (without its end). At the end of the text gives "".
+void ReadLine(TextFile& f, std::string& line);
+// True when no character is left before the end of the file or a Ctrl-Z.
+bool Eof(TextFile& f);
+
+void WriteLine(TextFile& f, std::string_view line);
+
+void Close(TextFile& f);
+int TryClose(TextFile& f);
+
+// Renames the closed file; the file then refers to the new name. Never replaces an existing
+// file (fails with EEXIST).
+void Rename(TextFile& f, std::string_view newName);
+
+// Deletes the closed file.
+void Erase(TextFile& f);
+
+// Removes any temporary file of an output file that was never completed. Safe to call twice.
+// The output files themselves stay open: the run is ending.
+void AbandonTemporaries();
+// The same for a signal handler: only unlink(2) on names kept in static storage.
+void AbandonTemporariesFromSignal();
+
+// Stat identity: true when both names exist and are the same file (same device and inode).
+bool SameFile(std::string_view a, std::string_view b);
+
+}  // namespace platform

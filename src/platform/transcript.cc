@@ -1,0 +1,99 @@
+#include "platform/transcript.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "platform/console.h"
+#include "platform/run_end.h"
+
+namespace platform {
+namespace {
+
+int pendingRow = 0;  // 0: nothing written since the cursor came to its row
+bool streaming = false;
+std::string sinceClear;
+std::string line;
+
+void WriteOut(const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(STDOUT_FILENO, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
+      streaming = false;  // the report must not try the same stream again
+      RunTimeError(err, FileOp::ConsoleWrite, "standard output");
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+void Emit(int row, bool newline) {
+  const ConsoleState& console = Console();
+  line.clear();
+  int last = ScreenColumns;
+  if (newline)
+    while (last > 0 && ShownCharacter(console, console.At(last, row).Ch) == U' ') --last;
+  for (int x = 1; x <= last; ++x) AppendUtf8(line, ShownCharacter(console, console.At(x, row).Ch));
+  if (newline) line += '\n';
+  sinceClear += line;
+  if (streaming) WriteOut(line);
+}
+
+}  // namespace
+
+void TranscriptReset() {
+  pendingRow = 0;
+  sinceClear.clear();
+}
+
+void TranscriptWrote(int row) {
+  if (pendingRow != 0 && pendingRow != row) TranscriptFlushRow();
+  pendingRow = row;
+}
+
+void TranscriptWrapped(int row) {
+  Emit(row, false);
+  pendingRow = 0;
+}
+
+void TranscriptLineEnd(int row) {
+  if (pendingRow != 0 && pendingRow != row) TranscriptFlushRow();
+  if (pendingRow == row) {
+    pendingRow = 0;
+    Emit(row, true);
+    return;
+  }
+  sinceClear += '\n';
+  if (streaming) WriteOut("\n");
+}
+
+void TranscriptFlushRow() {
+  if (pendingRow == 0) return;
+  int row = pendingRow;
+  pendingRow = 0;
+  Emit(row, true);
+}
+
+void TranscriptCleared() {
+  TranscriptFlushRow();
+  sinceClear.clear();
+}
+
+void StreamTranscript(bool on) { streaming = on; }
+
+void FinishTranscript(bool quiet) {
+  try {
+    TranscriptFlushRow();
+  } catch (const RunEnded&) {
+    if (!quiet) throw;
+  }
+}
+
+const std::string& TranscriptSinceClear() { return sinceClear; }
+
+}  // namespace platform

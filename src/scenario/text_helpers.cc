@@ -1,0 +1,103 @@
+#include "scenario/text_helpers.h"
+
+#include <charconv>
+
+namespace scenario {
+namespace {
+
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+constexpr bool IsSeparator(char c) { return c == ',' || c == '='; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string_view FieldView(std::string_view line, int n) {
+  if (n < 1) return {};
+  std::size_t begin = 0;
+  for (int field = 1; field < n; ++field) {
+    while (begin < line.size() && !IsSeparator(line[begin])) ++begin;
+    if (begin == line.size()) return {};
+    ++begin;  // past the separator
+  }
+  std::size_t end = begin;
+  while (end < line.size() && !IsSeparator(line[end])) ++end;
+  return line.substr(begin, end - begin);
+}
+
+std::string ExtractField(std::string_view line, int n) { return std::string(FieldView(line, n)); }
+
+std::string UpperText(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = Upper(c);
+  return upper;
+}
+
+bool EqualsUpper(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (Upper(text[i]) != upper[i]) return false;
+  return true;
+}
+
+std::size_t FindUpper(std::string_view text, std::string_view upper) {
+  if (upper.size() > text.size()) return std::string_view::npos;
+  for (std::size_t at = 0; at + upper.size() <= text.size(); ++at) {
+    if (EqualsUpper(text.substr(at, upper.size()), upper)) return at;
+  }
+  return std::string_view::npos;
+}
+
+std::int16_t TextToInteger(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+  std::uint64_t value = 0;
+  std::size_t digits = i;
+  if (i < text.size() && text[i] == '$') {
+    digits = ++i;
+    for (; i < text.size(); ++i) {
+      int d = HexValue(text[i]);
+      if (d < 0) return 0;
+      value = value * 16 + static_cast<std::uint64_t>(d);
+      if (value > 0xFFFFFFFFu) return 0;
+    }
+  } else {
+    // A negative decimal reaches one further than a positive one.
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    for (; i < text.size(); ++i) {
+      char c = text[i];
+      if (c < '0' || c > '9') return 0;
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      if (value > limit) return 0;
+    }
+  }
+  if (i == digits) return 0;  // no digit at all
+
+  // A hexadecimal value is a 32-bit pattern; both kinds are negated modulo 2^32.
+  std::uint32_t bits = static_cast<std::uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
+}
+
+std::int32_t DigitsToNumber(std::string_view text) {
+  std::uint32_t v = 0;
+  for (char c : text) v = v * 10u + (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - 48u);
+  return static_cast<std::int32_t>(v);
+}
+
+std::string NumberToText(std::int64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace scenario

@@ -1,0 +1,35 @@
+// Text and number helpers shared by the passes, the list and the writer. None of them fails:
+// every input, however malformed, gives a defined result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scenario {
+
+// Field `n` (from 1) of a line split at both "," and "="; nothing is trimmed, there is no quoting.
+// n below 1 or past the last field gives "".
+std::string ExtractField(std::string_view line, int n);
+// The same without copying: a view into `line`.
+std::string_view FieldView(std::string_view line, int n);
+
+// a-z upper-cased; every other byte, those above 127 included, unchanged.
+std::string UpperText(std::string_view text);
+// UpperText(text) == upper, without building the upper-cased copy. `upper` is upper case.
+bool EqualsUpper(std::string_view text, std::string_view upper);
+// UpperText(text) contains `upper` at the returned offset, or npos.
+std::size_t FindUpper(std::string_view text, std::string_view upper);
+
+// The standard number conversion: leading blanks, an optional sign, decimal digits or "$" and
+// hex digits, nothing after them, a value that fits 32 bits; anything else gives 0. The result is
+// the low 16 bits, read as signed.
+std::int16_t TextToInteger(std::string_view text);
+
+// V := V * 10 + (code - 48) for every byte, wrapping at 32 bits. No byte is tested.
+std::int32_t DigitsToNumber(std::string_view text);
+
+// Decimal, "-" before negative values, no padding.
+std::string NumberToText(std::int64_t value);
+
+}  // namespace scenario

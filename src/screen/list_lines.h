@@ -1,0 +1,45 @@
+// The list of structure lines shown in the list window: one line per table entry, built in
+// table order, painted a page at a time and released as soon as the key loop ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "scenario/structure_table.h"
+
+namespace screen {
+
+struct ListLine {
+  ListLine* Prev = nullptr;  // the first line links to itself, so Prev is never none
+  ListLine* Next = nullptr;  // none at the last line
+  std::string Text;          // as shown, without the space that painting puts in front
+  std::int64_t Index = 0;    // table position of the structure the line shows
+};
+
+// The last line of the list, so that appending does not walk the whole list. Only meaningful
+// while ListWindow.ListHead is set.
+extern ListLine* ListTail;
+
+// Structure code, a comma and the display name; searched from the first row to the last.
+extern const std::array<std::string_view, 23> CodeTable;
+
+// The text of the line for one entry: owner, cell, [x,y], every display name whose CodeTable
+// row contains the code, spaces up to 54 characters, then the YES or NO mark.
+std::string BuildLineText(const scenario::StructureEntry& entry);
+
+// Adds a line at the end of the list; its text is cut or padded to ListWindow.Width.
+void AppendLine(std::string_view text, std::int64_t index);
+
+// Paints one page into the current text window (the list area): up to Height - 3 lines from
+// pageTop on, currentLine in SelectColor and the others in ItemColor. The last row of a full
+// page is written without a line end, so the window never scrolls.
+void PaintPage(const ListLine* pageTop, const ListLine* currentLine);
+
+// The line Height - 4 steps after pageTop, or none when the list ends sooner.
+const ListLine* BottomLine(const ListLine* pageTop);
+
+void FreeLines();
+
+}  // namespace screen

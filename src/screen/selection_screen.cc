@@ -1,0 +1,40 @@
+#include "screen/selection_screen.h"
+
+#include "driver/exits.h"
+#include "scenario/structure_table.h"
+#include "screen/glyphs.h"
+#include "screen/hint_bar.h"
+#include "screen/key_loop.h"
+#include "screen/list_lines.h"
+#include "screen/list_window.h"
+
+namespace screen {
+
+void ShowSelectionScreen() {
+  ListWindow.FrameColor = 14;
+  ListWindow.TitleColor = 15;
+  ListWindow.BackColor = 1;
+  ListWindow.SelectColor = 14;
+  ListWindow.ItemColor = 15;
+  InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i)
+    AppendLine(BuildLineText(scenario::Entry(i)), i);
+  HideCursor();
+  // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
+  DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
+              15, 1, 14);
+  std::int64_t chosen = 0;
+  try {
+    chosen = ChooseLine();
+  } catch (...) {
+    // A run ended in the loop (Ctrl-Break, a failed write) still releases the lines.
+    FreeLines();
+    throw;
+  }
+  FreeLines();
+  ShowCursor();
+  if (chosen != 0) return;
+  driver::LeaveUnchanged();
+}
+
+}  // namespace screen

@@ -1,0 +1,21 @@
+// The rewrite: the new scenario under its own name, copied from the backup, with a comment
+// banner on top and the [Base] section replaced by the structures marked for rebuild.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace writer {
+
+// "; !" starts every banner line; such lines before the old [Base] header are an earlier run's
+// banner and are dropped.
+inline constexpr std::string_view BannerMark = "; !";
+
+// True for the old section's header: the line mentions "[Base]" in any case, is no comment, and
+// no "=" stands before the mention (a value or comment that names the section is copied).
+bool IsOldBaseHeader(std::string_view line);
+
+// Restores the screen, writes the new scenario and shows the farewell text.
+void WriteScenario();
+
+}  // namespace writer

@@ -1,0 +1,133 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "driver/backup.h"
+#include "driver/command_line.h"
+#include "driver/run.h"
+#include "platform/display.h"
+#include "platform/run_end.h"
+#include "platform/sys.h"
+#include "platform/transcript.h"
+#include "scenario/file_roles.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+TEST(BackupName, DropsTheLastFourCharactersWhateverTheyAre) {
+  struct Case {
+    const char* Scenario;
+    const char* Backup;
+  };
+  const Case cases[] = {
+      {"scen.ini", "scen.bak"},   {"MAPS.ini", "MAPS.bak"}, {"my.inifile", "my.ini.bak"},
+      {"x.ini2", "x..bak"},       {".ini", ".bak"},         {"dir.ini/a.ini", "dir.ini/a.bak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Scenario);
+    EXPECT_EQ(driver::BackupNameFor(c.Scenario), c.Backup);
+  }
+}
+
+class DriverTest : public testing_support::ProgramStateTest {
+ protected:
+  // Runs the whole sequence in-process with the given keys; returns the exit code.
+  int Run(const std::vector<std::string>& arguments, const std::string& keys) {
+    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+    try {
+      driver::RunSequence(arguments);
+      return 0;
+    } catch (const platform::RunEnded& end) {
+      report_ = end.Report;
+      return end.ExitCode;
+    }
+  }
+  std::string report_;
+};
+
+TEST_F(DriverTest, TheIniRuleIsExactAndCaseSensitive) {
+  struct Case {
+    const char* Argument;
+    const char* Scenario;
+  };
+  const Case cases[] = {
+      {"scen", "scen.ini"},
+      {"scen.ini", "scen.ini"},
+      {"SCEN.INI", "SCEN.INI.ini"},
+      {"my.inifile", "my.inifile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Argument);
+    driver::ResetProgramState();
+    std::string path = dir_.Path() + "/" + c.Argument;
+    EXPECT_EQ(Run({path}, ""), 1);
+    EXPECT_EQ(scenario::ScenarioName, dir_.Path() + "/" + c.Scenario);
+    EXPECT_NE(platform::TranscriptSinceClear().find(scenario::ScenarioName + " does not exist\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
+  WriteFile(dir_.File("plain.ini"), "x");
+  WriteFile(dir_.File("locked.ini"), "x");
+  ::chmod(dir_.File("locked.ini").c_str(), 0);
+  ::mkdir(dir_.File("folder.ini").c_str(), 0755);
+  ::mkfifo(dir_.File("fifo.ini").c_str(), 0644);
+  EXPECT_TRUE(driver::FileExists(dir_.File("plain.ini")));
+  EXPECT_FALSE(driver::FileExists(dir_.File("missing.ini")));
+  EXPECT_FALSE(driver::FileExists(dir_.File("folder.ini")));
+  EXPECT_FALSE(driver::FileExists(dir_.File("fifo.ini"))) << "and it does not hang";
+  if (::geteuid() != 0) EXPECT_FALSE(driver::FileExists(dir_.File("locked.ini")));
+}
+
+TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
+  scenario::ScenarioName = dir_.File("scen.ini");
+  WriteFile(scenario::ScenarioName, "new");
+  WriteFile(dir_.File("scen.bak"), "old");
+  driver::MakeBackup();
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "new");
+  EXPECT_EQ(scenario::InFile.Name, dir_.File("scen.bak"));
+  EXPECT_EQ(scenario::OutFile.Name, dir_.File("scen.ini"));
+  EXPECT_NE(platform::ScenarioWhereabouts().find("safe as " + dir_.File("scen.bak")),
+            std::string::npos);
+}
+
+TEST_F(DriverTest, ABackupNameThatIsTheScenarioItselfIsRefused) {
+  // Another spelling of the same file: a hard link stands in for a case-insensitive name.
+  WriteFile(dir_.File("a.ini"), "scenario");
+  ASSERT_EQ(::link(dir_.File("a.ini").c_str(), dir_.File("a.bak").c_str()), 0);
+  EXPECT_EQ(Run({dir_.File("a.ini")}, "\r"), 1);
+  EXPECT_EQ(ReadFile(dir_.File("a.ini")), "scenario");
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"a.bak", "a.ini"}));
+}
+
+TEST_F(DriverTest, EscLeavesTheScenarioAsItWas) {
+  const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  WriteFile(dir_.File("scen.ini"), text);
+  EXPECT_EQ(Run({dir_.File("scen.ini")}, "x\x1b"), 1);
+  EXPECT_EQ(report_, "");
+  EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
+  EXPECT_EQ(platform::TranscriptSinceClear().substr(0, 49),
+            "Changes have not been written to the ini-file.\n\nT");
+}
+
+TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
+  const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  WriteFile(dir_.File("scen.ini"), text);
+  platform::sys::SetFaultPlan({platform::sys::Call::OpenWrite, 1, ENOSPC, false});
+  EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 101);
+  EXPECT_NE(report_.find("101"), std::string::npos) << report_;
+  EXPECT_NE(report_.find("safe as " + dir_.File("scen.bak")), std::string::npos) << report_;
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"}) << "nothing is undone";
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The built binary in plain mode: keys on standard input, the screen as a log on standard output.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::RunFortix;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string Credits = "Made for Ironvale map makers ▟▙\n";
+const std::string Contact = "Questions and ideas are welcome at the home page\n";
+const std::string Banner = "Fortix v1.00\nOfficial Ironvale add [Base] section tool.\n" + Credits +
+                           Contact + "\n";
+const std::string Farewell =
+    "Thank you for using Fortix v1.00\nOfficial Ironvale add [Base] section tool.\n" + Credits +
+    Contact +
+    "\nIf you want an update of Fortix or new Ironvale tools\nvisit my homepage at:\n" FORTIX_HOMEPAGE
+    "\n\nIf you want the source of this program, e-mail me\nand I will gladly disappoint you.\n\n";
+const std::string FileBanner =
+    "; !\r\n; ! This file has been processed by Fortix v1.00                 \r\n"
+    "; ! Fortix added 1 lines in the [Base] section\r\n"
+    "; ! Get your copy of Fortix at: " FORTIX_HOMEPAGE "\r\n; !\r\n";
+
+// Cell 500 is row 7, column 52: coordinate 7 << 24 | 52 << 8.
+const std::string Scenario =
+    "[Basic]\r\nName=Test mission\r\nPlayer=GoodGuy\r\n\r\n"
+    "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n001=BadGuy,WEAP,256,500,0,None\r\n"
+    "002=BadGuy,GUN,256,65,64,None\r\n003=Neutral,ARCO,256,4000,0,None\r\n\r\n"
+    "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
+const std::string Rewritten =
+    FileBanner +
+    "[Basic]\r\nName=Test mission\r\nPlayer=GoodGuy\r\n\r\n"
+    "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n001=BadGuy,WEAP,256,500,0,None\r\n"
+    "002=BadGuy,GUN,256,65,64,None\r\n003=Neutral,ARCO,256,4000,0,None\r\n\r\n"
+    "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
+const std::string Progress =
+    "Player is GoodGuy\nFound 3 structure(s) not owned by GOODGUY\n"
+    "Found 1 structure(s) already in the base section\n";
+
+TEST(Run, EnterRewritesTheScenarioAndKeepsTheBackup) {
+  TempDir dir;
+  WriteFile(dir.File("scen.ini"), Scenario);
+  WriteFile(dir.File("scen.bak"), "an older backup");
+  auto run = RunFortix(dir.Path(), {"scen"}, "\r");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out, Banner + Progress +
+                         "Updating....\n\nChanges have been written to the ini-file.\n"
+                         "A backup can be found as a .BAK file\n\n" +
+                         Farewell);
+  EXPECT_EQ(ReadFile(dir.File("scen.ini")), Rewritten);
+  EXPECT_EQ(ReadFile(dir.File("scen.bak")), Scenario);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+
+  // A second run backs up the first run's result and writes the same file again.
+  auto again = RunFortix(dir.Path(), {"scen.ini"}, "\r");
+  EXPECT_EQ(again.ExitCode, 0) << again.Err;
+  EXPECT_EQ(ReadFile(dir.File("scen.bak")), Rewritten);
+  EXPECT_EQ(ReadFile(dir.File("scen.ini")), Rewritten);
+}
+
+TEST(Run, EscOrEndOfInputPutsTheScenarioBack) {
+  for (std::string keys : {"\x1b", ""}) {
+    SCOPED_TRACE(keys.empty() ? "end of input" : "Esc");
+    TempDir dir;
+    WriteFile(dir.File("scen.ini"), Scenario);
+    WriteFile(dir.File("scen.bak"), "an older backup");
+    auto run = RunFortix(dir.Path(), {"scen.ini"}, keys);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out,
+              Banner + Progress + "Changes have not been written to the ini-file.\n\n" + Farewell);
+    EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scen.ini"}) << "the older backup is gone";
+  }
+}
+
+TEST(Run, ExpectedStopsTouchNoFile) {
+  const std::string usage =
+      "Fortix is a program used in combination with TERRAPLOT v2.01\n"
+      "Where as TERRAPLOT v2.01 does not update the [Base] section\n"
+      "of your ini-file, Fortix comes to the rescue.\n\nTo make it all clear:\n"
+      "   You need this tool to enable the rebuild option of\n   the enemy structures.\n\nNote:\n"
+      "Make sure you have a \"Production\" line as one of your triggers\n\nUsage:\n"
+      "   Fortix <ini-file>\n";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Out;
+  };
+  const std::vector<Case> cases = {
+      {"no argument", {}, Banner + usage},
+      {"two arguments", {"scen.ini", "x"}, Banner + usage},
+      {"missing file, name after the .ini rule", {"SCEN.INI"}, Banner + "SCEN.INI.ini does not exist\n"},
+      {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini does not exist\n"},
+      {"a scenario that would be its own backup", {"scen.ini.bak"},
+       Banner + "scen.ini.bak cannot be rewritten: its backup scen.ini.bak would be the scenario itself\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    WriteFile(dir.File("scen.ini"), Scenario);
+    WriteFile(dir.File("scen.ini.bak"), Scenario);
+    ASSERT_EQ(::mkdir(dir.File("folder.ini").c_str(), 0755), 0);
+    auto run = RunFortix(dir.Path(), c.Arguments, "\r");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, c.Out);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"folder.ini", "scen.ini", "scen.ini.bak"}));
+    EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
+  }
+}
+
+TEST(Run, NoStructuresSectionPutsTheScenarioBack) {
+  TempDir dir;
+  const std::string noSection = "[Basic]\r\nPlayer=Blue\r\n [Structures]\r\n1=Red,GUN,256,1\r\n";
+  WriteFile(dir.File("map.ini"), noSection);
+  auto run = RunFortix(dir.Path(), {"map.ini"}, "\r");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Out, Banner + "Player is Blue\n[Structures] section not found in ini-file\n");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"map.ini"});
+  EXPECT_EQ(ReadFile(dir.File("map.ini")), noSection);
+}
+
+TEST(Run, UnixLineEndsAndLongLinesAreRead) {
+  TempDir dir;
+  std::string longValue(5000, 'v');
+  WriteFile(dir.File("unix.ini"), "[Basic]\nPlayer=Blue\nText=" + longValue +
+                                      "\n[Structures]\n1=Red,GUN,256,65\n[Base]\n0=GUN,16777472\n");
+  ASSERT_EQ(::chmod(dir.File("unix.ini").c_str(), 0604), 0);
+  auto run = RunFortix(dir.Path(), {"unix.ini"}, "\r");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Found 1 structure(s) not owned by BLUE\nFound 1 structure(s) already"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(ReadFile(dir.File("unix.ini")),
+            FileBanner + "[Basic]\r\nPlayer=Blue\r\nText=" + longValue +
+                "\r\n[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("unix.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u) << "the new file keeps the scenario's permission bits";
+}
+
+TEST(Run, EmptyTableLeavesWhateverTheKey) {
+  TempDir dir;
+  const std::string own = "Player=Blue\r\n[Structures]\r\n1=Blue,GUN,256,65\r\n";
+  WriteFile(dir.File("own.ini"), own);
+  auto run = RunFortix(dir.Path(), {"own.ini"}, "\r");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Out.find("Changes have not been written"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("own.ini")), own);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"own.ini"});
+}
+
+}  // namespace

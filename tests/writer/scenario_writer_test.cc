@@ -1,0 +1,185 @@
+#include "writer/scenario_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/run_end.h"
+#include "platform/transcript.h"
+#include "platform/text_file.h"
+#include "scenario/file_roles.h"
+#include "scenario/structure_table.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+struct Structure {
+  const char* Code;
+  std::int16_t Cell;
+  bool Rebuild;
+};
+
+const std::string Banner0 =
+    "; !\r\n"
+    "; ! This file has been processed by Fortix v1.00                 \r\n"
+    "; ! Fortix added 0 lines in the [Base] section\r\n"
+    "; ! Get your copy of Fortix at: " FORTIX_HOMEPAGE "\r\n"
+    "; !\r\n";
+
+std::string BannerFor(int count) {
+  std::string banner = Banner0;
+  banner.replace(banner.find("added 0"), 7, "added " + std::to_string(count));
+  return banner;
+}
+
+class WriterTest : public testing_support::ProgramStateTest {
+ protected:
+  // Runs the rewrite of `backup` with the given table; returns the new scenario's bytes.
+  std::string Rewrite(const std::string& backup, const std::vector<Structure>& table) {
+    scenario::ScenarioName = dir_.File("scen.ini");
+    scenario::BackupName = dir_.File("scen.bak");
+    ::unlink(scenario::ScenarioName.c_str());
+    WriteFile(scenario::BackupName, backup);
+    platform::Assign(scenario::InFile, scenario::BackupName);
+    platform::Assign(scenario::OutFile, scenario::ScenarioName);
+    for (const auto& s : table) scenario::StructureTable.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
+    writer::WriteScenario();
+    EXPECT_EQ(ReadFile(scenario::BackupName), backup) << "the backup is only read";
+    return ReadFile(scenario::ScenarioName);
+  }
+};
+
+TEST_F(WriterTest, ReplacesTheSectionAndNumbersEntriesDownToZero) {
+  std::string backup =
+      "[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GUN,1\r\nCount=1\r\n\r\n\r\n[Terrain]\r\nx=1\r\n";
+  std::string got = Rewrite(backup, {{"PROC", 1234, true}, {"WEAP", 5, false}, {"FACT", 2000, true}});
+  EXPECT_EQ(got, BannerFor(2) +
+                     "[Basic]\r\nPlayer=Blue\r\n"
+                     "[Base]\r\n001=PROC,318771712\r\n000=FACT,520097792\r\nCount=2\r\n"
+                     "\r\n[Terrain]\r\nx=1\r\n");
+}
+
+TEST_F(WriterTest, SectionShapes) {
+  struct Case {
+    const char* Name;
+    std::string Backup;
+    std::vector<Structure> Table;
+    std::string Want;  // after the banner
+  };
+  const std::vector<Case> cases = {
+      {"no entry marked", "[Base]\r\n", {{"GUN", 1, false}}, "[Base]\r\nCount=0\r\n\r\n"},
+      {"one entry is numbered 000", "[Base]\r\n", {{"GUN", 1, true}},
+       "[Base]\r\n000=GUN,256\r\nCount=1\r\n\r\n"},
+      {"empty code and negative cell", "[Base]\r\n", {{"", 1234, true}, {"SAM", -1, true}},
+       "[Base]\r\n001=,318771712\r\n000=SAM,-256\r\nCount=2\r\n\r\n"},
+      {"no header: section after the last line", "[Map]\r\nA=1\r\nlast", {{"GUN", 0, true}},
+       "[Map]\r\nA=1\r\nlast\r\n[Base]\r\n000=GUN,0\r\nCount=1\r\n\r\n"},
+      {"old section is the last one", "[Map]\r\n[Base]\r\n000=GUN,0\r\nCount=1", {},
+       "[Map]\r\n[Base]\r\nCount=0\r\n\r\n"},
+      {"header is the last line", "[Map]\r\n[bAsE]", {}, "[Map]\r\n[Base]\r\nCount=0\r\n\r\n"},
+      {"empty line after the header does not end the skip", "[Base]\r\n\r\n001=X,1\r\n[Next]\r\n", {},
+       "[Base]\r\nCount=0\r\n\r\n[Next]\r\n"},
+      {"header found with text around it", "x [base] y\r\nold\r\n[N]\r\n", {},
+       "[Base]\r\nCount=0\r\n\r\n[N]\r\n"},
+      {"banner lines before the header dropped, after it kept",
+       "; ! old banner\r\n[A]\r\n; !x\r\n[Base]\r\n[B]\r\n; ! kept\r\n[Base]\r\n", {},
+       "[A]\r\n[Base]\r\nCount=0\r\n\r\n[B]\r\n; ! kept\r\n[Base]\r\n"},
+      {"only the first section is replaced", "[Base]\r\n1=a\r\n[X]\r\n[Base]\r\n2=b\r\n", {},
+       "[Base]\r\nCount=0\r\n\r\n[X]\r\n[Base]\r\n2=b\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    driver::ResetProgramState();
+    std::string got = Rewrite(c.Backup, c.Table);
+    int marked = 0;
+    for (const auto& s : c.Table) marked += s.Rebuild;
+    EXPECT_EQ(got, BannerFor(marked) + c.Want);
+  }
+}
+
+TEST_F(WriterTest, AnEarlierRunsOutputIsRewrittenCleanly) {
+  std::string first = Rewrite("[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n[Waypoints]\r\n",
+                              {{"GUN", 65, true}});
+  driver::ResetProgramState();
+  std::string second = Rewrite(first, {{"GUN", 65, false}});
+  EXPECT_EQ(second, Banner0 + "[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\nCount=0\r\n\r\n"
+                              "[Waypoints]\r\n");
+}
+
+TEST_F(WriterTest, LinesThatOnlyMentionTheSectionAreCopied) {
+  std::string backup =
+      "; see [Base] below\r\nNote=the [Base] list\r\n[Base]\r\n000=GUN,0\r\n[End]\r\n";
+  EXPECT_EQ(Rewrite(backup, {}), Banner0 + "; see [Base] below\r\nNote=the [Base] list\r\n"
+                                           "[Base]\r\nCount=0\r\n\r\n[End]\r\n");
+}
+
+TEST(OldBaseHeader, IsToldFromMentions) {
+  struct Case {
+    const char* Line;
+    bool Header;
+  };
+  const Case cases[] = {
+      {"[Base]", true},          {"[BASE]", true},       {"  [base] ; old", true},
+      {"[Base]=", true},         {"; [Base]", false},    {"Comment=[Base]", false},
+      {"a,b=[base]", false},     {"[Bas]", false},       {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(writer::IsOldBaseHeader(c.Line), c.Header);
+  }
+}
+
+TEST_F(WriterTest, LongLinesAreCopiedWhole) {
+  std::string longLine = "Text=" + std::string(100000, 'x');
+  std::string got = Rewrite("[Map]\r\n" + longLine + "\r\n[Base]\r\n[Tail]\r\n" + longLine, {});
+  EXPECT_EQ(got, Banner0 + "[Map]\r\n" + longLine + "\r\n[Base]\r\nCount=0\r\n\r\n[Tail]\r\n" +
+                     longLine + "\r\n");
+}
+
+TEST_F(WriterTest, KeepsThePermissionBitsOfTheScenario) {
+  scenario::ScenarioName = dir_.File("scen.ini");
+  scenario::BackupName = dir_.File("scen.bak");
+  WriteFile(scenario::BackupName, "[Base]\r\n");
+  ASSERT_EQ(::chmod(scenario::BackupName.c_str(), 0640), 0);
+  platform::Assign(scenario::InFile, scenario::BackupName);
+  platform::Assign(scenario::OutFile, scenario::ScenarioName);
+  writer::WriteScenario();
+  struct stat st;
+  ASSERT_EQ(::stat(scenario::ScenarioName.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+}
+
+TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
+  scenario::ScenarioName = dir_.File("scen.ini");
+  scenario::BackupName = dir_.File("scen.bak");
+  WriteFile(scenario::BackupName, "[Base]\r\n");
+  WriteFile(scenario::ScenarioName, "someone else's file");
+  platform::Assign(scenario::InFile, scenario::BackupName);
+  platform::Assign(scenario::OutFile, scenario::ScenarioName);
+  try {
+    writer::WriteScenario();
+    FAIL() << "the rewrite must not succeed";
+  } catch (const platform::RunEnded& end) {
+    EXPECT_EQ(end.ExitCode, 5);
+    EXPECT_NE(end.Report.find("scen.ini"), std::string::npos) << end.Report;
+  }
+  EXPECT_EQ(ReadFile(scenario::ScenarioName), "someone else's file");
+  EXPECT_EQ(ReadFile(scenario::BackupName), "[Base]\r\n");
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"})) << "no temporary left";
+}
+
+TEST_F(WriterTest, TellsTheUserOnTheRestoredScreen) {
+  Rewrite("[Base]\r\n", {});
+  const std::string& shown = platform::TranscriptSinceClear();
+  EXPECT_EQ(shown.substr(0, shown.find("Thank you")),
+            "Updating....\n\nChanges have been written to the ini-file.\n"
+            "A backup can be found as a .BAK file\n\n");
+}
