@@ -1,6 +1,9 @@
 #include "platform/run_end.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -8,6 +11,10 @@ namespace platform {
 namespace {
 
 std::string whereabouts;
+// The same text for signal handlers, which must not read a string being assigned: two fixed
+// buffers, and the one in use is switched only once the other is complete.
+char whereaboutsCopies[2][1024];
+volatile std::sig_atomic_t whereaboutsCopy = 0;
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -105,7 +112,17 @@ int ErrorNumber(int errnoValue, FileOp op) {
   }
 }
 
-void SetScenarioWhereabouts(std::string text) { whereabouts = std::move(text); }
+void SetScenarioWhereabouts(std::string text) {
+  int next = 1 - whereaboutsCopy;
+  std::size_t n = std::min(text.size(), sizeof whereaboutsCopies[next] - 1);
+  std::memcpy(whereaboutsCopies[next], text.data(), n);
+  whereaboutsCopies[next][n] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  whereaboutsCopy = next;
+  whereabouts = std::move(text);
+}
+
+const char* ScenarioWhereaboutsForSignal() { return whereaboutsCopies[whereaboutsCopy]; }
 
 const std::string& ScenarioWhereabouts() { return whereabouts; }
 

@@ -45,5 +45,7 @@ int ErrorNumber(int errnoValue, FileOp op);
 // move; empty while nothing has been touched.
 void SetScenarioWhereabouts(std::string text);
 const std::string& ScenarioWhereabouts();
+// The same text, readable from a signal handler; during a change it still gives the old one.
+const char* ScenarioWhereaboutsForSignal();
 
 }  // namespace platform

@@ -81,9 +81,15 @@ int Fsync(int fd) {
 }
 
 int Close(int fd) {
-  if (Injected(Call::Close, nullptr, fd)) return -1;
-  // Never retried: Linux has released the descriptor even when close reports EINTR, and a
-  // second close could hit a descriptor opened meanwhile.
+  // Linux releases the descriptor even when close fails, so an injected failure releases it
+  // too. Never retried: after EINTR the descriptor is gone, and a second close could hit one
+  // opened meanwhile.
+  if (Injected(Call::Close, nullptr, fd)) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
   if (::close(fd) < 0 && errno != EINTR) return -1;
   return 0;
 }

@@ -41,7 +41,8 @@ int Unlink(const char* path);
 
 // Test hook. The calls of `kind` (or every call, for Call::Any) are counted from 1 after
 // SetFaultPlan; call number `failAt` fails with `errnoValue`, and when `persist` is set every
-// matching call after it fails too. failAt 0 counts without failing.
+// matching call after it fails too. failAt 0 counts without failing. A failing call is not made,
+// except Close, which releases the descriptor as a failing close(2) on Linux does.
 struct FaultPlan {
   Call Kind = Call::Any;
   long FailAt = 0;

@@ -136,7 +136,7 @@ TEST_F(ConsoleTest, TranscriptShowsRedefinedCodesByTheirShape) {
   const platform::Glyph logo{{}, U'▟', false};
   platform::LoadUserGlyphs(217, std::span(&logo, 1));
   platform::WriteLine("\xD9\xDA\xC4");
-  EXPECT_EQ(platform::TranscriptSinceClear(), "▟┘─\n");
+  EXPECT_EQ(platform::TranscriptSinceClear(), "▟┌─\n") << "218 keeps its standard shape";
 }
 
 }  // namespace

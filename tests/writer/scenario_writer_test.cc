@@ -183,3 +183,5 @@ TEST_F(WriterTest, TellsTheUserOnTheRestoredScreen) {
             "Updating....\n\nChanges have been written to the ini-file.\n"
             "A backup can be found as a .BAK file\n\n");
 }
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "scenario/reading_passes.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/run_end.h"
+#include "platform/text_file.h"
+#include "scenario/file_roles.h"
+#include "scenario/structure_table.h"
+#include "scenario/text_helpers.h"
+
+namespace scenario {
+
+std::string PlayerName;
+
+namespace {
+
+constexpr std::size_t OwnerLength = 7;
+constexpr std::size_t CodeLength = 4;
+// Shorter base lines are skipped whatever they hold; this also passes over a short "Count=" line.
+constexpr std::size_t ShortestBaseLine = 11;
+
+// Reads lines until the header, which must be the whole line in any case. False when the file
+// ends first.
+bool SkipToHeader(std::string& line, std::string_view header) {
+  while (!platform::Eof(InFile)) {
+    platform::ReadLine(InFile, line);
+    if (EqualsUpper(line, header)) return true;
+  }
+  return false;
+}
+
+// The next line of the current section into `line`; false at the next header or the end of the
+// file. An empty line has no first character, so it never ends the section.
+bool NextSectionLine(std::string& line) {
+  if (platform::Eof(InFile)) return false;
+  platform::ReadLine(InFile, line);
+  return line.empty() || line.front() != '[';
+}
+
+// The table's positions grouped by cell, each group in ascending order, so that a base line finds
+// its entries without a walk over the whole table.
+struct CellIndex {
+  std::vector<std::int64_t> Start;      // 65537 offsets into Positions, by cell as unsigned
+  std::vector<std::int64_t> Positions;  // table positions, from 1
+
+  void Build() {
+    Start.assign(65537, 0);
+    for (const StructureEntry& entry : StructureTable) ++Start[Key(entry.Cell) + 1];
+    for (std::size_t k = 1; k < Start.size(); ++k) Start[k] += Start[k - 1];
+    Positions.resize(StructureTable.size());
+    std::vector<std::int64_t> next(Start.begin(), Start.end() - 1);
+    for (std::int64_t p = 1; p <= StructureCount(); ++p)
+      Positions[static_cast<std::size_t>(next[Key(Entry(p).Cell)]++)] = p;
+  }
+
+  static std::size_t Key(std::int16_t cell) {
+    return static_cast<std::uint16_t>(cell);
+  }
+};
+
+}  // namespace
+
+void ReadPlayer() {
+  platform::Reset(InFile);
+  std::string line;
+  while (!platform::Eof(InFile)) {
+    platform::ReadLine(InFile, line);
+    // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
+    if (std::string_view(line).find("Player=") != std::string_view::npos)
+      PlayerName.assign(FieldView(line, 2));
+  }
+  platform::Close(InFile);
+  platform::WriteLine("Player is " + PlayerName);
+  PlayerName = UpperText(PlayerName);
+}
+
+void ReadStructures() {
+  platform::Reset(InFile);
+  std::string line;
+  if (!SkipToHeader(line, "[STRUCTURES]")) {
+    platform::Close(InFile);
+    platform::WriteLine("[Structures] section not found in ini-file");
+    // Nothing is left to do with the scenario, so it goes back under its own name.
+    MoveBackupBack();
+    platform::EndRun(1);
+  }
+  StructureTable.clear();
+  while (NextSectionLine(line)) {
+    if (line.empty() || line.front() == ';') continue;
+    std::string_view owner = FieldView(line, 2);
+    // The whole field is compared, before it is cut to the stored length.
+    if (EqualsUpper(owner, PlayerName)) continue;
+    StructureEntry& entry = StructureTable.emplace_back();
+    entry.Owner = UpperText(owner.substr(0, OwnerLength));
+    entry.Code.assign(FieldView(line, 3).substr(0, CodeLength));
+    entry.Cell = TextToInteger(FieldView(line, 5));
+    entry.Rebuild = false;
+  }
+  platform::WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
+                      PlayerName);
+  platform::Close(InFile);
+}
+
+void ReadBase() {
+  std::int64_t matches = 0;
+  platform::Reset(InFile);
+  std::string line;
+  if (SkipToHeader(line, "[BASE]")) {
+    CellIndex index;
+    index.Build();
+    std::string progress;
+    while (NextSectionLine(line)) {
+      if ((!line.empty() && line.front() == ';') || line.size() < ShortestBaseLine) continue;
+      std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
+      std::size_t key = CellIndex::Key(cell);
+      for (std::int64_t k = index.Start[key]; k < index.Start[key + 1]; ++k) {
+        Entry(index.Positions[static_cast<std::size_t>(k)]).Rebuild = true;
+        ++matches;
+        // The count only grows, so each text covers the one before it on the same row.
+        progress.assign("Found ");
+        progress.append(NumberToText(matches));
+        progress.append(" structure(s) already in the base section");
+        platform::PlaceCursor(1, platform::CursorRow());
+        platform::WriteText(progress);
+      }
+    }
+  }
+  platform::Close(InFile);
+}
+
+void ResetScenarioState() {
+  StructureTable.clear();
+  PlayerName.clear();
+}
+
+}  // namespace scenario

@@ -1,0 +1,143 @@
+#include "platform/run_end.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace platform {
+namespace {
+
+RunEnded Ending(const std::function<void()>& stage) {
+  try {
+    stage();
+  } catch (const RunEnded& ended) {
+    return ended;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return {-1, ""};
+}
+
+class RunEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetScenarioWhereabouts(""); }
+  void TearDown() override { SetScenarioWhereabouts(""); }
+};
+
+TEST_F(RunEndTest, ErrorNumbers) {
+  struct Case {
+    int err;
+    FileOp op;
+    int want;
+  };
+  const Case cases[] = {
+      {ENOENT, FileOp::OpenRead, 2},
+      {ENOENT, FileOp::Rename, 2},
+      {ENOENT, FileOp::OpenWrite, 3},  // creating a file can only miss its folder
+      {ENOTDIR, FileOp::OpenRead, 3},
+      {ENAMETOOLONG, FileOp::OpenWrite, 3},
+      {ELOOP, FileOp::OpenRead, 3},
+      {EMFILE, FileOp::OpenRead, 4},
+      {ENFILE, FileOp::OpenWrite, 4},
+      {EACCES, FileOp::OpenRead, 5},
+      {EPERM, FileOp::Delete, 5},
+      {EROFS, FileOp::OpenWrite, 5},
+      {EEXIST, FileOp::Rename, 5},
+      {EISDIR, FileOp::OpenRead, 5},
+      {ENODEV, FileOp::OpenRead, 5},
+      {ENXIO, FileOp::OpenRead, 5},
+      {EBUSY, FileOp::Delete, 5},
+      {ETXTBSY, FileOp::OpenWrite, 5},
+      {EBADF, FileOp::Read, 6},
+      {EBADF, FileOp::Write, 6},
+      {ENOMEM, FileOp::Read, 8},
+      {EXDEV, FileOp::Rename, 17},
+      {ENOSPC, FileOp::Write, 101},
+      {EDQUOT, FileOp::Flush, 101},
+      {EFBIG, FileOp::Write, 101},
+      {ENOSPC, FileOp::Close, 101},
+      {EIO, FileOp::Read, 100},
+      {EIO, FileOp::KeyRead, 100},
+      {EIO, FileOp::Write, 101},
+      {EIO, FileOp::Flush, 101},
+      {EIO, FileOp::Close, 101},  // a write error the kernel deferred to close
+      {EIO, FileOp::ConsoleWrite, 101},
+      {EIO, FileOp::OpenRead, 5},
+      {EIO, FileOp::Rename, 5},
+      {EIO, FileOp::Delete, 5},
+      {EPIPE, FileOp::ConsoleWrite, 101},
+      {EINVAL, FileOp::Read, 100},
+      {EINVAL, FileOp::OpenWrite, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(std::strerror(c.err)) + ", op " + std::to_string(int(c.op)));
+    EXPECT_EQ(ErrorNumber(c.err, c.op), c.want);
+  }
+}
+
+TEST_F(RunEndTest, RunTimeErrorReports) {
+  struct Case {
+    const char* name;
+    int err;
+    FileOp op;
+    const char* file;
+    const char* whereabouts;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"write", ENOSPC, FileOp::Write, "scen.ini", "",
+       "Fortix: run-time error 101 (disk write error) while writing scen.ini: No space left on "
+       "device\n"},
+      {"with whereabouts", ENOENT, FileOp::OpenRead, "scen.bak", "Your scenario is in scen.bak.",
+       "Fortix: run-time error 2 (file not found) while opening scen.bak: No such file or "
+       "directory\nYour scenario is in scen.bak.\n"},
+      {"create", ENOENT, FileOp::OpenWrite, "x/scen.ini", "",
+       "Fortix: run-time error 3 (path not found) while creating x/scen.ini: No such file or "
+       "directory\n"},
+      {"read", EIO, FileOp::Read, "a.bak", "",
+       "Fortix: run-time error 100 (disk read error) while reading a.bak: Input/output error\n"},
+      {"too many", EMFILE, FileOp::OpenRead, "a", "",
+       "Fortix: run-time error 4 (too many open files) while opening a: Too many open files\n"},
+      {"handle", EBADF, FileOp::Close, "a", "",
+       "Fortix: run-time error 6 (invalid file handle) while closing a: Bad file descriptor\n"},
+      {"memory", ENOMEM, FileOp::Read, "a", "",
+       "Fortix: run-time error 8 (not enough memory) while reading a: Cannot allocate memory\n"},
+      {"device", EXDEV, FileOp::Rename, "a", "",
+       "Fortix: run-time error 17 (not same device) while renaming a: Invalid cross-device "
+       "link\n"},
+      {"flush", EIO, FileOp::Flush, "a", "",
+       "Fortix: run-time error 101 (disk write error) while flushing a: Input/output error\n"},
+      {"delete", EACCES, FileOp::Delete, "a", "",
+       "Fortix: run-time error 5 (file access denied) while deleting a: Permission denied\n"},
+      {"screen", EPIPE, FileOp::ConsoleWrite, "standard output", "",
+       "Fortix: run-time error 101 (disk write error) while writing to the screen (standard "
+       "output): Broken pipe\n"},
+      {"keyboard", EIO, FileOp::KeyRead, "standard input", "",
+       "Fortix: run-time error 100 (disk read error) while reading the keyboard (standard "
+       "input): Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetScenarioWhereabouts(c.whereabouts);
+    RunEnded ended = Ending([&] { RunTimeError(c.err, c.op, c.file); });
+    EXPECT_EQ(ended.ExitCode, ErrorNumber(c.err, c.op));
+    EXPECT_EQ(ended.Report, c.want);
+  }
+}
+
+TEST_F(RunEndTest, PlannedStopsAndBreak) {
+  SetScenarioWhereabouts("Your scenario is in scen.bak.");
+  RunEnded stop = Ending([] { EndRun(1); });
+  EXPECT_EQ(stop.ExitCode, 1);
+  EXPECT_EQ(stop.Report, "");
+  RunEnded brk = Ending([] { BreakRun(); });
+  EXPECT_EQ(brk.ExitCode, 255);
+  EXPECT_EQ(brk.Report, "Fortix: stopped by Ctrl-Break.\nYour scenario is in scen.bak.\n");
+  SetScenarioWhereabouts("");
+  EXPECT_EQ(Ending([] { BreakRun(); }).Report, "Fortix: stopped by Ctrl-Break.\n");
+}
+
+}  // namespace
+}  // namespace platform

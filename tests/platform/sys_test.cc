@@ -1,0 +1,124 @@
+#include "platform/sys.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace platform::sys {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fortix-sys-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    ClearFaultPlan();
+    SetCallLog(nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string Path(const char* name) const { return dir_ + "/" + name; }
+  void Put(const char* name, const char* text) const { std::ofstream(Path(name)) << text; }
+  std::string Slurp(const char* name) const {
+    std::ifstream in(Path(name));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::string dir_;
+};
+
+TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
+  struct Case {
+    const char* name;
+    FaultPlan plan;
+    std::vector<bool> wantFailing;  // for: stat, unlink, stat, unlink, stat
+  };
+  const Case cases[] = {
+      {"second stat", {Call::Stat, 2, EIO, false}, {false, false, true, false, false}},
+      {"from the second stat on", {Call::Stat, 2, EIO, true}, {false, false, true, false, true}},
+      {"any third call", {Call::Any, 3, EIO, false}, {false, false, true, false, false}},
+      {"counting only", {Call::Stat, 0, EIO, false}, {false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFaultPlan(c.plan);
+    std::vector<bool> failing;
+    struct stat st;
+    for (int i = 0; i < 5; ++i) {
+      errno = 0;
+      int result = i % 2 == 0 ? Stat(dir_.c_str(), &st) : Unlink(Path("missing").c_str());
+      bool injected = result < 0 && errno == EIO;
+      failing.push_back(injected);
+      if (!injected && i % 2 == 1) {
+        EXPECT_EQ(errno, ENOENT);  // the real call was made
+      }
+    }
+    EXPECT_EQ(failing, c.wantFailing);
+    EXPECT_EQ(CallsCounted(), c.plan.Kind == Call::Any ? 5 : 3);
+    ClearFaultPlan();
+  }
+}
+
+TEST_F(SysTest, FailingCallIsNotMade) {
+  Put("keep", "kept");
+  SetFaultPlan({Call::Delete, 1, EACCES, false});
+  EXPECT_EQ(Unlink(Path("keep").c_str()), -1);
+  EXPECT_EQ(errno, EACCES);
+  SetFaultPlan({Call::OpenWrite, 1, ENOSPC, false});
+  EXPECT_EQ(Open(Path("new").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644, Call::OpenWrite), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  SetFaultPlan({Call::Rename, 1, EXDEV, false});
+  EXPECT_EQ(RenameNoReplace(Path("keep").c_str(), Path("moved").c_str()), -1);
+  EXPECT_EQ(errno, EXDEV);
+  ClearFaultPlan();
+  EXPECT_EQ(Slurp("keep"), "kept");
+  EXPECT_FALSE(fs::exists(Path("new")));
+  EXPECT_FALSE(fs::exists(Path("moved")));
+}
+
+TEST_F(SysTest, RenameNeverReplaces) {
+  Put("a", "A");
+  Put("b", "B");
+  EXPECT_EQ(RenameNoReplace(Path("a").c_str(), Path("b").c_str()), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Slurp("a"), "A");
+  EXPECT_EQ(Slurp("b"), "B");
+  EXPECT_EQ(RenameNoReplace(Path("a").c_str(), Path("c").c_str()), 0);
+  EXPECT_FALSE(fs::exists(Path("a")));
+  EXPECT_EQ(Slurp("c"), "A");
+}
+
+TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
+  std::vector<LoggedCall> log;
+  SetCallLog(&log);
+  int fd = Open(Path("f").c_str(), O_WRONLY | O_CREAT, 0644, Call::OpenWrite);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(Write(fd, "x", 1), 1);
+  EXPECT_EQ(Close(fd), 0);
+  EXPECT_EQ(RenameNoReplace(Path("f").c_str(), Path("g").c_str()), 0);
+  SetCallLog(nullptr);
+  const std::string fdName = "fd " + std::to_string(fd);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].Kind, Call::OpenWrite);
+  EXPECT_EQ(log[0].Target, Path("f"));
+  EXPECT_EQ(log[1].Kind, Call::Write);
+  EXPECT_EQ(log[1].Target, fdName);
+  EXPECT_EQ(log[2].Kind, Call::Close);
+  EXPECT_EQ(log[2].Target, fdName);
+  EXPECT_EQ(log[3].Kind, Call::Rename);
+  EXPECT_EQ(log[3].Target, Path("f") + " -> " + Path("g"));
+}
+
+}  // namespace
+}  // namespace platform::sys

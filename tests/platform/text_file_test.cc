@@ -1,0 +1,537 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/run_end.h"
+#include "platform/sys.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+using sys::Call;
+
+constexpr std::size_t B = TextInputBufferSize;
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/fortix-text-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    SetScenarioWhereabouts("");
+  }
+  void TearDown() override {
+    sys::ClearFaultPlan();
+    sys::SetCallLog(nullptr);
+    AbandonTemporaries();
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+  void Put(std::string_view name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+
+  std::string Slurp(std::string_view name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Every name in the folder, hidden ones included.
+  std::set<std::string> Listing() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+    return names;
+  }
+
+  std::vector<std::string> ReadAll(std::string_view name) const {
+    TextFile f;
+    Assign(f, Path(name));
+    Reset(f);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!Eof(f)) {
+      ReadLine(f, line);
+      lines.push_back(line);
+    }
+    Close(f);
+    return lines;
+  }
+
+  std::string dir_;
+};
+
+// Runs `stage`, which must end the run, and gives how it ended.
+RunEnded Ending(const std::function<void()>& stage) {
+  try {
+    stage();
+  } catch (const RunEnded& ended) {
+    return ended;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return {-1, ""};
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(TextFileTest, LineModel) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"CR", "a\rb\r", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"mixed", "a\r\nb\nc\rd\r\n", {"a", "b", "c", "d"}},
+      {"empty lines", "\r\n\n\r", {"", "", ""}},
+      {"last line without an end", "a\r\nlast", {"a", "last"}},
+      {"bare CR at the end", "a\r", {"a"}},
+      {"empty file", "", {}},
+      {"Ctrl-Z in a line", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"Ctrl-Z after a line end", "a\r\n\x1a\r\nb", {"a"}},
+      {"Ctrl-Z between CR and LF", "a\r\x1a\n", {"a"}},
+      {"Ctrl-Z first", "\x1a" "a\r\n", {}},
+      {"other control and high bytes are text", "a\0b\t\x1b\xff\r\n"s, {"a\0b\t\x1b\xff"s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("in.txt", c.bytes);
+    EXPECT_EQ(ReadAll("in.txt"), c.want);
+  }
+}
+
+// Lines of every length around the scanner's strides, with every kind of line end.
+TEST_F(TextFileTest, LinesOfEveryLength) {
+  const char* ends[] = {"\r", "\n", "\r\n"};
+  std::string bytes;
+  std::vector<std::string> want;
+  for (int length = 0; length < 200; ++length) {
+    std::string line;
+    for (int i = 0; i < length; ++i) line += static_cast<char>('!' + (length + i) % 90);
+    want.push_back(line);
+    bytes += line + ends[length % 3];
+  }
+  Put("in.txt", bytes);
+  EXPECT_EQ(ReadAll("in.txt"), want);
+}
+
+TEST_F(TextFileTest, AcrossBufferRefills) {
+  const std::string x(B - 1, 'x');
+  const std::string longLine = [] {
+    std::string s;
+    for (std::size_t i = 0; s.size() < 3 * B + 17; ++i) s += static_cast<char>('a' + i % 26);
+    return s;
+  }();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"CR ends a buffer, its LF starts the next", x + "\r\nnext\r\n", {x, "next"}},
+      {"CR ends a buffer, LF is the last byte", x + "\r\n", {x}},
+      {"CR ends a buffer, a line follows", x + "\rnext", {x, "next"}},
+      {"CR ends a buffer, the file ends", x + "\r", {x}},
+      {"CR ends a buffer, Ctrl-Z follows", x + "\r\x1a\n", {x}},
+      {"CR ends a buffer, CR starts the next", x + "\r\rnext", {x, "", "next"}},
+      {"LF ends a buffer, CR starts the next", x + "\n\rnext", {x, "", "next"}},
+      {"Ctrl-Z in the first buffer, text in the next", "a\x1a" + x + "\r\nz\r\n", {"a"}},
+      {"Ctrl-Z starts the second buffer", x + "y\x1a" "z\r\n", {x + "y"}},
+      {"a line longer than the buffer", "a\r\n" + longLine + "\r\nend", {"a", longLine, "end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("in.txt", c.bytes);
+    EXPECT_EQ(ReadAll("in.txt"), c.want);
+  }
+}
+
+TEST_F(TextFileTest, EofAtEachPositionAndReadingPastTheEnd) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", 2},
+      {"no last line end", "a\r\nb", 2},
+      {"Ctrl-Z", "a\r\n\x1a", 1},
+      {"CR LF across a refill", std::string(B - 1, 'x') + "\r\n", 1},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("in.txt", c.bytes);
+    TextFile f;
+    Assign(f, Path("in.txt"));
+    Reset(f);
+    std::string line = "stale";
+    // Reading without asking first: Eof must see the end right after the last line.
+    for (int i = 0; i < c.lines; ++i) {
+      EXPECT_FALSE(Eof(f)) << "before line " << i + 1;
+      ReadLine(f, line);
+    }
+    EXPECT_TRUE(Eof(f));
+    for (int i = 0; i < 2; ++i) {
+      ReadLine(f, line);
+      EXPECT_EQ(line, "");
+      EXPECT_TRUE(Eof(f));
+    }
+    Close(f);
+  }
+}
+
+TEST_F(TextFileTest, ResetStartsAgainAtTheFirstLine) {
+  Put("in.txt", "one\r\ntwo\r\n");
+  int before = OpenDescriptors();
+  TextFile f;
+  Assign(f, Path("in.txt"));
+  std::string line;
+  for (int pass = 0; pass < 3; ++pass) {
+    Reset(f);
+    ReadLine(f, line);
+    EXPECT_EQ(line, "one");
+  }
+  Close(f);
+  Close(f);  // closing a closed file does nothing
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TextFileTest, ResetOpensOnlyRegularFiles) {
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  struct Case {
+    std::string name;
+    int err;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {Path("folder"), EISDIR, 5},
+      {Path("fifo"), ENODEV, 5},  // would block waiting for a writer if opened plainly
+      {"/dev/null", ENODEV, 5},
+      {Path("missing"), ENOENT, 2},
+      {Path("missing/x.ini"), ENOENT, 2},
+      {Path("fifo/x.ini"), ENOTDIR, 3},
+  };
+  int before = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFile f;
+    Assign(f, c.name);
+    EXPECT_EQ(TryReset(f), c.err);
+    EXPECT_EQ(f.State, TextFile::Mode::Closed);
+    EXPECT_EQ(Ending([&] { Reset(f); }).ExitCode, c.exitCode);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TextFileTest, ReadFailuresEndTheRun) {
+  Put("in.txt", std::string(B - 1, 'x') + "\r\n");
+  struct Case {
+    const char* name;
+    long failAt;
+    std::function<void(TextFile&)> stage;
+  };
+  std::string line;
+  const Case cases[] = {
+      {"first ReadLine", 1, [&](TextFile& f) { ReadLine(f, line); }},
+      {"first Eof", 1, [&](TextFile& f) { Eof(f); }},
+      {"Eof looking for the LF of a CR at a refill", 2,
+       [&](TextFile& f) {
+         ReadLine(f, line);
+         Eof(f);
+       }},
+  };
+  int before = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFile f;
+    Assign(f, Path("in.txt"));
+    Reset(f);
+    sys::SetFaultPlan({Call::Read, c.failAt, EIO, false});
+    RunEnded ended = Ending([&] { c.stage(f); });
+    sys::ClearFaultPlan();
+    EXPECT_EQ(ended.ExitCode, 100);
+    EXPECT_EQ(ended.Report, "Fortix: run-time error 100 (disk read error) while reading " +
+                                Path("in.txt") + ": " + std::strerror(EIO) + "\n");
+    EXPECT_EQ(f.State, TextFile::Mode::Closed);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
+  // Small lines past the buffer's end, and lines bigger than the buffer, written around it.
+  std::vector<std::string> lines = {"first", "", "a\rb"};
+  for (int i = 0; lines.size() < 3 + 100000; ++i) lines.push_back(std::string(i % 23, 'k'));
+  lines.push_back(std::string(TextOutputBufferSize + 5, 'B'));
+  lines.push_back("after");
+  lines.push_back(std::string(TextOutputBufferSize - 3, 'c'));  // one byte too many after CR LF
+  lines.push_back(std::string(TextOutputBufferSize - 2, 'C'));  // exactly fills the buffer
+  lines.push_back("last");
+  std::string want;
+  for (const std::string& line : lines) want += line + "\r\n";
+
+  TextFile f;
+  Assign(f, Path("out.ini"));
+  Rewrite(f);
+  for (const std::string& line : lines) WriteLine(f, line);
+  Close(f);
+  EXPECT_TRUE(Slurp("out.ini") == want);
+}
+
+TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
+  std::vector<sys::LoggedCall> log;
+  TextFile f;
+  Assign(f, Path("scen.ini"));
+  sys::SetCallLog(&log);
+  Rewrite(f);
+  WriteLine(f, "line");
+
+  std::set<std::string> during = Listing();
+  ASSERT_EQ(during.size(), 1u);
+  const std::string temp = *during.begin();
+  EXPECT_EQ(temp.rfind(".scen.ini.fortix-", 0), 0u) << temp;
+  EXPECT_EQ(temp.size(), std::string(".scen.ini.fortix-XXXXXX").size());
+  EXPECT_EQ(Slurp(temp), "");  // still in the buffer
+
+  Close(f);
+  sys::SetCallLog(nullptr);
+  EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
+  EXPECT_EQ(Slurp("scen.ini"), "line\r\n");
+
+  // Data on disk before the name, the name on disk after it.
+  std::vector<Call> kinds;
+  for (const auto& call : log) kinds.push_back(call.Kind);
+  const std::vector<Call> want = {Call::OpenWrite, Call::Write, Call::Flush, Call::Close,
+                                  Call::Rename,    Call::OpenDir, Call::Flush, Call::Close};
+  EXPECT_EQ(kinds, want);
+  ASSERT_EQ(log.size(), want.size());
+  EXPECT_EQ(log[0].Target, Path(temp));
+  EXPECT_EQ(log[4].Target, Path(temp) + " -> " + Path("scen.ini"));
+  EXPECT_EQ(log[5].Target, dir_ + "/");
+}
+
+TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {
+  const mode_t modes[] = {0600, 0640, 0755, 0444};
+  mode_t oldMask = ::umask(027);
+  for (mode_t mode : modes) {
+    SCOPED_TRACE(mode);
+    Put("in.bak", "x\r\n");
+    ASSERT_EQ(::chmod(Path("in.bak").c_str(), mode), 0);
+    TextFile in, out;
+    Assign(in, Path("in.bak"));
+    Reset(in);
+    Assign(out, Path("in.ini"));
+    Rewrite(out, &in);
+    Close(out);
+    Close(in);
+    struct stat st;
+    ASSERT_EQ(::stat(Path("in.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    fs::remove(Path("in.ini"));
+    fs::remove(Path("in.bak"));
+  }
+  // Without a file to copy from, the process defaults apply.
+  TextFile out;
+  Assign(out, Path("new.ini"));
+  Rewrite(out);
+  Close(out);
+  ::umask(oldMask);
+  struct stat st;
+  ASSERT_EQ(::stat(Path("new.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(TextFileTest, FileCreatedMeanwhileIsNotReplaced) {
+  TextFile f;
+  Assign(f, Path("scen.ini"));
+  Rewrite(f);
+  WriteLine(f, "ours");
+  Put("scen.ini", "theirs");
+  RunEnded ended = Ending([&] { Close(f); });
+  EXPECT_EQ(ended.ExitCode, 5);
+  EXPECT_EQ(ended.Report, "Fortix: run-time error 5 (file access denied) while renaming " +
+                              Path("scen.ini") + ": " + std::strerror(EEXIST) + "\n");
+  EXPECT_EQ(Slurp("scen.ini"), "theirs");
+  EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
+  EXPECT_EQ(f.State, TextFile::Mode::Closed);
+}
+
+TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
+  struct Case {
+    const char* name;
+    Call kind;
+    long failAt;
+    int err;
+    int exitCode;  // 0: no failure
+    const char* doing;
+    bool bigOutput;    // enough lines to flush while writing
+    bool targetThere;  // the failure comes after the rename
+  };
+  const Case cases[] = {
+      {"flush at Close", Call::Write, 1, ENOSPC, 101, "writing", false, false},
+      {"flush while writing", Call::Write, 1, EIO, 101, "writing", true, false},
+      {"second flush while writing", Call::Write, 2, EDQUOT, 101, "writing", true, false},
+      {"fsync of the file", Call::Flush, 1, EIO, 101, "flushing", false, false},
+      {"close", Call::Close, 1, EIO, 101, "closing", false, false},
+      {"rename", Call::Rename, 1, EACCES, 5, "renaming", false, false},
+      {"create", Call::OpenWrite, 1, EACCES, 5, "creating", false, false},
+      {"create in a read-only folder", Call::OpenWrite, 1, EROFS, 5, "creating", false, false},
+      {"keeping the mode", Call::Chmod, 1, EPERM, 5, "creating", false, false},
+      {"fsync of the folder", Call::Flush, 2, EIO, 101, "flushing", false, true},
+      {"opening the folder", Call::OpenDir, 1, EIO, 101, "flushing", false, true},
+      {"folder cannot be synced", Call::Flush, 2, EINVAL, 0, "", false, true},
+      {"folder cannot be read", Call::OpenDir, 1, EACCES, 0, "", false, true},
+  };
+  Put("scen.bak", "old\r\n");
+  int before = OpenDescriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFile in, out;
+    Assign(in, Path("scen.bak"));
+    Reset(in);
+    Assign(out, Path("scen.ini"));
+    sys::SetFaultPlan({c.kind, c.failAt, c.err, false});
+    RunEnded ended = Ending([&] {
+      Rewrite(out, &in);
+      for (int i = 0; i < (c.bigOutput ? 300000 : 3); ++i) WriteLine(out, "Count=1234567");
+      Close(out);
+      if (c.exitCode == 0) EndRun(0);
+    });
+    sys::ClearFaultPlan();
+    Close(in);
+    EXPECT_EQ(ended.ExitCode, c.exitCode);
+    if (c.exitCode != 0) {
+      EXPECT_EQ(ended.Report, "Fortix: run-time error " + std::to_string(c.exitCode) + " (" +
+                                  (c.exitCode == 5 ? "file access denied" : "disk write error") +
+                                  ") while " + c.doing + " " + Path("scen.ini") + ": " +
+                                  std::strerror(c.err) + "\n");
+    }
+    std::set<std::string> want = {"scen.bak"};
+    if (c.targetThere) want.insert("scen.ini");
+    EXPECT_EQ(Listing(), want);
+    EXPECT_EQ(out.State, TextFile::Mode::Closed);
+    EXPECT_EQ(TryClose(out), 0);
+    fs::remove(Path("scen.ini"));
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
+  for (void (*abandon)() : {AbandonTemporaries, AbandonTemporariesFromSignal}) {
+    TextFile done, a, b;
+    Assign(done, Path("done.ini"));
+    Rewrite(done);
+    Close(done);
+    Assign(a, Path("a.ini"));
+    Rewrite(a);
+    WriteLine(a, "a");
+    Assign(b, Path("b.ini"));
+    Rewrite(b);
+    EXPECT_EQ(Listing().size(), 3u);
+    abandon();
+    abandon();
+    EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
+    // A late Close cannot bring the file back.
+    EXPECT_EQ(TryClose(a), ENOENT);
+    EXPECT_EQ(TryClose(b), ENOENT);
+    EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
+    fs::remove(Path("done.ini"));
+  }
+}
+
+TEST_F(TextFileTest, RenameAndErase) {
+  Put("scen.ini", "scenario");
+  Put("other.bak", "other");
+  TextFile f;
+  Assign(f, Path("scen.ini"));
+  Rename(f, Path("scen.bak"));
+  EXPECT_EQ(f.Name, Path("scen.bak"));
+  EXPECT_EQ(Listing(), (std::set<std::string>{"other.bak", "scen.bak"}));
+
+  // Never over an existing file.
+  RunEnded ended = Ending([&] { Rename(f, Path("other.bak")); });
+  EXPECT_EQ(ended.ExitCode, 5);
+  EXPECT_EQ(f.Name, Path("scen.bak"));
+  EXPECT_EQ(Slurp("other.bak"), "other");
+  EXPECT_EQ(Slurp("scen.bak"), "scenario");
+
+  TextFile other;
+  Assign(other, Path("other.bak"));
+  Erase(other);
+  EXPECT_EQ(Listing(), std::set<std::string>{"scen.bak"});
+  EXPECT_EQ(Ending([&] { Erase(other); }).ExitCode, 2);
+  TextFile gone;
+  Assign(gone, Path("gone.ini"));
+  EXPECT_EQ(Ending([&] { Rename(gone, Path("x.ini")); }).ExitCode, 2);
+}
+
+TEST_F(TextFileTest, MisuseOfAFileEndsTheRun) {
+  Put("in.txt", "x\r\n");
+  TextFile closed, input;
+  Assign(closed, Path("in.txt"));
+  Assign(input, Path("in.txt"));
+  Reset(input);
+  std::string line;
+  struct Case {
+    const char* name;
+    std::function<void()> stage;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"reading a closed file", [&] { ReadLine(closed, line); }, 6},
+      {"Eof of a closed file", [&] { Eof(closed); }, 6},
+      {"writing an input file", [&] { WriteLine(input, "x"); }, 6},
+      {"renaming an open file", [&] { Rename(input, Path("y.txt")); }, 5},
+      {"erasing an open file", [&] { Erase(input); }, 5},
+      {"binding an open file", [&] { Assign(input, Path("y.txt")); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Ending(c.stage).ExitCode, c.exitCode);
+  }
+  EXPECT_EQ(input.Name, Path("in.txt"));
+  Close(input);
+  EXPECT_EQ(Listing(), std::set<std::string>{"in.txt"});
+}
+
+TEST_F(TextFileTest, SameFile) {
+  Put("a.ini", "a");
+  Put("b.ini", "b");
+  ASSERT_EQ(::link(Path("a.ini").c_str(), Path("hard.ini").c_str()), 0);
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  EXPECT_TRUE(SameFile(Path("a.ini"), Path("a.ini")));
+  EXPECT_TRUE(SameFile(Path("a.ini"), Path("hard.ini")));
+  EXPECT_TRUE(SameFile(Path("a.ini"), Path("sub/../a.ini")));
+  EXPECT_FALSE(SameFile(Path("a.ini"), Path("b.ini")));
+  EXPECT_FALSE(SameFile(Path("a.ini"), Path("missing.ini")));
+  EXPECT_FALSE(SameFile(Path("missing.ini"), Path("missing.ini")));
+}
+
+}  // namespace
+}  // namespace platform

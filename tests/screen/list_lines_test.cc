@@ -1,0 +1,165 @@
+// The text of a structure line, the list that holds the lines, and the painting of one page.
+#include "screen/list_lines.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "scenario/structure_table.h"
+#include "screen/glyphs.h"
+#include "screen/list_window.h"
+#include "test_support.h"
+
+namespace {
+
+using scenario::StructureEntry;
+using screen::ListWindow;
+
+TEST(LineText, FieldsStandInTheirColumns) {
+  struct Case {
+    const char* name;
+    StructureEntry entry;
+    std::string head;  // owner, cell, [x,y] and the names; spaces follow up to column 54
+  };
+  const Case cases[] = {
+      {"7-character owner, cell 0", {"GOODGUY", "GUN", 0, false}, "GOODGUY 0    [00,00]  Gun Turret"},
+      {"empty owner, code twice in its row", {"", "SAM", 65, false}, "        65   [01,01]  SAM Site"},
+      {"code in two rows", {"BADGUY", "NUK", 999, false},
+       "BADGUY  999  [39,15]  Power PlantAdvanced Power Plant"},
+      {"code in display names", {"BADGUY", "Nod", 4095, false},
+       "BADGUY  4095 [63,63]  Temple of NodHand of Nod"},
+      {"row past 99 shifts the rest, lower case finds nothing", {"BADGUY", "gun", 6400, false},
+       "BADGUY  6400 [00,100]  "},
+      {"five-digit cell", {"BADGUY", "HQ", 10000, false},
+       "BADGUY  10000 [16,156]  Communication Centre"},
+      {"negative cell, empty code", {"BADGUY", "", -5, false}, "BADGUY  -5    [-5,00]  "},
+      {"unknown code", {"BADGUY", "XYZ", 100, false}, "BADGUY  100  [36,01]  "},
+      {"rebuild", {"NEUTRAL", "FACT", 1234, true}, "NEUTRAL 1234 [18,19]  Construction Yard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = screen::BuildLineText(c.entry);
+    ASSERT_EQ(text.size(), 57u);
+    EXPECT_EQ(text.substr(0, c.head.size()), c.head);
+    EXPECT_EQ(text.substr(c.head.size(), 54 - c.head.size()), std::string(54 - c.head.size(), ' '));
+    EXPECT_EQ(text.substr(54), c.entry.Rebuild ? screen::YesMark : screen::NoMark);
+  }
+}
+
+TEST(LineText, ALongRunOfNamesGetsTheMarkRightBehindIt) {
+  // A single capital letter occurs in many rows.
+  const std::string names =
+      "Temple of NodGuard TowerAdvanced Guard TowerGun TurretConstruction YardTechnology Centre";
+  EXPECT_EQ(screen::BuildLineText({"BADGUY", "T", 0, true}),
+            "BADGUY  0    [00,00]  " + names + std::string(screen::YesMark));
+}
+
+class ListLinesTest : public testing_support::ProgramStateTest {
+ protected:
+  void SetUp() override {
+    ProgramStateTest::SetUp();
+    ListWindow.FrameColor = 14;
+    ListWindow.TitleColor = 15;
+    ListWindow.BackColor = 1;
+    ListWindow.SelectColor = 14;
+    ListWindow.ItemColor = 15;
+    ListWindow.Height = 13;
+    screen::InitListWindow(9, 10, "Title", 59);
+  }
+  void TearDown() override {
+    screen::FreeLines();
+    ProgramStateTest::TearDown();
+  }
+};
+
+TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
+  struct Case {
+    std::string text, want;
+  };
+  const std::string yes(screen::YesMark);
+  const Case cases[] = {
+      {"short", "short" + std::string(54, ' ')},
+      {std::string(56, 'x') + yes, std::string(56, 'x') + yes},
+      {std::string(57, 'x') + yes, std::string(57, 'x') + yes.substr(0, 2)},
+      {std::string(70, 'x'), std::string(59, 'x')},
+      {"", std::string(59, ' ')},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) screen::AppendLine(cases[i].text, 100 + i);
+  const screen::ListLine* line = ListWindow.ListHead;
+  const screen::ListLine* prev = line;  // the first line links back to itself
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Text, cases[i].want);
+    EXPECT_EQ(line->Index, static_cast<std::int64_t>(100 + i));
+    EXPECT_EQ(line->Prev, prev);
+    prev = line;
+    line = line->Next;
+  }
+  EXPECT_EQ(line, nullptr);
+  EXPECT_EQ(screen::ListTail, prev);
+
+  screen::FreeLines();
+  EXPECT_EQ(ListWindow.ListHead, nullptr);
+  screen::AppendLine("again", 1);
+  ASSERT_NE(ListWindow.ListHead, nullptr);
+  EXPECT_EQ(ListWindow.ListHead->Prev, ListWindow.ListHead);
+  EXPECT_EQ(ListWindow.ListHead->Next, nullptr);
+}
+
+// The list area is columns 10-70, rows 13-22; each line is a space and its 59 characters.
+TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
+  struct Case {
+    int lines;
+    int top;      // line that starts the page
+    int current;  // highlighted line
+    int shown;    // lines on the page
+    int cursorRow, cursorColumn;  // in the list area, after painting
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 1, 1},     // empty list: the area is only cleared
+      {3, 1, 2, 3, 4, 1},     // every line ended
+      {10, 1, 10, 10, 10, 61},  // the 10th is not ended, so nothing scrolls
+      {11, 1, 1, 10, 10, 61},
+      {11, 2, 11, 10, 10, 61},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines from " << c.top);
+    screen::FreeLines();
+    for (int i = 1; i <= c.lines; ++i) screen::AppendLine("LINE " + std::to_string(i), i);
+    screen::DrawListFrame();
+    // Leftovers that the page must clear.
+    platform::PlaceCursor(5, 1);
+    platform::WriteText("junk");
+    platform::PlaceCursor(1, 10);
+    platform::WriteText("junk");
+
+    const screen::ListLine* top = ListWindow.ListHead;
+    const screen::ListLine* current = nullptr;
+    for (int i = 1; top != nullptr && i < c.top; ++i) top = top->Next;
+    for (const screen::ListLine* l = ListWindow.ListHead; l; l = l->Next)
+      if (l->Index == c.current) current = l;
+    screen::PaintPage(top, current);
+
+    const auto& console = platform::Console();
+
+    for (int row = 0; row < 10; ++row) {
+      SCOPED_TRACE(testing::Message() << "row " << 13 + row);
+      const std::string want =
+          row < c.shown ? "LINE " + std::to_string(c.top + row) : std::string();
+      std::string shown;
+      for (int x = 10; x <= 70; ++x) shown += static_cast<char>(console.At(x, 13 + row).Ch);
+      EXPECT_EQ(shown, " " + want + std::string(60 - want.size(), ' '));
+      const int color = row < c.shown && c.top + row == c.current ? 14 : 15;
+      for (int x = 10; x <= 70; ++x) {
+        EXPECT_EQ(console.At(x, 13 + row).Bg, 1);
+        if (row < c.shown && x <= 69) EXPECT_EQ(console.At(x, 13 + row).Fg, color) << x;
+      }
+    }
+    EXPECT_EQ(platform::CursorRow(), c.cursorRow);
+    EXPECT_EQ(platform::CursorColumn(), c.cursorColumn);
+  }
+}
+
+}  // namespace
