@@ -14,6 +14,7 @@
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
 #include "screen/glyphs.h"
+#include "screen/list_lines.h"
 #include "screen/list_window.h"
 #include "screen/selection_screen.h"
 #include "writer/scenario_writer.h"
@@ -44,6 +45,7 @@ void ResetProgramState() {
   scenario::BackupName.clear();
   scenario::InFile = platform::TextFile{};
   scenario::OutFile = platform::TextFile{};
+  screen::FreeLines();
   screen::ListWindow = screen::ListWindowState{};
 }
 

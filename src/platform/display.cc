@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/fatal_signals.h"
 #include "platform/keyboard.h"
 #include "platform/run_end.h"
 #include "platform/text_file.h"
@@ -92,11 +93,14 @@ void StartPlatform(bool allowTerminal) {
   KeepStandardStreamsOpen();
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported as such
   StartConsole();
+  // Before the terminal is set up, so that curses finds them in place and keeps its own
+  // handlers (which end the process with exit code 1) out.
+  InstallBreakHandler();
+  InstallFatalSignalHandlers();
   std::unique_ptr<Display> display;
   if (allowTerminal) display = StartTerminalDisplay();
   if (!display) display = MakePlainDisplay();
   UseDisplay(std::move(display));
-  InstallBreakHandler();
   started = true;
 }
 
@@ -112,6 +116,7 @@ void StopPlatform(bool quiet) {
     failure = e;
   }
   current->Stop(TranscriptSinceClear());
+  RemoveFatalSignalHandlers();
   RemoveBreakHandler();
   if (failure && !quiet) throw *failure;
 }

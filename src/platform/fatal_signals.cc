@@ -22,8 +22,9 @@ struct sigaction previous[kSignalCount];
 bool installed = false;
 
 struct TerminalRestore {
-  int Fd;
+  int ModeFd;
   termios Mode;
+  int OutFd;
   char Bytes[1024];
   std::size_t Size;
 };
@@ -48,8 +49,8 @@ void OnFatalSignal(int signal) {
   int slot = restoreInUse;
   if (slot >= 0) {
     const TerminalRestore& restore = restores[slot];
-    ::tcsetattr(restore.Fd, TCSANOW, &restore.Mode);
-    WriteAll(restore.Fd, restore.Bytes, restore.Size);
+    ::tcsetattr(restore.ModeFd, TCSANOW, &restore.Mode);
+    WriteAll(restore.OutFd, restore.Bytes, restore.Size);
     restoreInUse = -1;
   }
   AbandonTemporariesFromSignal();
@@ -109,11 +110,12 @@ void RemoveFatalSignalHandlers() {
   installed = false;
 }
 
-void SetTerminalRestore(int fd, const termios& mode, std::string_view bytes) {
+void SetTerminalRestore(int modeFd, const termios& mode, int outFd, std::string_view bytes) {
   int next = restoreInUse == 0 ? 1 : 0;
   TerminalRestore& restore = restores[next];
-  restore.Fd = fd;
+  restore.ModeFd = modeFd;
   restore.Mode = mode;
+  restore.OutFd = outFd;
   restore.Size = std::min(bytes.size(), sizeof restore.Bytes - 1);
   std::memcpy(restore.Bytes, bytes.data(), restore.Size);
   std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -16,10 +16,10 @@ void InstallFatalSignalHandlers();
 // Puts the previous handlers back.
 void RemoveFatalSignalHandlers();
 
-// How the handler puts the terminal back: terminal mode `mode` on `fd`, then `bytes` written to
-// it (at most 1023 are kept). Set by the terminal back end whenever that changes; a handler that
-// interrupts the change still sees the previous setting whole.
-void SetTerminalRestore(int fd, const termios& mode, std::string_view bytes);
+// How the handler puts the terminal back: terminal mode `mode` on `modeFd`, then `bytes` (at
+// most 1023 are kept) written to `outFd`. Set by the terminal back end once it has changed the
+// terminal; a handler that interrupts a change still sees the previous setting whole.
+void SetTerminalRestore(int modeFd, const termios& mode, int outFd, std::string_view bytes);
 // The terminal is back as it was: the handler leaves it alone.
 void ClearTerminalRestore();
 

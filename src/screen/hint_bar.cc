@@ -27,7 +27,8 @@ void DrawHintBar(std::string_view text, std::int16_t normalColor, std::int16_t b
   platform::ClearWindow();
 
   // The digits after a "#" count as visible although they show as one character.
-  const auto signs = std::count(text.begin(), text.end(), '~') + std::count(text.begin(), text.end(), '#');
+  const auto signs =
+      std::count(text.begin(), text.end(), '~') + std::count(text.begin(), text.end(), '#');
   const int visible = static_cast<int>(text.size() - signs);
   for (int i = 40 - visible / 2; i > 0; --i) Put(' ');
 

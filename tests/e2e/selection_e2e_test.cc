@@ -25,7 +25,8 @@ std::string Times(const std::string& key, int n) {
 // Twelve enemy structures on cells 1 to 12 (coordinate: column << 8); the old [Base] names
 // cell 3.
 std::string Scenario() {
-  std::string text = "[Basic]\r\nPlayer=GoodGuy\r\n\r\n[Structures]\r\n000=GoodGuy,FACT,256,99,0,None\r\n";
+  std::string text =
+      "[Basic]\r\nPlayer=GoodGuy\r\n\r\n[Structures]\r\n000=GoodGuy,FACT,256,99,0,None\r\n";
   for (int i = 1; i <= 12; ++i)
     text += "0" + std::to_string(10 + i) + "=BadGuy,GUN,256," + std::to_string(i) + ",0,None\r\n";
   return text + "\r\n[Base]\r\n000=GUN,768\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
@@ -37,7 +38,8 @@ std::string BaseSection(const std::vector<int>& cells) {
   int number = static_cast<int>(cells.size());
   for (int cell : cells) {
     std::string digits = std::to_string(--number);
-    text += std::string(3 - digits.size(), '0') + digits + "=GUN," + std::to_string(cell * 256) + "\r\n";
+    text += std::string(3 - digits.size(), '0') + digits + "=GUN," + std::to_string(cell * 256) +
+            "\r\n";
   }
   return text + "Count=" + std::to_string(cells.size()) + "\r\n\r\n[Waypoints]";
 }

@@ -289,8 +289,8 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   std::vector<std::string> lines = {"first", "", "a\rb"};
   for (int i = 0; lines.size() < 3 + 100000; ++i) lines.push_back(std::string(i % 23, 'k'));
   lines.push_back(std::string(TextOutputBufferSize + 5, 'B'));
-  lines.push_back("after");
   lines.push_back(std::string(TextOutputBufferSize - 3, 'c'));  // one byte too many after CR LF
+  lines.push_back("after");
   lines.push_back(std::string(TextOutputBufferSize - 2, 'C'));  // exactly fills the buffer
   lines.push_back("last");
   std::string want;

@@ -48,6 +48,7 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
 
   // The table and the list as the selection screen builds them.
   void MakeList(int lines, const std::string& code = "GUN") {
+    screen::FreeLines();  // InitListWindow forgets lines without releasing them
     StructureTable.clear();
     for (int i = 1; i <= lines; ++i)
       StructureTable.push_back({"BADGUY", code, static_cast<std::int16_t>(i), i % 3 == 0});
@@ -58,7 +59,8 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ListWindow.ItemColor = 15;
     screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
                            59);
-    for (int i = 1; i <= lines; ++i) screen::AppendLine(screen::BuildLineText(scenario::Entry(i)), i);
+    for (int i = 1; i <= lines; ++i)
+      screen::AppendLine(screen::BuildLineText(scenario::Entry(i)), i);
   }
 
   std::int64_t Choose(const std::string& keys) {
@@ -105,7 +107,6 @@ TEST_F(KeyLoopTest, ThePageFollowsTheCurrentLine) {
       }
     }
     EXPECT_EQ(highlighted, 1);
-    screen::FreeLines();
   }
 }
 
@@ -137,7 +138,8 @@ TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
   ASSERT_EQ(ListWindow.ListHead->Text.substr(54), " Guar") << "no room left for the mark";
   Choose(" \r");
   EXPECT_EQ(ListWindow.ListHead->Text,
-            "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" + std::string(screen::YesMark));
+            "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" +
+                std::string(screen::YesMark));
 }
 
 TEST_F(KeyLoopTest, EscReturnsZeroAndKeepsTheFlippedFlags) {
@@ -217,7 +219,6 @@ TEST_F(KeyLoopTest, OnlyTheMovingKeysAndSpaceRepaint) {
     EXPECT_EQ(screen::ChooseLine(), c.result);
     ASSERT_EQ(repainted.size(), 1u);
     EXPECT_EQ(repainted[0], c.repaints);
-    screen::FreeLines();
   }
 }
 

@@ -23,8 +23,10 @@ TEST(LineText, FieldsStandInTheirColumns) {
     std::string head;  // owner, cell, [x,y] and the names; spaces follow up to column 54
   };
   const Case cases[] = {
-      {"7-character owner, cell 0", {"GOODGUY", "GUN", 0, false}, "GOODGUY 0    [00,00]  Gun Turret"},
-      {"empty owner, code twice in its row", {"", "SAM", 65, false}, "        65   [01,01]  SAM Site"},
+      {"7-character owner, cell 0", {"GOODGUY", "GUN", 0, false},
+       "GOODGUY 0    [00,00]  Gun Turret"},
+      {"empty owner, code twice in its row", {"", "SAM", 65, false},
+       "        65   [01,01]  SAM Site"},
       {"code in two rows", {"BADGUY", "NUK", 999, false},
        "BADGUY  999  [39,15]  Power PlantAdvanced Power Plant"},
       {"code in display names", {"BADGUY", "Nod", 4095, false},
@@ -154,7 +156,9 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
       const int color = row < c.shown && c.top + row == c.current ? 14 : 15;
       for (int x = 10; x <= 70; ++x) {
         EXPECT_EQ(console.At(x, 13 + row).Bg, 1);
-        if (row < c.shown && x <= 69) EXPECT_EQ(console.At(x, 13 + row).Fg, color) << x;
+        if (row < c.shown && x <= 69) {
+          EXPECT_EQ(console.At(x, 13 + row).Fg, color) << x;
+        }
       }
     }
     EXPECT_EQ(platform::CursorRow(), c.cursorRow);

@@ -1,0 +1,385 @@
+// The terminal back end: shows the virtual console through ncursesw and reads keys as DOS key
+// codes. It keeps no screen of its own: every Show copies the virtual screen into the curses
+// window, and curses sends only the cells that changed.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/fatal_signals.h"
+#include "platform/keyboard.h"
+#include "platform/provide_curses.h"
+#include "platform/terminal_map.h"
+
+namespace platform {
+namespace {
+
+constexpr int kEscapeDelayMs = 25;
+
+// Sequences that terminals send for keys their terminfo entry may not list, or lists in the
+// other cursor-key mode. Without them such a key would arrive as Esc and its tail.
+struct KnownSequence {
+  const char* Bytes;
+  int Key;
+};
+const KnownSequence kCommonKeys[] = {
+    {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033OB", KEY_DOWN},
+    {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},  {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},
+    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[H", KEY_HOME},    {"\033OH", KEY_HOME},
+    {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},  {"\033[F", KEY_END},     {"\033OF", KEY_END},
+    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
+    {"\033[Z", KEY_BTAB},   {"\033OM", KEY_ENTER},  {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},
+    {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},   {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)}, {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
+    {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},  {"\033[21~", KEY_F(10)},
+    {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)}, {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)},
+    {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},
+};
+
+NamedKey NamedKeyFor(int key) {
+  switch (key) {
+    case KEY_UP: return NamedKey::Up;
+    case KEY_DOWN: return NamedKey::Down;
+    case KEY_LEFT: return NamedKey::Left;
+    case KEY_RIGHT: return NamedKey::Right;
+    case KEY_PPAGE:
+    case KEY_A3: return NamedKey::PageUp;
+    case KEY_NPAGE:
+    case KEY_C3: return NamedKey::PageDown;
+    case KEY_HOME:
+    case KEY_A1: return NamedKey::Home;
+    case KEY_END:
+    case KEY_C1: return NamedKey::End;
+    case KEY_IC: return NamedKey::Insert;
+    case KEY_DC: return NamedKey::Delete;
+    case KEY_BTAB: return NamedKey::BackTab;
+    case KEY_ENTER: return NamedKey::Enter;
+    case KEY_BACKSPACE: return NamedKey::Backspace;
+  }
+  if (key >= KEY_F(1) && key <= KEY_F(12))
+    return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (key - KEY_F(1)));
+  return NamedKey::Other;
+}
+
+// A capability string, or "" when the terminal lacks it.
+std::string Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// A terminal we can draw on: known to terminfo and able to place the cursor. TERM=dumb, a
+// printing terminal or an unknown type is not one.
+bool CanDrawOn(int fd) {
+  int error = 0;
+  if (setupterm(nullptr, fd, &error) != OK) return false;
+  bool usable = !Capability("cup").empty() && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
+  del_curterm(cur_term);
+  return usable;
+}
+
+bool NoColorRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+void WriteAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal has gone: there is no one left to tell
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+class TerminalDisplay;
+TerminalDisplay* running = nullptr;
+
+class TerminalDisplay final : public Display {
+ public:
+  TerminalDisplay(SCREEN* screen, const termios& shellMode, bool utf8)
+      : screen_(screen), shellMode_(shellMode), utf8_(utf8), pairs_(0) {}
+  ~TerminalDisplay() override { Stop({}); }
+
+  void SetUp();
+  void Show(const ConsoleState& console) override;
+  int ReadKey() override;
+  void Stop(const std::string& finalText) override;
+  bool StreamsTranscript() const override { return false; }
+
+ private:
+  void Draw();
+  void DrawRow(int line, int row);
+  cchar_t CellCharacter(const Cell& cell, bool highlighted);
+  short PairFor(int fg, int bg);
+  DosKey NextKey();
+  DosKey AfterEscape();
+  void WaitForInput(const sigset_t& waitMask);
+
+  SCREEN* screen_;
+  termios shellMode_;
+  bool utf8_;
+  ColorMode colorMode_ = ColorMode::None;
+  bool startColorsAsDefault_ = false;
+  PairTable pairs_;
+  bool alternateScreen_ = false;
+  std::string clearScreen_;
+  const ConsoleState* console_ = nullptr;
+  unsigned long bells_ = 0;
+  int pendingScanCode_ = -1;
+  bool inputEnded_ = false;
+  bool stopped_ = false;
+};
+
+void TerminalDisplay::SetUp() {
+  raw();  // Ctrl-C comes as a key; Ctrl-S and Ctrl-Q do not stop the output
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscapeDelayMs);
+  for (const KnownSequence& known : kCommonKeys)
+    if (key_defined(known.Bytes) == 0) define_key(known.Bytes, known.Key);
+
+  bool noColor = NoColorRequested();
+  if (!noColor && has_colors() && start_color() == OK) {
+    startColorsAsDefault_ = use_default_colors() == OK;
+    pairs_ = PairTable(COLOR_PAIRS);
+  }
+  colorMode_ = ColorModeFor(has_colors(), COLORS, noColor);
+  bells_ = 0;
+
+  alternateScreen_ = !Capability("rmcup").empty();
+  clearScreen_ = Capability("clear");
+  // For a signal handler: what endwin would send, without curses.
+  std::string restore = "\r" + Capability("rmkx") + Capability("sgr0") + Capability("op") +
+                        Capability("cnorm") +
+                        (alternateScreen_ ? Capability("rmcup") : clearScreen_);
+  SetTerminalRestore(STDIN_FILENO, shellMode_, STDOUT_FILENO, restore);
+}
+
+short TerminalDisplay::PairFor(int fg, int bg) {
+  PairTable::Pair pair = pairs_.For(fg, bg);
+  if (pair.New) init_pair(static_cast<short>(pair.Number), static_cast<short>(fg),
+                          static_cast<short>(bg));
+  return static_cast<short>(pair.Number);
+}
+
+cchar_t TerminalDisplay::CellCharacter(const Cell& cell, bool highlighted) {
+  CellStyle style = StyleFor(*console_, cell, highlighted, colorMode_, startColorsAsDefault_);
+  attr_t attributes = A_NORMAL;
+  if (style.Bold) attributes |= A_BOLD;
+  if (style.Reverse) attributes |= A_REVERSE;
+  short pair = style.TerminalColors ? 0 : PairFor(style.Fg, style.Bg);
+  char32_t shown = ShownCharacter(*console_, cell.Ch);
+  wchar_t text[2] = {static_cast<wchar_t>(shown), L'\0'};
+  if (!utf8_ || ::wcwidth(text[0]) != 1) {
+    NarrowShape narrow = NarrowShapeFor(shown);
+    if (narrow.Acs != 0) {
+      text[0] = static_cast<unsigned char>(narrow.Acs);
+      attributes |= A_ALTCHARSET;
+    } else {
+      text[0] = static_cast<unsigned char>(narrow.Ascii);
+    }
+  }
+  cchar_t result;
+  setcchar(&result, text, attributes, pair, nullptr);
+  return result;
+}
+
+void TerminalDisplay::DrawRow(int line, int row) {
+  std::array<bool, ScreenColumns> highlighted{};
+  if (colorMode_ == ColorMode::None) highlighted = HighlightedCells(*console_, row);
+  cchar_t cells[ScreenColumns];
+  for (int x = 1; x <= ScreenColumns; ++x)
+    cells[x - 1] = CellCharacter(console_->At(x, row), highlighted[x - 1]);
+  mvwadd_wchnstr(stdscr, line - 1, 0, cells, ScreenColumns);
+}
+
+void TerminalDisplay::Draw() {
+  werase(stdscr);
+  Fit fit = FitFor(COLS, LINES);
+  if (fit == Fit::TooSmall || console_ == nullptr) {
+    if (fit == Fit::TooSmall) mvwaddstr(stdscr, 0, 0, SizeNotice(COLS, LINES, utf8_).c_str());
+    curs_set(0);
+  } else {
+    int cursorLine = 0;
+    for (int line = 1; line <= LINES; ++line) {
+      int row = ScreenRowAt(line, fit);
+      if (row == 0) continue;
+      DrawRow(line, row);
+      if (row == console_->Y) cursorLine = line;
+    }
+    if (console_->CursorHidden() || cursorLine == 0) {
+      curs_set(0);
+    } else {
+      wmove(stdscr, cursorLine - 1, console_->X - 1);
+      curs_set(1);
+    }
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalDisplay::Show(const ConsoleState& console) {
+  if (stopped_) return;
+  console_ = &console;
+  if (console.Bells != bells_) {
+    bells_ = console.Bells;
+    beep();
+  }
+  Draw();
+}
+
+void TerminalDisplay::WaitForInput(const sigset_t& waitMask) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  // The break and resize signals are blocked everywhere else in the key read, so one that
+  // arrives just before the wait still wakes it.
+  int ready = ::pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &waitMask);
+  if (ready <= 0) return;
+  int waiting = 0;
+  // Readable with nothing to read: the terminal has hung up.
+  if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting == 0) inputEnded_ = true;
+}
+
+// After Esc: when more characters came with it at once, it was a key sequence that curses
+// does not know (or Alt with a key), which is swallowed whole and ignored; a lone Esc is Esc.
+DosKey TerminalDisplay::AfterEscape() {
+  wint_t next;
+  wtimeout(stdscr, 0);
+  int got = wget_wch(stdscr, &next);
+  if (got == ERR) return {27};
+  if (got == KEY_CODE_YES && next == KEY_RESIZE) {
+    clearok(curscr, TRUE);
+    Draw();
+    return {27};
+  }
+  if (got == OK && (next == L'[' || next == L'O')) {
+    bool controlSequence = next == L'[';
+    wtimeout(stdscr, kEscapeDelayMs);
+    for (int n = 0; n < 32 && wget_wch(stdscr, &next) == OK; ++n)
+      if (!controlSequence || (next >= 0x40 && next <= 0x7E)) break;
+  }
+  return DosKeyFor(NamedKey::Other);
+}
+
+DosKey TerminalDisplay::NextKey() {
+  sigset_t blocked, waitMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+  DosKey key;
+  for (;;) {
+    if (BreakRequested()) {
+      key = {3, -1, true};
+      break;
+    }
+    if (inputEnded_) {
+      key = {27};  // no one can answer any more: leave without changes
+      break;
+    }
+    wint_t typed;
+    wtimeout(stdscr, 0);
+    int got = wget_wch(stdscr, &typed);
+    if (got == KEY_CODE_YES && typed == KEY_RESIZE) {
+      clearok(curscr, TRUE);  // the terminal may have moved things about
+      Draw();
+      continue;
+    }
+    if (got == KEY_CODE_YES) {
+      key = DosKeyFor(NamedKeyFor(static_cast<int>(typed)));
+      break;
+    }
+    if (got == OK) {
+      key = typed == 27 ? AfterEscape() : DosKeyFor(static_cast<char32_t>(typed));
+      break;
+    }
+    WaitForInput(waitMask);
+  }
+  sigprocmask(SIG_SETMASK, &waitMask, nullptr);
+  return key;
+}
+
+int TerminalDisplay::ReadKey() {
+  if (pendingScanCode_ >= 0) {
+    int code = pendingScanCode_;
+    pendingScanCode_ = -1;
+    return code;
+  }
+  for (;;) {
+    DosKey key = NextKey();
+    if (key.Break) {
+      RequestBreak();
+      return key.First;
+    }
+    // While only the size notice shows, a key would act on a screen the user cannot see.
+    if (!inputEnded_ && FitFor(COLS, LINES) == Fit::TooSmall) continue;
+    if (key.Second >= 0) pendingScanCode_ = key.Second;
+    return key.First;
+  }
+}
+
+void TerminalDisplay::Stop(const std::string& finalText) {
+  if (stopped_) return;
+  stopped_ = true;
+  running = nullptr;
+  keypad(stdscr, FALSE);
+  endwin();
+  ClearTerminalRestore();
+  delscreen(screen_);
+  // A terminal without an alternate screen still shows the selection screen: start the final
+  // text on a clean one, as the console does.
+  std::string out = alternateScreen_ ? std::string() : clearScreen_;
+  out += utf8_ ? finalText : NarrowText(finalText);
+  if (!finalText.empty() && finalText.back() != '\n') out += '\n';
+  WriteAll(STDOUT_FILENO, out);
+}
+
+// A run that ends through exit() rather than through StopPlatform still leaves a usable
+// terminal.
+void StopAtExit() {
+  if (running != nullptr) running->Stop({});
+}
+
+}  // namespace
+
+std::unique_ptr<Display> StartTerminalDisplay() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;
+  termios shellMode;
+  if (::tcgetattr(STDIN_FILENO, &shellMode) != 0) return nullptr;
+  // Only the character type: curses needs it for wide characters, and nothing else in the
+  // program depends on the locale.
+  std::setlocale(LC_CTYPE, "");
+  bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (!CanDrawOn(STDOUT_FILENO)) return nullptr;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) return nullptr;
+  set_term(screen);
+  auto display = std::make_unique<TerminalDisplay>(screen, shellMode, utf8);
+  display->SetUp();
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) atExitRegistered = std::atexit(StopAtExit) == 0;
+  running = display.get();
+  return display;
+}
+
+}  // namespace platform
