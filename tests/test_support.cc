@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,13 +77,20 @@ std::string RowText(int row) {
 
 namespace {
 
-// Reads both pipes to their end without letting either fill up.
-void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+// Reads the pipes (-1: none) to their end without letting either fill up; false when the
+// deadline passed first.
+bool Drain(int outFd, int errFd, std::string& out, std::string& err,
+           std::chrono::steady_clock::time_point deadline) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  int open = 2;
+  int open = (outFd >= 0) + (errFd >= 0);
   char buffer[65536];
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -91,46 +102,88 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
       (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
     }
   }
+  return true;
 }
 
 }  // namespace
 
 RunResult RunFortix(const std::string& folder, const std::vector<std::string>& arguments,
                     const std::string& keys, const std::vector<std::string>& environment) {
-  int in[2], out[2], err[2];
+  RunOptions options;
+  options.Environment = environment;
+  return RunFortixWith(folder, arguments, keys, options);
+}
+
+RunResult RunFortixWith(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& keys, const RunOptions& options) {
+  int in[2], out[2] = {-1, -1}, err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
     ADD_FAILURE() << "pipe failed";
     return {};
   }
+  const bool outPipe = options.StdoutPath.empty() && !options.StdoutClosedPipe;
+  if (options.StdoutClosedPipe) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
   pid_t child = ::fork();
   if (child == 0) {
+    ::setpgid(0, 0);  // so that a run past its time goes with all it started
     ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
+    if (!options.StdoutPath.empty()) {
+      int fd = ::open(options.StdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0) ::_exit(125);
+      ::dup2(fd, 1);
+      ::close(fd);
+    } else {
+      ::dup2(out[1], 1);
+    }
     ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      if (fd > 2) ::close(fd);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    for (const auto& entry : environment) ::putenv(const_cast<char*>(entry.c_str()));
+    for (const auto& entry : options.Environment) ::putenv(const_cast<char*>(entry.c_str()));
+    // As a shell starts it: the program must see to a broken pipe itself.
+    ::signal(SIGPIPE, SIG_DFL);
+    if (options.FileSizeLimit >= 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
+                   static_cast<rlim_t>(options.FileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> argv;
+    for (const auto& w : options.Wrapper) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(const_cast<char*>(FORTIX_BINARY));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(FORTIX_BINARY, argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
-  ::close(out[1]);
+  if (out[1] >= 0) ::close(out[1]);
   ::close(err[1]);
+  if (!outPipe && out[0] >= 0) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
   // The keys are few; a pipe buffer holds them, and the child may exit before reading them all.
   ::signal(SIGPIPE, SIG_IGN);
   [[maybe_unused]] ssize_t written = ::write(in[1], keys.data(), keys.size());
   ::close(in[1]);
   RunResult result;
-  Drain(out[0], err[0], result.Out, result.Err);
-  ::close(out[0]);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.TimeoutSeconds);
+  if (!Drain(out[0], err[0], result.Out, result.Err, deadline)) {
+    result.TimedOut = true;
+    ::kill(-child, SIGKILL);
+  }
+  if (out[0] >= 0) ::close(out[0]);
   ::close(err[0]);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.PeakMemoryKb = usage.ru_maxrss;
   return result;
 }
 

@@ -36,12 +36,31 @@ struct RunResult {
   int ExitCode = -1;  // 128 + signal number when killed by a signal
   std::string Out;
   std::string Err;
+  long PeakMemoryKb = 0;  // the child's peak resident size (ru_maxrss)
+  bool TimedOut = false;  // killed for running past its time
 };
 
 // Runs the fortix binary in `folder` with `arguments`, feeding `keys` on standard input (a pipe,
 // so plain mode), with extra environment entries "NAME=value".
 RunResult RunFortix(const std::string& folder, const std::vector<std::string>& arguments,
                     const std::string& keys, const std::vector<std::string>& environment = {});
+
+// The ways a run may differ from RunFortix's.
+struct RunOptions {
+  std::vector<std::string> Environment;
+  // Standard output goes to this file (created or emptied; /dev/full, say) instead of a pipe.
+  std::string StdoutPath;
+  // Standard output is a pipe whose read end is closed before the program starts.
+  bool StdoutClosedPipe = false;
+  // A program and its arguments that run the binary, such as strace; found on PATH.
+  std::vector<std::string> Wrapper;
+  // RLIMIT_FSIZE of the child in bytes (-1: none), with SIGXFSZ ignored: writes past it fail.
+  long FileSizeLimit = -1;
+  // The run's process group is killed after this long, and TimedOut set.
+  int TimeoutSeconds = 120;
+};
+RunResult RunFortixWith(const std::string& folder, const std::vector<std::string>& arguments,
+                        const std::string& keys, const RunOptions& options);
 
 // Every in-process test of a stage starts from the program's start-up state.
 class ProgramStateTest : public ::testing::Test {

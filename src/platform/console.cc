@@ -41,6 +41,9 @@ void NextRow() {
     ScrollUp();
 }
 
+// The codes that act instead of showing a glyph.
+constexpr bool Acts(std::uint8_t code) { return code == 7 || code == 8 || code == 10 || code == 13; }
+
 void LineFeed() {
   if (WholeScreen()) TranscriptLineEnd(state.Y);
   NextRow();
@@ -123,7 +126,26 @@ void WriteChar(std::uint8_t code) {
 }
 
 void WriteText(std::string_view text) {
-  for (char c : text) WriteChar(static_cast<std::uint8_t>(c));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // A run of shown characters that ends short of the window's last column needs neither a
+    // wrap nor a scroll: it is stored in one go, with what WriteChar does for each of them.
+    const std::size_t room = std::min(static_cast<std::size_t>(state.Right - state.X), n - i);
+    std::size_t run = 0;
+    while (run < room && !Acts(p[i + run])) ++run;
+    if (run == 0) {
+      WriteChar(p[i++]);
+      continue;
+    }
+    CheckBreak();
+    Cell* cell = &CellAt(state.X, state.Y);
+    for (std::size_t k = 0; k < run; ++k) cell[k] = Cell{p[i + k], state.Fg, state.Bg};
+    if (WholeScreen()) TranscriptWrote(state.Y);
+    state.X += static_cast<int>(run);
+    i += run;
+  }
 }
 
 void WriteLine(std::string_view text) {

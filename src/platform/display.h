@@ -28,6 +28,9 @@ class Display {
 // terminal can be set up; nullptr otherwise (the caller then runs in plain mode).
 std::unique_ptr<Display> StartTerminalDisplay();
 
+// False in a build without the terminal back end, which then always runs in plain mode.
+bool HaveTerminalBackEnd();
+
 // Keys from standard input, one byte per key code; end of input is Esc.
 std::unique_ptr<Display> MakePlainDisplay();
 
@@ -37,7 +40,7 @@ std::unique_ptr<Display> MakeScriptedDisplay(std::string keys);
 void UseDisplay(std::unique_ptr<Display> display);
 
 // Starts the console with the display that fits the standard streams; `allowTerminal` false
-// forces plain mode. Installs the break handler.
+// forces plain mode. Installs the break handler and the handlers of fatal signals first.
 void StartPlatform(bool allowTerminal);
 // Shows the last screen, restores the terminal and flushes the transcript. Idempotent; a
 // failing flush of standard output ends the run as a run-time error unless `quiet` is set.

@@ -71,15 +71,24 @@ void OnFatalSignal(int signal) {
 
 const char* FatalSignalMessage(int signal) {
   switch (signal) {
-    case SIGTERM: return "Fortix: stopped by SIGTERM.\n";
-    case SIGHUP: return "Fortix: stopped by SIGHUP (the terminal went away).\n";
-    case SIGQUIT: return "Fortix: stopped by SIGQUIT.\n";
-    case SIGSEGV: return "Fortix: crashed (SIGSEGV).\n";
-    case SIGBUS: return "Fortix: crashed (SIGBUS).\n";
-    case SIGFPE: return "Fortix: crashed (SIGFPE).\n";
-    case SIGILL: return "Fortix: crashed (SIGILL).\n";
-    case SIGABRT: return "Fortix: crashed (SIGABRT).\n";
-    case SIGSYS: return "Fortix: crashed (SIGSYS).\n";
+    case SIGTERM:
+      return "Fortix: stopped by SIGTERM.\n";
+    case SIGHUP:
+      return "Fortix: stopped by SIGHUP (the terminal went away).\n";
+    case SIGQUIT:
+      return "Fortix: stopped by SIGQUIT.\n";
+    case SIGSEGV:
+      return "Fortix: crashed (SIGSEGV).\n";
+    case SIGBUS:
+      return "Fortix: crashed (SIGBUS).\n";
+    case SIGFPE:
+      return "Fortix: crashed (SIGFPE).\n";
+    case SIGILL:
+      return "Fortix: crashed (SIGILL).\n";
+    case SIGABRT:
+      return "Fortix: crashed (SIGABRT).\n";
+    case SIGSYS:
+      return "Fortix: crashed (SIGSYS).\n";
   }
   return "Fortix: stopped by a signal.\n";
 }

@@ -1,7 +1,6 @@
 // The terminal back end: shows the virtual console through ncursesw and reads keys as DOS key
 // codes. It keeps no screen of its own: every Show copies the virtual screen into the curses
 // window, and curses sends only the cells that changed.
-#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -10,8 +9,8 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -34,6 +33,7 @@ struct KnownSequence {
   const char* Bytes;
   int Key;
 };
+// clang-format off
 const KnownSequence kCommonKeys[] = {
     {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033OB", KEY_DOWN},
     {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},  {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},
@@ -47,26 +47,40 @@ const KnownSequence kCommonKeys[] = {
     {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)}, {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)},
     {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},
 };
+// clang-format on
 
 NamedKey NamedKeyFor(int key) {
   switch (key) {
-    case KEY_UP: return NamedKey::Up;
-    case KEY_DOWN: return NamedKey::Down;
-    case KEY_LEFT: return NamedKey::Left;
-    case KEY_RIGHT: return NamedKey::Right;
+    case KEY_UP:
+      return NamedKey::Up;
+    case KEY_DOWN:
+      return NamedKey::Down;
+    case KEY_LEFT:
+      return NamedKey::Left;
+    case KEY_RIGHT:
+      return NamedKey::Right;
     case KEY_PPAGE:
-    case KEY_A3: return NamedKey::PageUp;
+    case KEY_A3:
+      return NamedKey::PageUp;
     case KEY_NPAGE:
-    case KEY_C3: return NamedKey::PageDown;
+    case KEY_C3:
+      return NamedKey::PageDown;
     case KEY_HOME:
-    case KEY_A1: return NamedKey::Home;
+    case KEY_A1:
+      return NamedKey::Home;
     case KEY_END:
-    case KEY_C1: return NamedKey::End;
-    case KEY_IC: return NamedKey::Insert;
-    case KEY_DC: return NamedKey::Delete;
-    case KEY_BTAB: return NamedKey::BackTab;
-    case KEY_ENTER: return NamedKey::Enter;
-    case KEY_BACKSPACE: return NamedKey::Backspace;
+    case KEY_C1:
+      return NamedKey::End;
+    case KEY_IC:
+      return NamedKey::Insert;
+    case KEY_DC:
+      return NamedKey::Delete;
+    case KEY_BTAB:
+      return NamedKey::BackTab;
+    case KEY_ENTER:
+      return NamedKey::Enter;
+    case KEY_BACKSPACE:
+      return NamedKey::Backspace;
   }
   if (key >= KEY_F(1) && key <= KEY_F(12))
     return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + (key - KEY_F(1)));
@@ -158,12 +172,12 @@ void TerminalDisplay::SetUp() {
     if (key_defined(known.Bytes) == 0) define_key(known.Bytes, known.Key);
 
   bool noColor = NoColorRequested();
-  if (!noColor && has_colors() && start_color() == OK) {
+  bool colors = !noColor && has_colors() && start_color() == OK;
+  if (colors) {
     startColorsAsDefault_ = use_default_colors() == OK;
     pairs_ = PairTable(COLOR_PAIRS);
   }
-  colorMode_ = ColorModeFor(has_colors(), COLORS, noColor);
-  bells_ = 0;
+  colorMode_ = ColorModeFor(colors, colors ? COLORS : 0, noColor);
 
   alternateScreen_ = !Capability("rmcup").empty();
   clearScreen_ = Capability("clear");
@@ -176,8 +190,8 @@ void TerminalDisplay::SetUp() {
 
 short TerminalDisplay::PairFor(int fg, int bg) {
   PairTable::Pair pair = pairs_.For(fg, bg);
-  if (pair.New) init_pair(static_cast<short>(pair.Number), static_cast<short>(fg),
-                          static_cast<short>(bg));
+  if (pair.New)
+    init_pair(static_cast<short>(pair.Number), static_cast<short>(fg), static_cast<short>(bg));
   return static_cast<short>(pair.Number);
 }
 
@@ -320,6 +334,7 @@ DosKey TerminalDisplay::NextKey() {
 }
 
 int TerminalDisplay::ReadKey() {
+  if (stopped_) return 27;
   if (pendingScanCode_ >= 0) {
     int code = pendingScanCode_;
     pendingScanCode_ = -1;
@@ -361,6 +376,8 @@ void StopAtExit() {
 }
 
 }  // namespace
+
+bool HaveTerminalBackEnd() { return true; }
 
 std::unique_ptr<Display> StartTerminalDisplay() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;

@@ -15,6 +15,7 @@ struct NarrowEntry {
 // Every non-ASCII shape of code page 437, and the stand-ins that redefined codes show. Line
 // pieces, single or double, become the alternate character set's single lines; letters lose
 // their accents.
+// clang-format off
 constexpr NarrowEntry kNarrow[] = {
     {0x00A0, {0, ' '}},   {0x00A1, {0, '!'}},   {0x00A2, {0, 'c'}},   {0x00A3, {'}', 'L'}},
     {0x00A5, {0, 'Y'}},   {0x00A7, {0, 'S'}},   {0x00AA, {0, 'a'}},   {0x00AB, {0, '<'}},
@@ -60,6 +61,7 @@ constexpr NarrowEntry kNarrow[] = {
     {0x2660, {0, '*'}},   {0x2663, {0, '*'}},   {0x2665, {0, '*'}},   {0x2666, {'`', '*'}},
     {0x266A, {0, '*'}},   {0x266B, {0, '*'}},
 };
+// clang-format on
 static_assert(std::ranges::is_sorted(kNarrow, {}, &NarrowEntry::Code));
 
 bool LineDrawing(char32_t c) { return c >= 0x2500 && c <= 0x259F; }
@@ -92,8 +94,8 @@ ColorMode ColorModeFor(bool hasColors, int colors, bool noColor) {
   return colors >= 16 ? ColorMode::Sixteen : ColorMode::Eight;
 }
 
-CellStyle StyleFor(const ConsoleState& console, const Cell& cell, bool highlighted,
-                   ColorMode mode, bool startColorsAsDefault) {
+CellStyle StyleFor(const ConsoleState& console, const Cell& cell, bool highlighted, ColorMode mode,
+                   bool startColorsAsDefault) {
   CellStyle style;
   const auto& glyph = console.UserGlyphs[cell.Ch];
   style.Bold = glyph && glyph->Bold;
@@ -187,22 +189,38 @@ std::string SizeNotice(int columns, int lines, bool utf8) {
 
 DosKey DosKeyFor(NamedKey key) {
   switch (key) {
-    case NamedKey::Up: return {0, 72};
-    case NamedKey::Down: return {0, 80};
-    case NamedKey::Left: return {0, 75};
-    case NamedKey::Right: return {0, 77};
-    case NamedKey::PageUp: return {0, 73};
-    case NamedKey::PageDown: return {0, 81};
-    case NamedKey::Home: return {0, 71};
-    case NamedKey::End: return {0, 79};
-    case NamedKey::Insert: return {0, 82};
-    case NamedKey::Delete: return {0, 83};
-    case NamedKey::BackTab: return {0, 15};
-    case NamedKey::F11: return {0, 133};
-    case NamedKey::F12: return {0, 134};
-    case NamedKey::Enter: return {13};
-    case NamedKey::Backspace: return {8};
-    case NamedKey::Other: return {0, UnknownScanCode};
+    case NamedKey::Up:
+      return {0, 72};
+    case NamedKey::Down:
+      return {0, 80};
+    case NamedKey::Left:
+      return {0, 75};
+    case NamedKey::Right:
+      return {0, 77};
+    case NamedKey::PageUp:
+      return {0, 73};
+    case NamedKey::PageDown:
+      return {0, 81};
+    case NamedKey::Home:
+      return {0, 71};
+    case NamedKey::End:
+      return {0, 79};
+    case NamedKey::Insert:
+      return {0, 82};
+    case NamedKey::Delete:
+      return {0, 83};
+    case NamedKey::BackTab:
+      return {0, 15};
+    case NamedKey::F11:
+      return {0, 133};
+    case NamedKey::F12:
+      return {0, 134};
+    case NamedKey::Enter:
+      return {13};
+    case NamedKey::Backspace:
+      return {8};
+    case NamedKey::Other:
+      return {0, UnknownScanCode};
     default:
       break;
   }

@@ -38,8 +38,8 @@ struct CellStyle {
 // A redefined code whose glyph is bold shows bold. `startColorsAsDefault`: the console's
 // start-up colours (light grey on black) stand for the colours in force when the program
 // started, which on a terminal are its own default colours.
-CellStyle StyleFor(const ConsoleState& console, const Cell& cell, bool highlighted,
-                   ColorMode mode, bool startColorsAsDefault);
+CellStyle StyleFor(const ConsoleState& console, const Cell& cell, bool highlighted, ColorMode mode,
+                   bool startColorsAsDefault);
 
 // The text colour that marks the current list line and the key names of the hint bar.
 inline constexpr std::uint8_t HighlightColor = 14;
@@ -103,8 +103,29 @@ std::string SizeNotice(int columns, int lines, bool utf8);
 
 // Terminal keys that are not characters, as the back end recognises them.
 enum class NamedKey {
-  Up, Down, Left, Right, PageUp, PageDown, Home, End, Insert, Delete, BackTab,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  PageUp,
+  PageDown,
+  Home,
+  End,
+  Insert,
+  Delete,
+  BackTab,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Enter,      // the keypad's Enter
   Backspace,  // when the terminal sends it as a key of its own
   Other,      // any other key the terminal reports

@@ -5,4 +5,6 @@ namespace platform {
 
 std::unique_ptr<Display> StartTerminalDisplay() { return nullptr; }
 
+bool HaveTerminalBackEnd() { return false; }
+
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <utility>
 
 #include "platform/run_end.h"
@@ -168,6 +170,147 @@ void SkipPendingLF(TextFile& f) {
   if (Fill(f) && f.Buffer[f.Pos] == '\n') ++f.Pos;
 }
 
+// --- Scanning whole lines of the window. ---
+
+// Length of the complete lines at the start of p[0, n): up to and including the last line end.
+// 0 when no line ends there. `endsInCR` tells that the last end is a CR in the window's last byte,
+// whose LF, if any, comes with the next window.
+std::size_t CompleteLines(const char* p, std::size_t n, bool& endsInCR) {
+  const void* cr = ::memrchr(p, '\r', n);
+  const void* lf = ::memrchr(p, '\n', n);
+  const char* last = std::max(static_cast<const char*>(cr), static_cast<const char*>(lf));
+  if (last == nullptr) return 0;
+  std::size_t length = static_cast<std::size_t>(last - p) + 1;
+  endsInCR = *last == '\r' && length == n;
+  return length;
+}
+
+// Offset of the first line of p[0, n) that begins with `first`, or n. p[0] starts a line.
+std::size_t FindLineBeginningWith(const char* p, std::size_t n, char first) {
+  for (std::size_t from = 0; from < n;) {
+    const void* hit = std::memchr(p + from, first, n - from);
+    if (hit == nullptr) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
+    if (at == 0 || p[at - 1] == '\r' || p[at - 1] == '\n') return at;
+    from = at + 1;
+  }
+  return n;
+}
+
+// Offset of the first occurrence of `text` (at least one byte) in p[0, n), or n.
+std::size_t FindText(const char* p, std::size_t n, std::string_view text) {
+  const std::size_t m = text.size();
+  if (m > n) return n;
+  const char head = text.front();
+  const char tail = text.back();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Candidates have the first and the last byte of the text in place; few survive.
+  const __m128i h = _mm_set1_epi8(head);
+  const __m128i t = _mm_set1_epi8(tail);
+  for (; i + m - 1 + 16 <= n; i += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, h), _mm_cmpeq_epi8(b, t))));
+    while (mask != 0) {
+      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(p + at, text.data(), m) == 0) return at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i + m <= n; ++i)
+    if (p[i] == head && p[i + m - 1] == tail && std::memcmp(p + i, text.data(), m) == 0) return i;
+  return n;
+}
+
+// Where PlainLines stands between two calls of its parts.
+struct PlainScan {
+  std::size_t Good = 0;       // end of the last accepted line
+  std::uint64_t CrCarry = 0;  // the byte before the next one is a CR
+  std::uint64_t LfCarry = 1;  // the next byte starts a line
+};
+
+#if defined(__SSE2__)
+// The 64-byte blocks of PlainLines. Bit k of a mask stands for byte k of a block. In plain lines
+// every LF follows a CR and every CR precedes an LF, so the LF mask is the CR mask moved up by
+// one; lines start after the LFs. False when a block holds something that is not plain.
+template <bool HasAnywhere, bool HasAtStart>
+bool PlainBlocks(const char* p, std::size_t n, char anywhere, char atStart, std::size_t& i,
+                 PlainScan& scan) {
+  const __m128i crSet = _mm_set1_epi8('\r');
+  const __m128i lfSet = _mm_set1_epi8('\n');
+  const __m128i anySet = _mm_set1_epi8(anywhere);
+  const __m128i startSet = _mm_set1_epi8(atStart);
+  auto bits = [](__m128i v, int shift) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
+  };
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t cr = 0, lf = 0, any = 0, first = 0;
+    for (int part = 0; part < 4; ++part) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * part));
+      cr |= bits(_mm_cmpeq_epi8(v, crSet), 16 * part);
+      lf |= bits(_mm_cmpeq_epi8(v, lfSet), 16 * part);
+      if constexpr (HasAnywhere) any |= bits(_mm_cmpeq_epi8(v, anySet), 16 * part);
+      if constexpr (HasAtStart) first |= bits(_mm_cmpeq_epi8(v, startSet), 16 * part);
+    }
+    const std::uint64_t starts = (lf << 1) | scan.LfCarry;
+    const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | any | (first & starts);
+    if (bad != 0) {
+      // Only the lines that end before the first offending byte are plain.
+      std::uint64_t before = lf & ((bad & (0 - bad)) - 1);
+      if (before != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(before));
+      return false;
+    }
+    if (lf != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(lf));
+    scan.CrCarry = cr >> 63;
+    scan.LfCarry = lf >> 63;
+  }
+  return true;
+}
+#endif
+
+// Length of the lines at the start of p[0, n) that each end in CR LF, hold no other CR or LF,
+// none of `anywhere` and do not begin with one of `atStart`: the lines that WriteLine gives back
+// byte for byte and that the caller lets through. p[0] starts a line.
+std::size_t PlainLines(const char* p, std::size_t n, std::string_view anywhere,
+                       std::string_view atStart) {
+  PlainScan scan;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sets of one byte at most, which is what callers use, go 64 bytes at a time.
+  if (anywhere.size() <= 1 && atStart.size() <= 1) {
+    const char a = anywhere.empty() ? '\0' : anywhere.front();
+    const char s = atStart.empty() ? '\0' : atStart.front();
+    bool plain = anywhere.empty()
+                     ? (atStart.empty() ? PlainBlocks<false, false>(p, n, a, s, i, scan)
+                                        : PlainBlocks<false, true>(p, n, a, s, i, scan))
+                     : (atStart.empty() ? PlainBlocks<true, false>(p, n, a, s, i, scan)
+                                        : PlainBlocks<true, true>(p, n, a, s, i, scan));
+    if (!plain) return scan.Good;
+  }
+#endif
+  for (; i < n; ++i) {
+    const char c = p[i];
+    if (scan.CrCarry != 0) {
+      if (c != '\n') break;
+      scan.Good = i + 1;
+      scan.CrCarry = 0;
+      scan.LfCarry = 1;
+      continue;
+    }
+    if (c == '\r') {
+      scan.CrCarry = 1;
+    } else if (c == '\n' || anywhere.find(c) != std::string_view::npos ||
+               (scan.LfCarry != 0 && atStart.find(c) != std::string_view::npos)) {
+      break;
+    }
+    scan.LfCarry = 0;
+  }
+  return scan.Good;
+}
+
 // --- Writing. ---
 
 int WriteAll(int fd, const char* p, std::size_t n) {
@@ -195,6 +338,25 @@ void Discard(TextFile& f) {
 [[noreturn]] void FailOutput(TextFile& f, int err, FileOp op) {
   Discard(f);
   RunTimeError(err, op, f.Name);
+}
+
+void RequireOutput(TextFile& f) {
+  if (f.State != TextFile::Mode::Output) RunTimeError(EBADF, FileOp::Write, f.Name);
+}
+
+// Bytes that already hold their line ends. A long run goes to the file straight from where it
+// stands, after what is buffered.
+void WriteBytes(TextFile& f, const char* p, std::size_t n) {
+  if (f.Pos + n > TextOutputBufferSize || n >= TextOutputBufferSize / 8) {
+    if (int err = WriteAll(f.Fd, f.Buffer.data(), f.Pos); err != 0) FailOutput(f, err, FileOp::Write);
+    f.Pos = 0;
+  }
+  if (n >= TextOutputBufferSize / 8) {
+    if (int err = WriteAll(f.Fd, p, n); err != 0) FailOutput(f, err, FileOp::Write);
+    return;
+  }
+  std::memcpy(f.Buffer.data() + f.Pos, p, n);
+  f.Pos += n;
 }
 
 // Flushes the data and the new name to disk. Returns 0 or the errno, with `op` naming the step.
@@ -225,6 +387,7 @@ int CommitOutput(TextFile& f, FileOp& op) {
   UnregisterTemp(f.TempName);
   f.TempName.clear();
   f.State = TextFile::Mode::Closed;
+  f.Placed = true;
 
   // The file is in place; make its name survive a crash too.
   op = FileOp::Flush;
@@ -317,6 +480,7 @@ void Rewrite(TextFile& f, const TextFile* keepModeOf) {
   }
   f.Fd = fd;
   f.TempName = temp;
+  f.Placed = false;
   f.State = TextFile::Mode::Output;
   f.Pos = f.End = 0;
   if (!RegisterTemp(temp))
@@ -333,7 +497,11 @@ void ReadLine(TextFile& f, std::string& line) {
     const char* p = f.Buffer.data() + f.Pos;
     std::size_t n = f.End - f.Pos;
     std::size_t k = FindLineEnd(p, n);
-    line.append(p, k);
+    try {
+      line.append(p, k);
+    } catch (const std::bad_alloc&) {
+      RunTimeError(ENOMEM, FileOp::Read, f.Name);  // lines are never cut, however long
+    }
     if (k == n) {
       f.Pos = f.End;
       continue;
@@ -377,6 +545,63 @@ void WriteLine(TextFile& f, std::string_view line) {
   f.Pos += 2;
 }
 
+void SkipLinesNotBeginningWith(TextFile& f, char first) {
+  RequireInput(f);
+  for (;;) {
+    SkipPendingLF(f);
+    if (!Fill(f)) return;
+    const char* p = f.Buffer.data() + f.Pos;
+    const std::size_t n = f.End - f.Pos;
+    // Every line that has bytes in the window starts in it, the one that runs on included.
+    std::size_t at = FindLineBeginningWith(p, n, first);
+    if (at < n) {
+      f.Pos += at;
+      return;
+    }
+    bool endsInCR = false;
+    std::size_t length = CompleteLines(p, n, endsInCR);
+    if (length == 0) return;  // one line runs past the window: ReadLine takes it whole
+    f.Pos += length;
+    f.PendingCR = endsInCR;
+  }
+}
+
+void SkipLinesWithout(TextFile& f, std::string_view text) {
+  RequireInput(f);
+  for (;;) {
+    SkipPendingLF(f);
+    if (!Fill(f)) return;
+    const char* p = f.Buffer.data() + f.Pos;
+    bool endsInCR = false;
+    std::size_t length = CompleteLines(p, f.End - f.Pos, endsInCR);
+    if (length == 0) return;
+    std::size_t at = text.empty() ? 0 : FindText(p, length, text);
+    if (at < length) {
+      // The text holds no line end, so the line that holds it starts after the last one before.
+      while (at > 0 && p[at - 1] != '\r' && p[at - 1] != '\n') --at;
+      f.Pos += at;
+      return;
+    }
+    f.Pos += length;
+    f.PendingCR = endsInCR;
+  }
+}
+
+void CopyLinesWithout(TextFile& in, TextFile& out, std::string_view anywhere,
+                      std::string_view atStart) {
+  RequireInput(in);
+  RequireOutput(out);
+  for (;;) {
+    SkipPendingLF(in);
+    if (!Fill(in)) return;
+    const char* p = in.Buffer.data() + in.Pos;
+    std::size_t length = PlainLines(p, in.End - in.Pos, anywhere, atStart);
+    if (length == 0) return;
+    WriteBytes(out, p, length);
+    in.Pos += length;
+  }
+}
+
 int TryClose(TextFile& f) {
   FileOp op;
   return CloseFile(f, op);
@@ -417,10 +642,15 @@ void AbandonTemporariesFromSignal() {
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
+  // Only a name that is not there is surely no other name of the file; a lookup that fails in
+  // any other way could hide the same file, and "different" could then cost the user the file.
+  auto look = [](std::string_view name, struct stat& st) {
+    if (sys::Stat(std::string(name).c_str(), &st) == 0) return true;
+    if (errno != ENOENT && errno != ENOTDIR) RunTimeError(errno, FileOp::OpenRead, name);
+    return false;
+  };
   struct stat sa, sb;
-  return sys::Stat(std::string(a).c_str(), &sa) == 0 &&
-         sys::Stat(std::string(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  return look(a, sa) && look(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace platform

@@ -31,6 +31,7 @@ struct TextFile {
 
   // Output: the new file is written under TempName and appears under Name only when complete.
   std::string TempName;
+  bool Placed = false;  // renamed into place by Close, even if syncing its folder failed after
 };
 
 // Binds the file to a name; opens nothing. Only a closed file is bound.
@@ -53,6 +54,22 @@ bool Eof(TextFile& f);
 
 void WriteLine(TextFile& f, std::string_view line);
 
+// Fast paths for passes that look at few of the lines: each goes over whole lines exactly as
+// ReadLine (and WriteLine) would, without handing them out, and stops at the start of the next
+// line that may be of interest, or at the end of the text. It may also stop earlier, at any
+// line start (a line that runs past the buffered text, an unusual line end), so a caller reads
+// the line there with ReadLine, looks at it itself and calls again.
+//
+// Skips lines that do not begin with `first` (neither CR nor LF).
+void SkipLinesNotBeginningWith(TextFile& f, char first);
+// Skips lines that do not contain `text` (which holds no CR or LF).
+void SkipLinesWithout(TextFile& f, std::string_view text);
+// Copies lines that hold none of the bytes of `anywhere` and begin with none of `atStart` to
+// `out`, each ending in CR LF, byte for byte as WriteLine of what ReadLine gives. Neither set
+// holds CR or LF.
+void CopyLinesWithout(TextFile& in, TextFile& out, std::string_view anywhere,
+                      std::string_view atStart = {});
+
 void Close(TextFile& f);
 int TryClose(TextFile& f);
 
@@ -69,7 +86,8 @@ void AbandonTemporaries();
 // The same for a signal handler: only unlink(2) on names kept in static storage.
 void AbandonTemporariesFromSignal();
 
-// Stat identity: true when both names exist and are the same file (same device and inode).
+// Stat identity: true when both names exist and are the same file (same device and inode). A
+// name that cannot be looked up, other than for not being there, ends the run.
 bool SameFile(std::string_view a, std::string_view b);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "scenario/reading_passes.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,9 @@ constexpr std::size_t ShortestBaseLine = 11;
 // ends first.
 bool SkipToHeader(std::string& line, std::string_view header) {
   while (!platform::Eof(InFile)) {
+    // Both headers begin with "[", which upper-casing leaves as it is.
+    platform::SkipLinesNotBeginningWith(InFile, '[');
+    if (platform::Eof(InFile)) break;
     platform::ReadLine(InFile, line);
     if (EqualsUpper(line, header)) return true;
   }
@@ -45,9 +50,11 @@ bool NextSectionLine(std::string& line) {
 struct CellIndex {
   std::vector<std::int64_t> Start;      // 65537 offsets into Positions, by cell as unsigned
   std::vector<std::int64_t> Positions;  // table positions, from 1
+  std::vector<bool> Marked;             // by cell: its entries are marked already
 
   void Build() {
     Start.assign(65537, 0);
+    Marked.assign(65536, false);
     for (const StructureEntry& entry : StructureTable) ++Start[Key(entry.Cell) + 1];
     for (std::size_t k = 1; k < Start.size(); ++k) Start[k] += Start[k - 1];
     Positions.resize(StructureTable.size());
@@ -61,12 +68,27 @@ struct CellIndex {
   }
 };
 
+// "Found N structure(s) already in the base section" over the current row; the count only
+// grows, so each text covers the one before it.
+void ShowMatches(std::int64_t matches) {
+  static constexpr std::string_view Prefix = "Found ";
+  static constexpr std::string_view Suffix = " structure(s) already in the base section";
+  char text[Prefix.size() + 20 + Suffix.size()];
+  char* end = std::copy(Prefix.begin(), Prefix.end(), text);
+  end = std::to_chars(end, end + 20, matches).ptr;
+  end = std::copy(Suffix.begin(), Suffix.end(), end);
+  platform::PlaceCursor(1, platform::CursorRow());
+  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
 }  // namespace
 
 void ReadPlayer() {
   platform::Reset(InFile);
   std::string line;
   while (!platform::Eof(InFile)) {
+    platform::SkipLinesWithout(InFile, "Player=");
+    if (platform::Eof(InFile)) break;
     platform::ReadLine(InFile, line);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (std::string_view(line).find("Player=") != std::string_view::npos)
@@ -111,21 +133,24 @@ void ReadBase() {
   if (SkipToHeader(line, "[BASE]")) {
     CellIndex index;
     index.Build();
-    std::string progress;
     while (NextSectionLine(line)) {
       if ((!line.empty() && line.front() == ';') || line.size() < ShortestBaseLine) continue;
       std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
       std::size_t key = CellIndex::Key(cell);
-      for (std::int64_t k = index.Start[key]; k < index.Start[key + 1]; ++k) {
-        Entry(index.Positions[static_cast<std::size_t>(k)]).Rebuild = true;
-        ++matches;
-        // The count only grows, so each text covers the one before it on the same row.
-        progress.assign("Found ");
-        progress.append(NumberToText(matches));
-        progress.append(" structure(s) already in the base section");
-        platform::PlaceCursor(1, platform::CursorRow());
-        platform::WriteText(progress);
+      const std::int64_t first = index.Start[key];
+      const std::int64_t last = index.Start[key + 1];
+      if (first == last) continue;
+      // Marking is all the pass does to an entry, so a cell named again only counts again.
+      if (!index.Marked[key]) {
+        index.Marked[key] = true;
+        for (std::int64_t k = first; k < last; ++k)
+          Entry(index.Positions[static_cast<std::size_t>(k)]).Rebuild = true;
       }
+      matches += last - first;
+      // Every match rewrites the row with the count so far. Between the matches of one line
+      // nothing shows, logs or reads the screen, so writing the row once, with the line's last
+      // count, leaves the same row behind; on a large map this saves millions of rewrites.
+      ShowMatches(matches);
     }
   }
   platform::Close(InFile);

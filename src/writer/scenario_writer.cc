@@ -1,9 +1,11 @@
 #include "writer/scenario_writer.h"
 
+#include <charconv>
 #include <string>
 
 #include "driver/exits.h"
 #include "platform/console.h"
+#include "platform/run_end.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
@@ -43,15 +45,38 @@ void WriteNewSection(std::int64_t rebuildCount) {
   for (const auto& entry : scenario::StructureTable) {
     if (!entry.Rebuild) continue;
     --number;
-    line = NumberToText(number);
-    if (line.size() < 3) line.insert(0, 3 - line.size(), '0');
+    char digits[24];
+    std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 24, number).ptr - digits);
+    line.assign(length < 3 ? 3 - length : 0, '0');
+    line.append(digits, length);
     line += '=';
     line += entry.Code;
     line += ',';
-    line += NumberToText(scenario::CellToCoordinate(entry.Cell));
+    length = static_cast<std::size_t>(
+        std::to_chars(digits, digits + 24, scenario::CellToCoordinate(entry.Cell)).ptr - digits);
+    line.append(digits, length);
     WriteLine(OutFile, line);
   }
   WriteLine(OutFile, "Count=" + NumberToText(rebuildCount));
+}
+
+// Closing puts the new file in place and then syncs its folder. Should only that last step fail,
+// the new scenario is complete under its name, and the report must say so, not send the user to
+// the backup.
+void CloseNewScenario() {
+  try {
+    platform::Close(OutFile);
+  } catch (platform::RunEnded& end) {
+    if (!OutFile.Placed) throw;
+    const std::string before = platform::ScenarioWhereabouts() + "\n";
+    if (end.Report.size() >= before.size() &&
+        end.Report.compare(end.Report.size() - before.size(), before.size(), before) == 0)
+      end.Report.resize(end.Report.size() - before.size());
+    scenario::NoteScenarioRewritten();
+    end.Report.append(platform::ScenarioWhereabouts()).append("\n");
+    throw;
+  }
+  scenario::NoteScenarioRewritten();
 }
 
 }  // namespace
@@ -80,6 +105,10 @@ void WriteScenario() {
       WriteLine(OutFile, held);
     }
     if (platform::Eof(InFile)) break;
+    // A line that does not begin with ";" is no banner line and one without "[" no header:
+    // copied as it stands.
+    platform::CopyLinesWithout(InFile, OutFile, "[", ";");
+    if (platform::Eof(InFile)) break;
     platform::ReadLine(InFile, held);
   }
 
@@ -87,19 +116,23 @@ void WriteScenario() {
 
   // Skip the old section up to the next header.
   platform::ReadLine(InFile, held);
-  while (!platform::Eof(InFile) && !BeginsWith(held, "[")) platform::ReadLine(InFile, held);
+  while (!platform::Eof(InFile) && !BeginsWith(held, "[")) {
+    platform::SkipLinesNotBeginningWith(InFile, '[');
+    if (!platform::Eof(InFile)) platform::ReadLine(InFile, held);
+  }
 
   WriteLine(OutFile, "");
   if (BeginsWith(held, "[")) {
     WriteLine(OutFile, held);
     while (!platform::Eof(InFile)) {
+      platform::CopyLinesWithout(InFile, OutFile, "");
+      if (platform::Eof(InFile)) break;
       platform::ReadLine(InFile, held);
       WriteLine(OutFile, held);
     }
   }
   platform::Close(InFile);
-  platform::Close(OutFile);
-  scenario::NoteScenarioRewritten();
+  CloseNewScenario();
 
   WriteLine("Changes have been written to the ini-file.");
   WriteLine("A backup can be found as a .BAK file");

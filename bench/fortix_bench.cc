@@ -1,0 +1,234 @@
+// Hot paths of a run on generated scenarios of 1, 10 and 100 MB. The Stage benchmarks report the
+// scenario's size over the stage's time as bytes_per_second: equal rates at every size mean the
+// stage's cost grows linearly with the file.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/text_file.h"
+#include "scenario/file_roles.h"
+#include "scenario/reading_passes.h"
+#include "scenario/structure_table.h"
+#include "scenario/text_helpers.h"
+#include "screen/list_lines.h"
+#include "screen/list_window.h"
+#include "writer/scenario_writer.h"
+
+namespace {
+
+// Generated scenarios live in one temporary folder, removed when the program ends.
+class Scenarios {
+ public:
+  Scenarios() {
+    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                          "/fortix-bench.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+  }
+  ~Scenarios() {
+    for (const auto& [mb, path] : files_) ::unlink(path.c_str());
+    ::unlink(OutputName().c_str());
+    ::rmdir(folder_.c_str());
+  }
+
+  // The scenario of `mb` MB, made on first use.
+  const std::string& Get(int mb) {
+    auto it = files_.find(mb);
+    if (it != files_.end()) return it->second;
+    std::string path = folder_ + "/scen" + std::to_string(mb) + ".bak";
+    std::string command = std::string(MAKE_SCENARIO) + " " + std::to_string(mb) + "M " + path +
+                          " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) std::abort();
+    return files_.emplace(mb, path).first->second;
+  }
+
+  std::string OutputName() const { return folder_ + "/scen.ini"; }
+
+ private:
+  std::string folder_;
+  std::map<int, std::string> files_;
+};
+
+Scenarios& Files() {
+  static Scenarios scenarios;
+  return scenarios;
+}
+
+std::int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+}
+
+// Binds InFile to the scenario of the benchmark's size, as the backup the passes read.
+std::int64_t UseScenario(const benchmark::State& state) {
+  const std::string& path = Files().Get(static_cast<int>(state.range(0)));
+  platform::StartConsole();
+  scenario::InFile = platform::TextFile{};
+  scenario::BackupName = path;
+  platform::Assign(scenario::InFile, path);
+  return FileSize(path);
+}
+
+// Table as the passes leave it: the player's side, the enemy structures and their marks.
+void FillTable() {
+  scenario::ResetScenarioState();
+  scenario::ReadPlayer();
+  scenario::ReadStructures();
+  scenario::ReadBase();
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// --- Line reading and fields. ---
+
+void Stage_ReadLines(benchmark::State& state) {
+  std::int64_t size = UseScenario(state);
+  std::string line;
+  for (auto _ : state) {
+    platform::Reset(scenario::InFile);
+    std::int64_t lines = 0;
+    while (!platform::Eof(scenario::InFile)) {
+      platform::ReadLine(scenario::InFile, line);
+      ++lines;
+    }
+    platform::Close(scenario::InFile);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(Stage_ReadLines)->Apply(Sizes);
+
+// Structure lines as they stand in the generated files.
+std::vector<std::string> SampleLines() {
+  const std::string& path = Files().Get(1);
+  platform::TextFile f;
+  platform::Assign(f, path);
+  platform::Reset(f);
+  std::vector<std::string> lines;
+  std::string line;
+  bool inSection = false;
+  while (!platform::Eof(f)) {
+    platform::ReadLine(f, line);
+    if (!line.empty() && line[0] == '[') inSection = line == "[Structures]";
+    else if (inSection && !line.empty()) lines.push_back(line);
+  }
+  platform::Close(f);
+  return lines;
+}
+
+void ExtractField(benchmark::State& state) {
+  std::vector<std::string> lines = SampleLines();
+  for (auto _ : state)
+    for (const std::string& line : lines) benchmark::DoNotOptimize(scenario::ExtractField(line, 5));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(ExtractField);
+
+void FieldView(benchmark::State& state) {
+  std::vector<std::string> lines = SampleLines();
+  for (auto _ : state)
+    for (const std::string& line : lines) benchmark::DoNotOptimize(scenario::FieldView(line, 5));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(FieldView);
+
+void StructureFields(benchmark::State& state) {
+  std::vector<std::string> lines = SampleLines();
+  for (auto _ : state) {
+    for (const std::string& line : lines) {
+      benchmark::DoNotOptimize(scenario::EqualsUpper(scenario::FieldView(line, 2), "GOODGUY"));
+      benchmark::DoNotOptimize(scenario::TextToInteger(scenario::FieldView(line, 5)));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
+}
+BENCHMARK(StructureFields);
+
+// --- The three passes. ---
+
+void Stage_ReadPlayer(benchmark::State& state) {
+  std::int64_t size = UseScenario(state);
+  for (auto _ : state) scenario::ReadPlayer();
+  state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(Stage_ReadPlayer)->Apply(Sizes);
+
+void Stage_ReadStructures(benchmark::State& state) {
+  std::int64_t size = UseScenario(state);
+  scenario::ReadPlayer();
+  for (auto _ : state) scenario::ReadStructures();
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["structures"] = static_cast<double>(scenario::StructureCount());
+}
+BENCHMARK(Stage_ReadStructures)->Apply(Sizes);
+
+void Stage_ReadBase(benchmark::State& state) {
+  std::int64_t size = UseScenario(state);
+  scenario::ReadPlayer();
+  scenario::ReadStructures();
+  for (auto _ : state) scenario::ReadBase();
+  state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(Stage_ReadBase)->Apply(Sizes);
+
+// The progress row of the base pass, rewritten in place as the count grows.
+void ProgressLine(benchmark::State& state) {
+  platform::StartConsole();
+  platform::WriteLine("Player is GoodGuy");
+  std::int64_t matches = 0;
+  for (auto _ : state) {
+    ++matches;
+    platform::PlaceCursor(1, platform::CursorRow());
+    platform::WriteText("Found " + scenario::NumberToText(matches) +
+                        " structure(s) already in the base section");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ProgressLine);
+
+// --- List building. ---
+
+void Stage_BuildList(benchmark::State& state) {
+  std::int64_t size = UseScenario(state);
+  FillTable();
+  for (auto _ : state) {
+    screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
+                           59);
+    for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i)
+      screen::AppendLine(screen::BuildLineText(scenario::Entry(i)), i);
+    screen::FreeLines();
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  state.counters["lines"] = static_cast<double>(scenario::StructureCount());
+}
+BENCHMARK(Stage_BuildList)->Apply(Sizes);
+
+// --- The writer, its flush to disk included. ---
+
+void Stage_WriteScenario(benchmark::State& state) {
+  std::int64_t size = UseScenario(state);
+  FillTable();
+  scenario::ScenarioName = Files().OutputName();
+  for (auto _ : state) {
+    ::unlink(scenario::ScenarioName.c_str());
+    scenario::OutFile = platform::TextFile{};
+    platform::Assign(scenario::OutFile, scenario::ScenarioName);
+    writer::WriteScenario();
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(Stage_WriteScenario)->Apply(Sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+// The built binary killed (SIGKILL, which nothing can catch or clean up after) at each of its file
+// system calls in turn, through strace's fault injection. After every kill the scenario's bytes
+// must be whole under its own name or the backup name, never only in a partly written file.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::RunFortixWith;
+using testing_support::RunOptions;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+const std::string Scenario =
+    "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
+    "2=Green,SAM,256,4000\r\n\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n[Waypoints]\r\n"
+    "0=1000\r\n";
+const std::string OlderBackup = "an older backup\r\n";
+
+// Every call by which the program, or the C library under it, touches a file or a name.
+const char* const Syscalls[] = {"openat",    "read", "write",  "fsync",    "close",
+                                "renameat2", "link", "unlink", "unlinkat", "rename"};
+
+bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+void Prepare(const TempDir& dir) {
+  for (const auto& name : dir.List()) ::unlink(dir.File(name).c_str());
+  WriteFile(dir.File("scen.ini"), Scenario);
+  WriteFile(dir.File("scen.bak"), OlderBackup);
+}
+
+TEST(CrashSweep, KilledAtEveryFileSystemCall) {
+  if (!StraceCanTrace())
+    GTEST_SKIP() << "strace is missing or may not trace here; scripts/install-deps.sh --tests "
+                    "installs it";
+  struct Script {
+    const char* Name;
+    std::string Keys;
+    int ExitCode;
+  };
+  // Down, Space, then Enter or Esc.
+  const Script scripts[] = {{"Enter", std::string("\0P \r", 4), 0},
+                            {"Esc", std::string("\0P \x1b", 4), 1}};
+  // Where the file system cannot rename without replacing, renameat2 fails with EINVAL and the
+  // program falls back on a link and an unlink; that way must be as safe.
+  struct Variant {
+    const char* Name;
+    std::vector<std::string> Strace;
+  };
+  const Variant variants[] = {
+      {"", {}},
+      {", renaming by link and unlink", {"-e", "inject=renameat2:error=EINVAL"}},
+  };
+  TempDir dir;
+  long kills = 0, leftTemporaries = 0;
+  std::map<std::string, long> killsOf;
+  for (const Variant& variant : variants) {
+    for (const Script& script : scripts) {
+      Prepare(dir);
+      RunOptions plain;
+      plain.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null"};
+      plain.Wrapper.insert(plain.Wrapper.end(), variant.Strace.begin(), variant.Strace.end());
+      const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
+      ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
+      const std::vector<std::string> cleanNames = dir.List();
+      const std::string cleanIni = ReadFile(dir.File("scen.ini"));
+
+      for (const char* syscall : Syscalls) {
+        if (!variant.Strace.empty() && std::string(syscall) == "renameat2") continue;
+        // The n-th call of that kind is killed; a run that ends by itself has none left.
+        for (int n = 1;; ++n) {
+          const std::string point = std::string(script.Name) + variant.Name + ", " + syscall;
+          SCOPED_TRACE(point + " number " + std::to_string(n) + " killed");
+          ASSERT_LT(n, 5000) << "the run never ends";
+          Prepare(dir);
+          RunOptions options = plain;
+          options.Wrapper.insert(
+              options.Wrapper.end(),
+              {"-e", std::string("inject=") + syscall + ":signal=KILL:when=" + std::to_string(n)});
+          options.TimeoutSeconds = 30;
+          const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, options);
+          ASSERT_FALSE(run.TimedOut);
+          if (run.ExitCode != 128 + SIGKILL) {
+            EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
+            EXPECT_EQ(dir.List(), cleanNames);
+            EXPECT_EQ(ReadFile(dir.File("scen.ini")), cleanIni);
+            break;
+          }
+          ++kills;
+          ++killsOf[point];
+          const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
+          const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
+          const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
+          EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
+              << "scen.ini: " << ini << "\nscen.bak: " << bak;
+          EXPECT_TRUE(!hasIni || ini == Scenario || ini == cleanIni) << "scen.ini: " << ini;
+          EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
+          for (const auto& name : dir.List()) {
+            if (name == "scen.ini" || name == "scen.bak") continue;
+            // Nothing runs after SIGKILL, so the hidden temporary of an unfinished rewrite may
+            // stay; that is acceptable only because the scenario itself is whole, as checked
+            // above.
+            EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
+            ++leftTemporaries;
+          }
+        }
+      }
+    }
+  }
+  std::cout << "[ crashes  ] killed at " << kills << " file system calls; " << leftTemporaries
+            << " of them left a temporary beside the whole scenario\n";
+  for (const auto& [what, count] : killsOf)
+    std::cout << "[ crashes  ]   " << count << " x " << what << "\n";
+  RecordProperty("crash_points", static_cast<int>(kills));
+}
+
+}  // namespace

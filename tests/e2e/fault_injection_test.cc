@@ -1,0 +1,428 @@
+// Every file system call of a whole run, made to fail in turn, in-process through the syscall
+// seam: whatever fails, the scenario as it was is under its own name or the backup name, a file
+// under its own name is the old scenario or the complete new one, no temporary stays behind, and
+// the report says what failed and, truthfully, where the scenario is.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/display.h"
+#include "platform/run_end.h"
+#include "platform/sys.h"
+#include "platform/text_file.h"
+#include "platform/transcript.h"
+#include "scenario/file_roles.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::sys::Call;
+using platform::sys::FaultPlan;
+using platform::sys::LoggedCall;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+const std::string SmallScenario =
+    "; made by hand\r\n[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n"
+    "1=Red,GUN,256,65\r\n2=Green,SAM,256,4000\r\n\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n"
+    "[Waypoints]\r\n0=1000\r\n";
+const std::string OlderBackup = "an older backup\r\n";
+
+// Larger than both the input window and the output buffer, so that reads and writes come
+// several to a pass and the output is also written out before the file is closed.
+std::string LargeScenario() {
+  std::string padding = "[Padding]\r\n";
+  const std::string value(100, 'v');
+  for (int i = 0; padding.size() <= platform::TextOutputBufferSize + 4096; ++i)
+    padding += "Line" + std::to_string(i) + "=" + value + "\r\n";
+  std::string text = SmallScenario;
+  text.insert(text.find("[Structures]"), padding);
+  return text;
+}
+
+// The errno a real failure of that kind would most likely give.
+int ErrnoFor(Call kind) {
+  switch (kind) {
+    case Call::OpenRead: return EACCES;
+    case Call::OpenWrite: return ENOSPC;
+    case Call::Read: return EIO;
+    case Call::Write: return ENOSPC;
+    case Call::Flush: return EIO;
+    case Call::Close: return EIO;
+    case Call::Rename: return EACCES;
+    case Call::Delete: return EPERM;
+    case Call::Stat: return EIO;
+    case Call::Chmod: return EPERM;
+    case Call::OpenDir: return EIO;  // EACCES there is taken as "cannot sync", by design
+    case Call::Any: break;
+  }
+  return EIO;
+}
+
+const char* KindName(Call kind) {
+  switch (kind) {
+    case Call::OpenRead: return "open read";
+    case Call::OpenWrite: return "open write";
+    case Call::Read: return "read";
+    case Call::Write: return "write";
+    case Call::Flush: return "flush";
+    case Call::Close: return "close";
+    case Call::Rename: return "rename";
+    case Call::Delete: return "delete";
+    case Call::Stat: return "stat";
+    case Call::Chmod: return "chmod";
+    case Call::OpenDir: return "open folder";
+    case Call::Any: break;
+  }
+  return "any";
+}
+
+// What the report may say was being done when a call of that kind failed.
+std::set<std::string> VerbsFor(Call kind) {
+  switch (kind) {
+    case Call::OpenRead: return {"opening"};
+    case Call::OpenWrite: return {"creating"};
+    case Call::Read: return {"reading"};
+    case Call::Write: return {"writing"};
+    case Call::Flush: return {"flushing"};
+    case Call::Close: return {"closing"};
+    case Call::Rename: return {"renaming"};
+    case Call::Delete: return {"deleting"};
+    case Call::Stat: return {"opening", "creating"};  // fstat of an opened input, or for its mode
+    case Call::Chmod: return {"creating"};
+    case Call::OpenDir: return {"flushing"};
+    case Call::Any: break;
+  }
+  return {};
+}
+
+struct Outcome {
+  int ExitCode = -1;
+  std::string Report;
+  std::string Transcript;
+  std::vector<LoggedCall> Calls;
+};
+
+// The start of a file's bytes, for messages about files of a megabyte.
+std::string Brief(const std::string& bytes) {
+  return bytes.size() <= 600
+             ? bytes
+             : bytes.substr(0, 600) + "... (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+class FaultSweep : public testing_support::ProgramStateTest {
+ protected:
+  std::string Scenario;  // the bytes each run starts from
+
+  std::string Ini() const { return dir_.File("scen.ini"); }
+  std::string Bak() const { return dir_.File("scen.bak"); }
+
+  void PrepareFolder() {
+    for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
+    WriteFile(Ini(), Scenario);
+    ::chmod(Ini().c_str(), 0640);  // so the rewrite has a mode to keep
+    WriteFile(Bak(), OlderBackup);
+  }
+
+  // One whole run with the keys, as the program makes it: on the way out the temporaries of
+  // an unfinished rewrite are abandoned, with the fault still in force.
+  Outcome Run(const std::string& keys, const FaultPlan* plan) {
+    PrepareFolder();
+    driver::ResetProgramState();
+    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+    Outcome outcome;
+    platform::sys::SetCallLog(&outcome.Calls);
+    if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
+    try {
+      driver::RunSequence({Ini()});
+      outcome.ExitCode = 0;
+    } catch (const platform::RunEnded& end) {
+      outcome.ExitCode = end.ExitCode;
+      outcome.Report = end.Report;
+    }
+    platform::AbandonTemporaries();
+    platform::sys::ClearFaultPlan();
+    platform::sys::SetCallLog(nullptr);
+    outcome.Transcript = platform::TranscriptSinceClear();
+    // A run cut short leaves its input open; the real process would exit here.
+    for (platform::TextFile* f : {&scenario::InFile, &scenario::OutFile})
+      if (f->Fd >= 0) ::close(f->Fd);
+    return outcome;
+  }
+
+  // Calls whose failure is an answer rather than an error: the probes of FileExists (open, fstat,
+  // close with nothing read) and the close of the folder opened only to sync it.
+  static std::vector<bool> Probes(const std::vector<LoggedCall>& calls) {
+    std::vector<bool> probe(calls.size(), false);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      const LoggedCall& c = calls[i];
+      if (c.Kind == Call::OpenRead && i + 2 < calls.size() && calls[i + 1].Kind == Call::Stat &&
+          calls[i + 2].Kind == Call::Close)
+        probe[i] = probe[i + 1] = probe[i + 2] = true;
+      if (c.Kind == Call::OpenDir && i + 2 < calls.size() && calls[i + 2].Kind == Call::Close)
+        probe[i + 2] = true;
+    }
+    return probe;
+  }
+
+  // The promise and the truth of the report, for a run whose call `failed` (its kind given)
+  // was made to fail. `tempMayStay` when deletes kept failing too.
+  void Check(const Outcome& o, Call failed, int err, bool probe, bool tempMayStay,
+             const std::string& newScenario) {
+    const bool hasIni = Exists(Ini()), hasBak = Exists(Bak());
+    const std::string ini = hasIni ? ReadFile(Ini()) : "";
+    const std::string bak = hasBak ? ReadFile(Bak()) : "";
+    EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
+        << "the scenario as it was is lost";
+    EXPECT_TRUE(!hasIni || ini == Scenario || ini == newScenario)
+        << "scen.ini holds: " << Brief(ini);
+    EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup)
+        << "scen.bak holds: " << Brief(bak);
+    for (const auto& name : dir_.List()) {
+      if (name == "scen.ini" || name == "scen.bak") continue;
+      EXPECT_TRUE(tempMayStay && name.rfind(".scen.ini.fortix-", 0) == 0) << "stray " << name;
+    }
+
+    if (o.Report.empty()) {
+      // Taken as an answer: the run ended as one without the fault could.
+      EXPECT_TRUE(probe) << "a failure passed without a report";
+      if (o.ExitCode == 0) {
+        EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini);
+        EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak);
+      } else {
+        EXPECT_EQ(o.ExitCode, 1);
+        EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini);
+        if (o.Transcript.find(Ini() + " does not exist") != std::string::npos) {
+          EXPECT_TRUE(bak == OlderBackup)
+              << "bak: " << Brief(bak) << "the missing-file exit touches nothing";
+        } else {
+          EXPECT_FALSE(hasBak);
+        }
+      }
+      return;
+    }
+
+    const std::string head = "Fortix: run-time error ";
+    ASSERT_EQ(o.Report.rfind(head, 0), 0u) << o.Report;
+    EXPECT_EQ(o.ExitCode, std::atoi(o.Report.c_str() + head.size())) << o.Report;
+    EXPECT_GT(o.ExitCode, 1);
+    EXPECT_NE(o.ExitCode, 255);
+    const std::string first = o.Report.substr(0, o.Report.find('\n'));
+    if (!probe) {
+      bool named = false;
+      for (const auto& verb : VerbsFor(failed))
+        for (const auto& file : {Ini(), Bak()})
+          named = named || first.find(" while " + verb + " " + file + ":") != std::string::npos;
+      EXPECT_TRUE(named) << "the report does not name the failed " << KindName(failed) << ": "
+                         << first;
+      EXPECT_NE(first.find(std::strerror(err)), std::string::npos) << first;
+    }
+
+    // The last line says where the scenario is; it must match the disk.
+    std::string where = o.Report.substr(o.Report.find('\n') + 1);
+    ASSERT_FALSE(where.empty()) << "the report does not say where the scenario is";
+    where.pop_back();
+    if (where == "Your scenario " + Ini() + " has not been changed.") {
+      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << where;
+    } else if (where == "Your scenario is safe as " + Bak() + "; rename it to " + Ini() +
+                            " to use it again.") {
+      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << where;
+      EXPECT_FALSE(hasIni) << where << "\nbut scen.ini exists and holds: " << Brief(ini);
+    } else if (where == "Your scenario " + Ini() + " is back under its own name, unchanged.") {
+      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << where;
+      EXPECT_FALSE(hasBak) << where;
+    } else if (where ==
+               "The new scenario is " + Ini() + "; the old one is kept as " + Bak() + ".") {
+      EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini) << where;
+      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << where;
+    } else {
+      ADD_FAILURE() << "unknown whereabouts: " << where;
+    }
+  }
+};
+
+TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
+  struct Script {
+    const char* Name;
+    std::string Keys;
+  };
+  // Down, Space (the second enemy structure joins the one already in [Base]), then the way out.
+  const std::string enter("\0P \r", 4), esc("\0P \x1b", 4);
+  const Script scripts[] = {{"Enter", enter}, {"Esc", esc}};
+  struct Text {
+    const char* Name;
+    std::string Bytes;
+  };
+  const Text texts[] = {{"small", SmallScenario}, {"large", LargeScenario()}};
+
+  std::set<Call> kindsFailed;
+  std::map<std::string, int> outcomes;
+  std::map<std::string, long> pointsOf;
+  long points = 0, runs = 0, failedRuns = 0;
+  for (const Text& text : texts) {
+    Scenario = text.Bytes;
+    const Outcome accepted = Run(enter, nullptr);
+    ASSERT_EQ(accepted.ExitCode, 0) << accepted.Report;
+    const std::string newScenario = ReadFile(Ini());
+    ASSERT_NE(newScenario.find("[Base]\r\n001=GUN,16777472\r\n000=SAM,1040195584\r\nCount=2\r\n"),
+              std::string::npos)
+        << Brief(newScenario);
+
+    for (const Script& script : scripts) {
+      const Outcome clean = Run(script.Keys, nullptr);
+      ASSERT_EQ(clean.ExitCode, script.Keys.back() == '\r' ? 0 : 1) << clean.Report;
+      const std::vector<bool> probe = Probes(clean.Calls);
+      std::map<Call, long> seenOfKind;
+      pointsOf[std::string(text.Name) + " " + script.Name] = static_cast<long>(clean.Calls.size());
+      for (std::size_t i = 0; i < clean.Calls.size() && failedRuns < 10; ++i) {
+        const Call kind = clean.Calls[i].Kind;
+        const long ofKind = ++seenOfKind[kind];
+        const int err = ErrnoFor(kind);
+        const long n = static_cast<long>(i) + 1;
+        ++points;
+        struct Mode {
+          const char* Name;
+          FaultPlan Plan;
+        };
+        const Mode modes[] = {
+            {"fails once", {Call::Any, n, err, false}},
+            {"that kind fails for good", {kind, ofKind, err, true}},
+            {"everything fails for good", {Call::Any, n, err, true}},
+        };
+        for (const Mode& mode : modes) {
+          SCOPED_TRACE(std::string(text.Name) + " scenario, " + script.Name + " run, call " +
+                       std::to_string(n) + " (" + KindName(kind) + " " + clean.Calls[i].Target +
+                       ") " + mode.Name);
+          const Outcome o = Run(script.Keys, &mode.Plan);
+          ++runs;
+          // A temporary may stay only when its delete failed too.
+          bool deleteFailed = false;
+          if (mode.Plan.Persist)
+            for (std::size_t k = i; k < o.Calls.size(); ++k)
+              deleteFailed =
+                  deleteFailed || (o.Calls[k].Kind == Call::Delete &&
+                                   (mode.Plan.Kind == Call::Any || kind == Call::Delete));
+          const bool failedBefore = HasFailure();
+          Check(o, kind, err, probe[i], deleteFailed, newScenario);
+          if (HasFailure() && !failedBefore) ++failedRuns;
+          if (!o.Report.empty()) kindsFailed.insert(kind);
+          ++outcomes[o.Report.empty() ? "taken as an answer, exit " + std::to_string(o.ExitCode)
+                                      : "run-time error " + std::to_string(o.ExitCode)];
+        }
+      }
+    }
+  }
+
+  for (Call kind : {Call::Delete, Call::Rename, Call::OpenRead, Call::OpenWrite, Call::Read,
+                    Call::Write, Call::Flush, Call::Close})
+    EXPECT_TRUE(kindsFailed.count(kind)) << "no failing " << KindName(kind) << " was reported";
+
+  std::cout << "[ faults   ] " << points << " fault points, each failed once, its kind for good and"
+            << " everything for good: " << runs << " runs\n";
+  for (const auto& [what, count] : pointsOf)
+    std::cout << "[ faults   ]   " << count << " file operations in the " << what << " run\n";
+  for (const auto& [what, count] : outcomes)
+    std::cout << "[ faults   ]   outcome: " << count << " x " << what << "\n";
+  RecordProperty("fault_points", static_cast<int>(points));
+  RecordProperty("fault_runs", static_cast<int>(runs));
+}
+
+TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
+  const std::string enter("\0P \r", 4);
+  for (const std::string& text : {SmallScenario, LargeScenario()}) {
+    SCOPED_TRACE(text.size());
+    Scenario = text;
+    const Outcome o = Run(enter, nullptr);
+    ASSERT_EQ(o.ExitCode, 0) << o.Report;
+    const std::vector<LoggedCall>& calls = o.Calls;
+    auto find = [&](std::size_t from, Call kind, const std::string& target) {
+      for (std::size_t i = from; i < calls.size(); ++i)
+        if (calls[i].Kind == kind && (target.empty() || calls[i].Target == target)) return i;
+      return calls.size();
+    };
+    const std::size_t create = find(0, Call::OpenWrite, "");
+    ASSERT_LT(create, calls.size());
+    const std::string temp = calls[create].Target;
+    const std::size_t firstWrite = find(create, Call::Write, "");
+    ASSERT_LT(firstWrite, calls.size());
+    const std::string fd = calls[firstWrite].Target;
+    const std::size_t sync = find(firstWrite, Call::Flush, fd);
+    const std::size_t close = find(firstWrite, Call::Close, fd);
+    const std::size_t rename = find(0, Call::Rename, temp + " -> " + Ini());
+    const std::size_t folder = find(0, Call::OpenDir, dir_.Path() + "/");
+    ASSERT_LT(folder + 1, calls.size());
+    EXPECT_EQ(find(sync, Call::Write, fd), calls.size()) << "written after its sync";
+    EXPECT_LT(sync, close);
+    EXPECT_LT(close, rename) << "renamed while still open";
+    EXPECT_LT(rename, folder) << "the folder is synced before the name is in it";
+    EXPECT_EQ(calls[folder + 1].Kind, Call::Flush) << "the folder is opened only to be synced";
+    // The large file is written in several pieces; every one of them comes before the sync.
+    EXPECT_GE(std::count_if(calls.begin(), calls.end(),
+                            [&](const LoggedCall& c) { return c.Kind == Call::Write; }),
+              text.size() > platform::TextOutputBufferSize ? 2 : 1);
+  }
+}
+
+// Keys from a string; before the first key is read, while the list is shown, another program
+// makes a file under the scenario's name.
+class IntrudingDisplay final : public platform::Display {
+ public:
+  IntrudingDisplay(std::string keys, std::string path, std::string bytes)
+      : keys_(std::move(keys)), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  void Show(const platform::ConsoleState&) override {}
+  int ReadKey() override {
+    if (!intruded_) WriteFile(path_, bytes_);
+    intruded_ = true;
+    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
+  }
+  void Stop(const std::string&) override {}
+  bool StreamsTranscript() const override { return false; }
+
+ private:
+  std::string keys_, path_, bytes_;
+  std::size_t next_ = 0;
+  bool intruded_ = false;
+};
+
+TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
+  const std::string theirs = "made by another program\r\n";
+  for (const std::string keys : {"\r", " \x1b"}) {
+    SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
+    Scenario = SmallScenario;
+    PrepareFolder();
+    driver::ResetProgramState();
+    platform::UseDisplay(std::make_unique<IntrudingDisplay>(keys, Ini(), theirs));
+    int exitCode = 0;
+    std::string report;
+    try {
+      driver::RunSequence({Ini()});
+    } catch (const platform::RunEnded& end) {
+      exitCode = end.ExitCode;
+      report = end.Report;
+    }
+    platform::AbandonTemporaries();
+    EXPECT_EQ(exitCode, 5) << report;
+    EXPECT_NE(report.find("run-time error 5 (file access denied) while renaming "),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find(std::strerror(EEXIST)), std::string::npos) << report;
+    EXPECT_NE(report.find("safe as " + Bak()), std::string::npos) << report;
+    EXPECT_EQ(ReadFile(Ini()), theirs);
+    EXPECT_EQ(ReadFile(Bak()), SmallScenario) << "the backup is kept";
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"})) << "no temporary";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// libFuzzer target: the input bytes are a scenario file. Each input goes through a whole run that
+// the user accepts with Enter, and then once more over the file that run wrote. The results are
+// checked by rules kept here, apart from the writer (its own line splitter and header test), so
+// that a fault in the writer cannot excuse itself. Any violation aborts, which libFuzzer reports.
+//
+// Properties:
+// - the run never ends in a run-time error, and either rewrites the scenario (the backup then
+//   holds the input byte for byte) or leaves it byte-identical under its own name;
+// - the new file is the banner, the input's lines before the old [Base] header (banner lines
+//   dropped), the new section, one empty line and every line from the next header on, each line
+//   byte for byte and ended by CR LF;
+// - a second rewrite of that file changes nothing but banner line 3 and the [Base] section.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/run_end.h"
+#include "platform/text_file.h"
+#include "scenario/file_roles.h"
+#include "scenario/structure_table.h"
+#include "writer/scenario_writer.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+[[noreturn]] void Violation(const std::string& what) {
+  std::fprintf(stderr, "\n*** property violated: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void Require(bool ok, const std::string& what) {
+  if (!ok) Violation(what);
+}
+
+// --- The file side, on its own. ---
+
+// A scenario as lines: CR, CR LF or LF ends a line, Ctrl-Z ends the text, and a last line
+// without a line end still counts.
+Lines SplitInput(std::string_view bytes) {
+  if (std::size_t z = bytes.find('\x1a'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+  Lines lines;
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A written file must be lines that each end in CR LF and hold no line end or Ctrl-Z of their own.
+Lines SplitOutput(std::string_view bytes) {
+  Lines lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    Require(end != std::string_view::npos, "the written file does not end in CR LF");
+    std::string_view line = bytes.substr(start, end - start);
+    Require(line.find_first_of("\r\n\x1a") == std::string_view::npos,
+            "a written line holds a CR, LF or Ctrl-Z");
+    lines.emplace_back(line);
+    start = end + 2;
+  }
+  return lines;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsBannerLine(std::string_view line) { return StartsWith(line, "; !"); }
+
+// The old section's header as the writer promises to find it: the line mentions [Base] in any
+// case of its letters, is not a comment, and has no "=" before its first mention.
+bool IsOldHeader(std::string_view line) {
+  if (line.empty() || line[0] == ';') return false;
+  static constexpr std::string_view kWord = "[BASE]";
+  for (std::size_t at = 0; at + kWord.size() <= line.size(); ++at) {
+    bool match = true;
+    for (std::size_t k = 0; k < kWord.size() && match; ++k) {
+      char c = line[at + k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      match = c == kWord[k];
+    }
+    if (match) return line.substr(0, at).find('=') == std::string_view::npos;
+  }
+  return false;
+}
+
+// What a rewrite of `input` keeps: the lines before the old header without the banner lines, and
+// the lines from the next header on.
+struct Kept {
+  Lines Before;
+  Lines After;
+};
+
+Kept KeptLines(const Lines& input) {
+  Kept kept;
+  std::size_t i = 0;
+  for (; i < input.size(); ++i) {
+    if (IsBannerLine(input[i])) continue;
+    if (IsOldHeader(input[i])) break;
+    kept.Before.push_back(input[i]);
+  }
+  // The first read comes before any end test and gives an empty line in an empty file.
+  if (input.empty()) kept.Before.emplace_back();
+  if (i == input.size()) return kept;
+  std::size_t next = i + 1;
+  while (next < input.size() && !StartsWith(input[next], "[")) ++next;
+  kept.After.assign(input.begin() + static_cast<std::ptrdiff_t>(next), input.end());
+  return kept;
+}
+
+std::string Decimal(long long n) { return std::to_string(n); }
+
+// The file a rewrite of `input` must have written, given the table it wrote from.
+void CheckRewrite(const Lines& input, const Lines& out) {
+  const Kept kept = KeptLines(input);
+  std::vector<const scenario::StructureEntry*> marked;
+  for (const auto& entry : scenario::StructureTable)
+    if (entry.Rebuild) marked.push_back(&entry);
+  const long long count = static_cast<long long>(marked.size());
+
+  Lines want = {
+      "; !",
+      "; ! This file has been processed by Fortix v1.00                 ",
+      "; ! Fortix added " + Decimal(count) + " lines in the [Base] section",
+      "; ! Get your copy of Fortix at: " FORTIX_HOMEPAGE,
+      "; !",
+  };
+  want.insert(want.end(), kept.Before.begin(), kept.Before.end());
+  want.push_back("[Base]");
+  long long number = count;
+  for (const auto* entry : marked) {
+    std::string n = Decimal(--number);
+    if (n.size() < 3) n.insert(0, 3 - n.size(), '0');
+    want.push_back(n + "=" + entry->Code + "," +
+                   Decimal(scenario::CellToCoordinate(entry->Cell)));
+  }
+  want.push_back("Count=" + Decimal(count));
+  want.emplace_back();
+  want.insert(want.end(), kept.After.begin(), kept.After.end());
+
+  for (std::size_t k = 0; k < want.size() && k < out.size(); ++k)
+    Require(out[k] == want[k], "written line " + Decimal(static_cast<long long>(k) + 1) +
+                                   " differs from what the input and the table give");
+  Require(out.size() == want.size(), "the written file has " + Decimal(out.size()) +
+                                         " lines, not " + Decimal(want.size()));
+}
+
+// The lines of a written file outside banner line 3 and the [Base] section it wrote.
+Lines OutsideSection(const Lines& out) {
+  Lines outside;
+  std::size_t i = 0;
+  for (; i < out.size(); ++i) {
+    if (i >= 5 && out[i] == "[Base]") break;
+    if (i != 2) outside.push_back(out[i]);
+  }
+  Require(i < out.size(), "a written file without its [Base] header");
+  for (++i; i < out.size() && !StartsWith(out[i], "["); ++i) {
+  }
+  outside.insert(outside.end(), out.begin() + static_cast<std::ptrdiff_t>(i), out.end());
+  return outside;
+}
+
+// --- The run. ---
+
+// One folder for the whole process, removed at its exit.
+struct Folder {
+  std::string Path;
+  std::string Scenario;
+  std::string Backup;
+
+  Folder() {
+    const char* base = std::getenv("TMPDIR");
+    Path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fortix-fuzz-XXXXXX";
+    if (::mkdtemp(Path.data()) == nullptr) Violation("cannot make the temporary folder");
+    Scenario = Path + "/scen.ini";
+    Backup = Path + "/scen.bak";
+  }
+  ~Folder() {
+    ::unlink(Scenario.c_str());
+    ::unlink(Backup.c_str());
+    ::rmdir(Path.c_str());
+  }
+};
+
+const Folder& TheFolder() {
+  static const Folder folder;
+  return folder;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) Violation("cannot read " + path);
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes;
+}
+
+void WriteWhole(const std::string& path, std::string_view bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+      std::fclose(f) != 0)
+    Violation("cannot write " + path);
+}
+
+// The names in the folder, so that a stray temporary or a lost file shows.
+std::vector<std::string> FolderNames() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(TheFolder().Path.c_str());
+  if (dir == nullptr) Violation("cannot list the temporary folder");
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Fresh() {
+  // The file buffers (a quarter and a whole MiB) outlive the reset: zeroing fresh ones for every
+  // run took more time than the run. Their content never counts, only their size.
+  std::vector<char> in = std::move(scenario::InFile.Buffer);
+  std::vector<char> out = std::move(scenario::OutFile.Buffer);
+  driver::ResetProgramState();
+  scenario::InFile.Buffer = std::move(in);
+  scenario::OutFile.Buffer = std::move(out);
+  platform::ClearBreak();
+  platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
+}
+
+[[noreturn]] void UnexpectedEnd(const platform::RunEnded& end) {
+  Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report);
+}
+
+// One rewrite of `bytes` with Enter; returns what was written under the scenario's name.
+// A run that the user would see end without changes (no [Structures] section, an empty list) is
+// checked for that, and the writer is then run on its own over the same backup with an empty
+// table, so that it sees every input.
+std::string Rewrite(std::string_view bytes) {
+  const Folder& folder = TheFolder();
+  ::unlink(folder.Backup.c_str());
+  Fresh();
+  WriteWhole(folder.Scenario, bytes);
+  try {
+    driver::RunSequence({folder.Scenario});
+    Require(FolderNames() == std::vector<std::string>{"scen.bak", "scen.ini"},
+            "a rewrite leaves other files than the backup and the scenario");
+    Require(ReadWhole(folder.Backup) == bytes, "the backup is not the scenario as it was");
+    return ReadWhole(folder.Scenario);
+  } catch (const platform::RunEnded& end) {
+    if (end.ExitCode != 1) UnexpectedEnd(end);
+  }
+  Require(FolderNames() == std::vector<std::string>{"scen.ini"},
+          "a run without changes leaves other files than the scenario");
+  Require(ReadWhole(folder.Scenario) == bytes, "a run without changes changed the scenario");
+
+  Fresh();
+  scenario::ScenarioName = folder.Scenario;
+  scenario::BackupName = folder.Backup;
+  if (::rename(folder.Scenario.c_str(), folder.Backup.c_str()) != 0)
+    Violation("cannot move the scenario to its backup name");
+  platform::Assign(scenario::InFile, folder.Backup);
+  platform::Assign(scenario::OutFile, folder.Scenario);
+  try {
+    writer::WriteScenario();
+  } catch (const platform::RunEnded& end) {
+    UnexpectedEnd(end);
+  }
+  Require(FolderNames() == std::vector<std::string>{"scen.bak", "scen.ini"},
+          "the writer leaves other files than the backup and the scenario");
+  Require(ReadWhole(folder.Backup) == bytes, "the writer changed the backup");
+  return ReadWhole(folder.Scenario);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const std::string first = Rewrite(input);
+  const Lines firstLines = SplitOutput(first);
+  CheckRewrite(SplitInput(input), firstLines);
+
+  const std::string second = Rewrite(first);
+  const Lines secondLines = SplitOutput(second);
+  CheckRewrite(firstLines, secondLines);
+  Require(OutsideSection(secondLines) == OutsideSection(firstLines),
+          "a second rewrite changed lines outside banner line 3 and the [Base] section");
+  return 0;
+}

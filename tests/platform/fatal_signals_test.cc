@@ -1,0 +1,129 @@
+#include "platform/fatal_signals.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/run_end.h"
+#include "platform/text_file.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+struct ChildEnd {
+  bool Signaled = false;
+  int Signal = 0;
+  int ExitCode = -1;
+  std::string Err;       // what the handler wrote to standard error
+  std::string Terminal;  // what it wrote to the "terminal"
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Runs `body` in a child with the handlers installed, standard error and a stand-in terminal
+// (a pipe: the mode cannot be set on it, the bytes arrive) captured.
+template <typename Body>
+ChildEnd RunChild(Body body) {
+  int err[2], term[2];
+  if (::pipe(err) != 0 || ::pipe(term) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(err[0]);
+    ::close(term[0]);
+    termios mode{};
+    platform::InstallFatalSignalHandlers();
+    platform::SetTerminalRestore(term[1], mode, term[1], "RESTORED");
+    body();
+    ::_exit(0);
+  }
+  ::close(err[1]);
+  ::close(term[1]);
+  ChildEnd end;
+  end.Err = ReadAll(err[0]);
+  end.Terminal = ReadAll(term[0]);
+  ::close(err[0]);
+  ::close(term[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  end.Signaled = WIFSIGNALED(status);
+  if (end.Signaled) end.Signal = WTERMSIG(status);
+  if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
+  return end;
+}
+
+TEST(FatalSignals, RestoreTellAndEndWithTheSignal) {
+  struct Case {
+    const char* name;
+    int signal;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, "Fortix: stopped by SIGTERM.\n"},
+      {"SIGHUP", SIGHUP, "Fortix: stopped by SIGHUP (the terminal went away).\n"},
+      {"crash", SIGSEGV, "Fortix: crashed (SIGSEGV).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildEnd end = RunChild([&] {
+      platform::SetScenarioWhereabouts("Your scenario is safe as scen.bak.");
+      ::raise(c.signal);
+    });
+    EXPECT_TRUE(end.Signaled) << "the process ends as the signal would have ended it";
+    EXPECT_EQ(end.Signal, c.signal);
+    EXPECT_EQ(end.Terminal, "RESTORED");
+    EXPECT_EQ(end.Err, c.message + "Your scenario is safe as scen.bak.\n");
+  }
+}
+
+TEST(FatalSignals, TheTemporaryOfAnUnfinishedRewriteIsRemoved) {
+  TempDir dir;
+  ChildEnd end = RunChild([&] {
+    platform::TextFile out;
+    platform::Assign(out, dir.File("scen.ini"));
+    platform::Rewrite(out);
+    platform::WriteLine(out, "half a scenario");
+    if (dir.List().size() != 1) ::_exit(3);  // the temporary is there before the signal
+    ::raise(SIGTERM);
+  });
+  EXPECT_TRUE(end.Signaled);
+  EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\n") << "nothing moved yet, nothing to tell";
+  EXPECT_TRUE(dir.List().empty());
+}
+
+TEST(FatalSignals, AnIgnoredHangupStaysIgnored) {
+  ::signal(SIGHUP, SIG_IGN);
+  ChildEnd end = RunChild([] { ::raise(SIGHUP); });
+  ::signal(SIGHUP, SIG_DFL);
+  EXPECT_FALSE(end.Signaled);
+  EXPECT_EQ(end.ExitCode, 0);
+  EXPECT_EQ(end.Terminal, "");
+}
+
+TEST(FatalSignals, NothingIsWrittenToATerminalAlreadyRestored) {
+  ChildEnd end = RunChild([] {
+    platform::ClearTerminalRestore();
+    ::raise(SIGTERM);
+  });
+  EXPECT_TRUE(end.Signaled);
+  EXPECT_EQ(end.Terminal, "");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The fixture of the real-terminal tests: the built binary runs on one scenario in a tmux pane,
+// and the same scenario and keys run in-process give the virtual screens the pane must show.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "terminal/tmux_session.h"
+#include "test_support.h"
+
+namespace terminal_testing {
+
+// Fourteen structures, twelve of them the enemy's, so the list pages; cell 650 is in [Base].
+extern const std::string Scenario;
+
+// DOS key codes of the keys that the tests send with tmux.
+extern const std::string Up, Down, PgUp, PgDn;
+
+// The rows of the console as text, trailing blanks removed; Narrow: in ASCII.
+std::vector<std::string> TextRows(const platform::ConsoleState& console);
+std::vector<std::string> TextRowsNarrow(const platform::ConsoleState& console);
+bool Contains(const std::vector<std::string>& rows, const std::string& text);
+
+struct VirtualRun {
+  std::vector<platform::ConsoleState> Before;  // Before[n]: the screen once n key codes are read
+  platform::ConsoleState Final;
+  int ExitCode = 0;
+  std::string Rewritten;  // the scenario file afterwards
+};
+
+struct Launch {
+  std::string Term = "tmux-256color";
+  std::string Locale = "C.UTF-8";
+  std::string Environment;  // more NAME=value words
+  int Columns = 80, Lines = 25;
+};
+
+class TerminalTest : public testing_support::ProgramStateTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The scenario and `keys` in-process, with the virtual console only.
+  VirtualRun RunVirtually(const std::string& keys);
+
+  // Starts Fortix on the scenario in a pane, through a script that records the terminal mode
+  // before and after and the exit code, and then keeps the pane open. A running pane is ended
+  // first, and the folder emptied.
+  void Start(const Launch& launch = {});
+
+  void WaitForScreen(const std::vector<std::string>& want, const char* what);
+  void WaitForText(const std::string& text);
+  int ExitCode();  // waits for the end
+  pid_t FortixPid();
+  // The terminal is as it was before Fortix started, and no stray file is left.
+  void ExpectTerminalRestored();
+
+  testing_support::TempDir run_;  // where the terminal run works; dir_ is the in-process run's
+  std::unique_ptr<testing_support::TmuxSession> tmux_;
+};
+
+}  // namespace terminal_testing

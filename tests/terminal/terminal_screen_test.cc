@@ -1,0 +1,196 @@
+// What the real terminal shows is the virtual screen: the same scenario and keys run in-process
+// give the screens the pane must show, text and colours, through the keys, sizes, colour and
+// character modes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/terminal_map.h"
+#include "terminal/terminal_fixture.h"
+#include "test_support.h"
+
+namespace terminal_testing {
+namespace {
+
+using platform::ConsoleState;
+using testing_support::PaneCells;
+using testing_support::ReadFile;
+
+// The PC colours in the order terminals number them.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Every cell's colours and attributes as a 16-colour terminal with default colours shows them:
+// the start colours (grey on black) are the terminal's own, the bold mark letters bold.
+void ExpectSameColours(const ConsoleState& want, const PaneCells& got) {
+  ASSERT_GE(got.size(), static_cast<std::size_t>(platform::ScreenRows));
+  int wrong = 0;
+  for (int y = 1; y <= platform::ScreenRows; ++y) {
+    ASSERT_GE(got[y - 1].size(), static_cast<std::size_t>(platform::ScreenColumns)) << "row " << y;
+    for (int x = 1; x <= platform::ScreenColumns; ++x) {
+      const platform::Cell& cell = want.At(x, y);
+      bool start = cell.Fg == 7 && cell.Bg == 0;
+      int fg = start ? -1 : kAnsi[cell.Fg & 7] + (cell.Fg & 8);
+      int bg = start ? -1 : kAnsi[cell.Bg & 7];
+      bool bold = want.UserGlyphs[cell.Ch] && want.UserGlyphs[cell.Ch]->Bold;
+      const auto& shown = got[y - 1][x - 1];
+      if ((shown.Fg != fg || shown.Bg != bg || shown.Bold != bold || shown.Reverse) && ++wrong <= 5)
+        ADD_FAILURE() << "row " << y << " column " << x << " '" << shown.Text << "': want " << fg
+                      << " on " << bg << (bold ? " bold" : "") << ", got " << shown.Fg << " on "
+                      << shown.Bg << (shown.Bold ? " bold" : "")
+                      << (shown.Reverse ? " reverse" : "");
+    }
+  }
+}
+
+TEST_F(TerminalTest, ShowsTheVirtualScreenThroughSpaceAndPagingToTheFarewell) {
+  const std::string keys = Down + " " + " " + Up + PgDn + PgDn + PgUp + "\x1b";
+  VirtualRun want = RunVirtually(keys);
+  ASSERT_EQ(want.ExitCode, 1);
+  ASSERT_GE(want.Before.size(), 13u);
+  Start();
+
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  ExpectSameColours(want.Before[0], tmux_->Cells());
+  EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "0") << "the cursor is hidden on the list";
+  tmux_->Keys({"Down", "Space"});
+  WaitForScreen(TextRows(want.Before[3]), "after Down and Space");
+  ExpectSameColours(want.Before[3], tmux_->Cells());
+  tmux_->Keys({"Space", "Up"});
+  WaitForScreen(TextRows(want.Before[6]), "after Space and Up");
+  tmux_->Keys({"PageDown", "PageDown"});
+  WaitForScreen(TextRows(want.Before[10]), "after two PgDn");
+  ExpectSameColours(want.Before[10], tmux_->Cells());
+  tmux_->Keys({"PageUp"});
+  WaitForScreen(TextRows(want.Before[12]), "after PgUp");
+  tmux_->Keys({"Escape"});
+
+  EXPECT_EQ(ExitCode(), 1);
+  WaitForScreen(TextRows(want.Final), "the farewell after Esc");
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), Scenario) << "Esc leaves the scenario as it was";
+  ExpectTerminalRestored();
+}
+
+TEST_F(TerminalTest, EnterRewritesAsTheVirtualRunDoes) {
+  VirtualRun want = RunVirtually(Down + Down + " \r");
+  ASSERT_EQ(want.ExitCode, 0);
+  Start();
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  // Down as an ANSI cursor key and as the application-mode one, whatever terminfo says;
+  // Enter as a line feed.
+  tmux_->Literal("\033[B");
+  tmux_->Literal("\033OB");
+  tmux_->Keys({"Space", "C-j"});
+  EXPECT_EQ(ExitCode(), 0);
+  WaitForScreen(TextRows(want.Final), "the farewell after Enter");
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), want.Rewritten);
+  EXPECT_EQ(ReadFile(run_.File("scen.bak")), Scenario);
+  ExpectTerminalRestored();
+}
+
+TEST_F(TerminalTest, KeysTheLoopDoesNotKnowChangeNothing) {
+  VirtualRun want = RunVirtually(Down + PgDn + "\x1b");
+  Start();
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  tmux_->Keys({"Down"});
+  // None of these may be taken for Esc, nor move anything.
+  tmux_->Literal("\033[99~");  // a sequence no terminfo entry has
+  tmux_->Literal("\033x");     // Alt-x
+  tmux_->Keys({"F5", "Home", "End", "Left", "Tab", "BSpace", "q", "C-z", "C-s"});
+  tmux_->Keys({"PageDown"});
+  WaitForScreen(TextRows(want.Before[4]), "after Down, ignored keys, PgDn");
+  tmux_->Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalTest, ResizingShowsTheSizeNoticeAndCarriesOn) {
+  VirtualRun want = RunVirtually(Down + Down + "\x1b");
+  Start();
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  tmux_->Keys({"Down"});
+  tmux_->Resize(60, 20);
+  WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
+  tmux_->Keys({"Space", "Escape"});  // not seen, so not acted on
+  tmux_->Resize(80, 25);
+  WaitForScreen(TextRows(want.Before[2]), "the list as it was");
+  tmux_->Keys({"Down"});
+  WaitForScreen(TextRows(want.Before[4]), "the run carries on");
+  tmux_->Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalTest, An80By24TerminalShowsTheHintBarOnItsLastRow) {
+  VirtualRun want = RunVirtually("\x1b");
+  Launch launch;
+  launch.Lines = 24;
+  Start(launch);
+  std::vector<std::string> rows = TextRows(want.Before[0]);
+  ASSERT_EQ(rows[23], "") << "the selection screen leaves row 24 empty";
+  rows.erase(rows.begin() + 23);
+  WaitForScreen(rows, "rows 1 to 23, then row 25");
+  tmux_->Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalTest, NoColorShowsTheHighlightsInReverseVideo) {
+  VirtualRun want = RunVirtually("\x1b");
+  Launch launch;
+  launch.Environment = "NO_COLOR=1";
+  Start(launch);
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  PaneCells cells = tmux_->Cells();
+  ASSERT_GE(cells.size(), 25u);
+  for (int y = 1; y <= 25; ++y) {
+    SCOPED_TRACE("row " + std::to_string(y));
+    ASSERT_GE(cells[y - 1].size(), 80u);
+    for (int x = 1; x <= 80; ++x) {
+      const auto& cell = cells[y - 1][x - 1];
+      EXPECT_EQ(cell.Fg, -1) << "column " << x;
+      EXPECT_EQ(cell.Bg, -1) << "column " << x;
+      // The current line (row 13) from frame edge to frame edge; the key names of the hint bar,
+      // which are in the highlight colour.
+      bool reversed =
+          (y == 13 && x >= 10 && x <= 71) || (y == 25 && want.Before[0].At(x, y).Fg == 14);
+      EXPECT_EQ(cell.Reverse, reversed) << "column " << x;
+    }
+  }
+  EXPECT_TRUE(cells[12][64].Bold) << "the marks stay bold";
+  tmux_->Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalTest, WithoutUtf8TheFrameUsesLineDrawingAndTheRestAscii) {
+  VirtualRun want = RunVirtually("\x1b");
+  Launch launch;
+  launch.Locale = "C";
+  Start(launch);
+  WaitForText("Esc Exit");
+  std::vector<std::string> rows = tmux_->Rows();
+  std::vector<std::string> virtualRows = TextRows(want.Before[0]);
+  ASSERT_GE(rows.size(), 25u);
+  // The banner, with the logo in ASCII.
+  for (int y = 1; y <= 9; ++y) EXPECT_EQ(rows[y - 1], platform::NarrowText(virtualRows[y - 1]));
+  EXPECT_NE(rows[2].find("##"), std::string::npos) << rows[2];
+  // The frame and the arrows from the line-drawing set, by their VT100 letters.
+  const std::pair<std::string, std::string> lineDrawing[] = {
+      {"\u250C", "l"}, {"\u2500", "q"}, {"\u2510", "k"}, {"\u2502", "x"}, {"\u251C", "t"},
+      {"\u2524", "u"}, {"\u2514", "m"}, {"\u2518", "j"}, {"\u2191", "-"}, {"\u2193", "."}};
+  PaneCells cells = tmux_->Cells();
+  for (int y = 10; y <= 25; ++y) {
+    std::string row = virtualRows[y - 1];
+    for (const auto& [from, to] : lineDrawing)
+      for (std::size_t at; (at = row.find(from)) != std::string::npos;)
+        row.replace(at, from.size(), to);
+    EXPECT_EQ(rows[y - 1], row) << "row " << y;
+  }
+  EXPECT_TRUE(cells[9][8].LineDrawing && cells[9][71].LineDrawing && cells[24][24].LineDrawing);
+  EXPECT_FALSE(cells[12][10].LineDrawing) << "the list text is ordinary text";
+  tmux_->Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), 1);
+  WaitForScreen(TextRowsNarrow(want.Final), "the farewell, in ASCII");
+  ExpectTerminalRestored();
+}
+
+}  // namespace
+}  // namespace terminal_testing
