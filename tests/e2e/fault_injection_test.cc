@@ -100,7 +100,7 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::Close: return {"closing"};
     case Call::Rename: return {"renaming"};
     case Call::Delete: return {"deleting"};
-    case Call::Stat: return {"opening", "creating"};  // fstat of an opened input, or for its mode
+    case Call::Stat: return {"opening", "creating"};  // a lookup or an opened input; for its mode
     case Call::Chmod: return {"creating"};
     case Call::OpenDir: return {"flushing"};
     case Call::Any: break;
