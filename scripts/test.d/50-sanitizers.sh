@@ -27,10 +27,16 @@ mkdir -p "$logs"
 # Exit code 86 is no code of Fortix's own (1 is, and is the sanitizers' default), so a report in
 # a child process cannot pass for an expected stop.
 common="exitcode=86:log_path=$logs/report"
+asan="$common:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="$common:print_stacktrace=1:halt_on_error=1"
+# The tests that run the binary under strace: LeakSanitizer cannot work in a traced process and
+# fails it, so those run without the leak check (every other sanitizer check stays on).
+traced='^CrashSweep\.'
 status=0
-ASAN_OPTIONS="$common:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1" \
-UBSAN_OPTIONS="$common:print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+ASAN_OPTIONS="$asan:detect_leaks=1" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$traced" || status=$?
+ASAN_OPTIONS="$asan:detect_leaks=0" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" -R "$traced" --no-tests=ignore || status=$?
 
 reports=("$logs"/report*)
 if [[ -e "${reports[0]}" ]]; then

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -313,7 +314,27 @@ std::size_t PlainLines(const char* p, std::size_t n, std::string_view anywhere,
 
 // --- Writing. ---
 
+// Starts writing the file's dirty pages out every few megabytes, so that the disk works while
+// the rest is still being written and the flush at the close has less left to wait for. Only a
+// hint: a failure here shows again, and is reported, at the flush.
+void StartWriteBack(int fd, std::size_t written) {
+  static constexpr std::size_t Every = std::size_t{8} << 20;
+  static int lastFd = -1;
+  static std::size_t pending = 0;
+  if (fd != lastFd) {
+    lastFd = fd;
+    pending = 0;
+  }
+  pending += written;
+  if (pending < Every) return;
+  pending = 0;
+  int saved = errno;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  errno = saved;
+}
+
 int WriteAll(int fd, const char* p, std::size_t n) {
+  const std::size_t total = n;
   while (n > 0) {
     ssize_t written = sys::Write(fd, p, n);
     if (written < 0) return errno;
@@ -321,6 +342,7 @@ int WriteAll(int fd, const char* p, std::size_t n) {
     p += written;
     n -= static_cast<std::size_t>(written);
   }
+  StartWriteBack(fd, total);
   return 0;
 }
 

@@ -33,6 +33,12 @@ const char* const Syscalls[] = {"openat",    "read", "write",  "fsync",    "clos
 
 bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
+// A sanitized build's leak check cannot run under a tracer, and would fail every run.
+std::string LeaksUnchecked() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
 void Prepare(const TempDir& dir) {
   for (const auto& name : dir.List()) ::unlink(dir.File(name).c_str());
   WriteFile(dir.File("scen.ini"), Scenario);
@@ -68,6 +74,7 @@ TEST(CrashSweep, KilledAtEveryFileSystemCall) {
     for (const Script& script : scripts) {
       Prepare(dir);
       RunOptions plain;
+      plain.Environment = {LeaksUnchecked()};
       plain.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null"};
       plain.Wrapper.insert(plain.Wrapper.end(), variant.Strace.begin(), variant.Strace.end());
       const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);

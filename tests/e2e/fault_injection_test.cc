@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -206,7 +207,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
         EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini);
         if (o.Transcript.find(Ini() + " does not exist") != std::string::npos) {
           EXPECT_TRUE(bak == OlderBackup)
-              << "bak: " << Brief(bak) << "the missing-file exit touches nothing";
+              << "the missing-file exit touches nothing; bak: " << Brief(bak);
         } else {
           EXPECT_FALSE(hasBak);
         }
@@ -235,18 +236,18 @@ class FaultSweep : public testing_support::ProgramStateTest {
     ASSERT_FALSE(where.empty()) << "the report does not say where the scenario is";
     where.pop_back();
     if (where == "Your scenario " + Ini() + " has not been changed.") {
-      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << where;
+      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << "\n" << where;
     } else if (where == "Your scenario is safe as " + Bak() + "; rename it to " + Ini() +
                             " to use it again.") {
-      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << where;
+      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << "\n" << where;
       EXPECT_FALSE(hasIni) << where << "\nbut scen.ini exists and holds: " << Brief(ini);
     } else if (where == "Your scenario " + Ini() + " is back under its own name, unchanged.") {
-      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << where;
+      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << "\n" << where;
       EXPECT_FALSE(hasBak) << where;
     } else if (where ==
                "The new scenario is " + Ini() + "; the old one is kept as " + Bak() + ".") {
-      EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini) << where;
-      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << where;
+      EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini) << "\n" << where;
+      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << "\n" << where;
     } else {
       ADD_FAILURE() << "unknown whereabouts: " << where;
     }

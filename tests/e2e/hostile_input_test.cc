@@ -29,10 +29,9 @@ const std::string Scenario =
 const std::string OlderBackup = "an older backup\r\n";
 
 std::string FileBanner(int added) {
-  return "; !\r\n; ! This file has been processed by Fortix v1.00                 \r\n"
-         "; ! Fortix added " +
-         std::to_string(added) +
-         " lines in the [Base] section\r\n"
+  const std::string counted =
+      "; ! Fortix added " + std::to_string(added) + " lines in the [Base] section\r\n";
+  return "; !\r\n; ! This file has been processed by Fortix v1.00                 \r\n" + counted +
          "; ! Get your copy of Fortix at: " FORTIX_HOMEPAGE "\r\n; !\r\n";
 }
 
