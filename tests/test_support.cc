@@ -187,6 +187,16 @@ RunResult RunFortixWith(const std::string& folder, const std::vector<std::string
   return result;
 }
 
+platform::RunEnded Ending(const std::function<void()>& stage) {
+  try {
+    stage();
+  } catch (const platform::RunEnded& ended) {
+    return ended;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return {-1, ""};
+}
+
 void ProgramStateTest::SetUp() {
   driver::ResetProgramState();
   platform::ClearBreak();

@@ -2,10 +2,13 @@
 // run the built binary with keys on standard input.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform/run_end.h"
 
 namespace testing_support {
 
@@ -61,6 +64,9 @@ struct RunOptions {
 };
 RunResult RunFortixWith(const std::string& folder, const std::vector<std::string>& arguments,
                         const std::string& keys, const RunOptions& options);
+
+// Runs `stage`, which must end the run, and gives how it ended.
+platform::RunEnded Ending(const std::function<void()>& stage);
 
 // Every in-process test of a stage starts from the program's start-up state.
 class ProgramStateTest : public ::testing::Test {

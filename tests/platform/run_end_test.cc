@@ -7,18 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "test_support.h"
+
 namespace platform {
 namespace {
 
-RunEnded Ending(const std::function<void()>& stage) {
-  try {
-    stage();
-  } catch (const RunEnded& ended) {
-    return ended;
-  }
-  ADD_FAILURE() << "the run did not end";
-  return {-1, ""};
-}
+using testing_support::Ending;
 
 class RunEndTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 
 #include "platform/run_end.h"
 #include "platform/sys.h"
+#include "test_support.h"
 
 namespace platform {
 namespace {
@@ -78,16 +79,7 @@ class TextFileTest : public ::testing::Test {
   std::string dir_;
 };
 
-// Runs `stage`, which must end the run, and gives how it ended.
-RunEnded Ending(const std::function<void()>& stage) {
-  try {
-    stage();
-  } catch (const RunEnded& ended) {
-    return ended;
-  }
-  ADD_FAILURE() << "the run did not end";
-  return {-1, ""};
-}
+using testing_support::Ending;
 
 int OpenDescriptors() {
   int n = 0;
