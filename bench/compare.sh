@@ -9,6 +9,7 @@
 # medians, the ratio to the floor and the peak resident memory; the scaling table gives the time
 # per MB. --stages also runs the per-stage benchmarks of fortix_bench. Extra CMake arguments can be
 # passed in FORTIX_BENCH_CMAKE_ARGS; the build goes to FORTIX_BENCH_BUILD (build-bench).
+# FORTIX_BENCH_FORTIX names another fortix binary to measure instead (an older build, say).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -43,7 +44,7 @@ build=${FORTIX_BENCH_BUILD:-$root/build-bench}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORTIX_BENCHMARKS=ON \
   -DFORTIX_TESTS=OFF ${FORTIX_BENCH_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --target fortix make_scenario fortix_bench >/dev/null
-fortix=$build/fortix
+fortix=${FORTIX_BENCH_FORTIX:-$build/fortix}
 generate=$build/bench/make_scenario
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fortix-bench.XXXXXX")

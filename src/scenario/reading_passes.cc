@@ -1,6 +1,7 @@
 #include "scenario/reading_passes.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -23,6 +24,30 @@ constexpr std::size_t OwnerLength = 7;
 constexpr std::size_t CodeLength = 4;
 // Shorter base lines are skipped whatever they hold; this also passes over a short "Count=" line.
 constexpr std::size_t ShortestBaseLine = 11;
+
+// Fields 1 to N of a line, each as FieldView gives it, in one pass over the line.
+template <std::size_t N>
+std::array<std::string_view, N> LeadingFields(std::string_view line) {
+  std::array<std::string_view, N> fields{};
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < N; ++k) {
+    std::size_t end = begin;
+    while (end < line.size() && line[end] != ',' && line[end] != '=') ++end;
+    fields[k] = line.substr(begin, end - begin);
+    if (end == line.size()) break;  // the fields after the last are empty
+    begin = end + 1;
+  }
+  return fields;
+}
+
+// A structure line's fields as the table keeps them, cut to their stored lengths.
+struct CollectedEntry {
+  std::uint8_t OwnerSize;
+  std::uint8_t CodeSize;
+  char Owner[OwnerLength];
+  char Code[CodeLength];
+  std::int16_t Cell;
+};
 
 // Reads lines until the header, which must be the whole line in any case. False when the file
 // ends first.
@@ -109,16 +134,31 @@ void ReadStructures() {
     MoveBackupBack();
     platform::EndRun(1);
   }
-  StructureTable.clear();
+  // Collected compactly first, so that the table is allocated once, at its final size: growing
+  // it entry by entry would touch about twice its memory, page by page.
+  std::vector<CollectedEntry> collected;
   while (NextSectionLine(line)) {
     if (line.empty() || line.front() == ';') continue;
-    std::string_view owner = FieldView(line, 2);
+    const auto fields = LeadingFields<5>(line);
+    std::string_view owner = fields[1];
     // The whole field is compared, before it is cut to the stored length.
     if (EqualsUpper(owner, PlayerName)) continue;
+    CollectedEntry& entry = collected.emplace_back();
+    owner = owner.substr(0, OwnerLength);
+    std::string_view code = fields[2].substr(0, CodeLength);
+    entry.OwnerSize = static_cast<std::uint8_t>(owner.size());
+    entry.CodeSize = static_cast<std::uint8_t>(code.size());
+    std::copy(owner.begin(), owner.end(), entry.Owner);
+    std::copy(code.begin(), code.end(), entry.Code);
+    entry.Cell = TextToInteger(fields[4]);
+  }
+  StructureTable.clear();
+  StructureTable.reserve(collected.size());
+  for (const CollectedEntry& c : collected) {
     StructureEntry& entry = StructureTable.emplace_back();
-    entry.Owner = UpperText(owner.substr(0, OwnerLength));
-    entry.Code.assign(FieldView(line, 3).substr(0, CodeLength));
-    entry.Cell = TextToInteger(FieldView(line, 5));
+    entry.Owner = UpperText(std::string_view(c.Owner, c.OwnerSize));
+    entry.Code.assign(c.Code, c.CodeSize);
+    entry.Cell = c.Cell;
     entry.Rebuild = false;
   }
   platform::WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
