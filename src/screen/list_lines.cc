@@ -1,5 +1,8 @@
 #include "screen/list_lines.h"
 
+#include <charconv>
+#include <unordered_map>
+
 #include "platform/console.h"
 #include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
@@ -41,36 +44,55 @@ void PadTo(std::string& text, std::size_t length) {
   if (text.size() < length) text.append(length - text.size(), ' ');
 }
 
+void AppendNumber(std::string& text, int value) {
+  char digits[12];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, end);
+}
+
 // At least two characters: "0" in front of a single digit.
-std::string TwoDigits(int value) {
-  std::string digits = scenario::NumberToText(value);
-  if (digits.size() < 2) digits.insert(0, 1, '0');
-  return digits;
+void AppendTwoDigits(std::string& text, int value) {
+  if (value >= 0 && value < 10) text += '0';
+  AppendNumber(text, value);
+}
+
+// The display names for a code, run together in row order. A table holds few distinct codes, so
+// each is worked out once.
+const std::string& NamesFor(const std::string& code) {
+  static std::unordered_map<std::string, std::string> known;
+  auto [at, added] = known.try_emplace(code);
+  if (added && !code.empty()) {
+    // A code may match several rows (also inside a display name); each adds its name once.
+    for (std::string_view row : CodeTable)
+      if (row.find(code) != std::string_view::npos) at->second += scenario::ExtractField(row, 2);
+  }
+  return at->second;
 }
 
 }  // namespace
 
-std::string BuildLineText(const scenario::StructureEntry& entry) {
-  std::string text = entry.Owner;
+void BuildLineText(const scenario::StructureEntry& entry, std::string& text) {
+  text.assign(entry.Owner);
   PadTo(text, 8);
   const int cell = entry.Cell;
-  text += scenario::NumberToText(cell);
+  AppendNumber(text, cell);
   // Signed comparisons: a negative cell gets all three spaces.
   for (int limit : {1000, 100, 10})
     if (cell < limit) text += ' ';
   // Truncating division: the column keeps the sign of the cell.
   text += " [";
-  text += TwoDigits(cell % 64);
+  AppendTwoDigits(text, cell % 64);
   text += ',';
-  text += TwoDigits(cell / 64);
+  AppendTwoDigits(text, cell / 64);
   text += "]  ";
-  if (!entry.Code.empty()) {
-    // A code may match several rows (also inside a display name); each adds its name once.
-    for (std::string_view row : CodeTable)
-      if (row.find(entry.Code) != std::string_view::npos) text += scenario::ExtractField(row, 2);
-  }
+  text += NamesFor(entry.Code);
   PadTo(text, 54);
   text += entry.Rebuild ? YesMark : NoMark;
+}
+
+std::string BuildLineText(const scenario::StructureEntry& entry) {
+  std::string text;
+  BuildLineText(entry, text);
   return text;
 }
 
@@ -86,7 +108,8 @@ void AppendLine(std::string_view text, std::int64_t index) {
   ListTail = line;
   line->Next = nullptr;
   const auto width = static_cast<std::size_t>(ListWindow.Width);
-  line->Text = std::string(text.substr(0, width));
+  line->Text.reserve(width);
+  line->Text.assign(text.substr(0, width));
   PadTo(line->Text, width);
   line->Index = index;
 }

@@ -1,5 +1,7 @@
 #include "screen/selection_screen.h"
 
+#include <string>
+
 #include "driver/exits.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
@@ -17,8 +19,11 @@ void ShowSelectionScreen() {
   ListWindow.SelectColor = 14;
   ListWindow.ItemColor = 15;
   InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
-  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i)
-    AppendLine(BuildLineText(scenario::Entry(i)), i);
+  std::string text;
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) {
+    BuildLineText(scenario::Entry(i), text);
+    AppendLine(text, i);
+  }
   HideCursor();
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
   DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
