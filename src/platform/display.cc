@@ -6,6 +6,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/fatal_signals.h"
@@ -20,9 +22,53 @@ namespace {
 // Keys from standard input, one byte each; the console is streamed to standard output.
 class PlainDisplay final : public Display {
  public:
+  PlainDisplay() {
+    // Output is redirected but the keys come from a terminal: each key must arrive as it is
+    // pressed, unechoed, and the terminal's own key sequences must become DOS key codes.
+    if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_) == 0) {
+      termios keys = saved_;
+      keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+      keys.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+      keys.c_cc[VMIN] = 1;
+      keys.c_cc[VTIME] = 0;
+      if (::tcsetattr(STDIN_FILENO, TCSANOW, &keys) == 0) {
+        fromTerminal_ = true;
+        SetTerminalRestore(STDIN_FILENO, saved_, STDERR_FILENO, "");
+      }
+    }
+  }
+  ~PlainDisplay() override { Stop(""); }
+
   void Show(const ConsoleState&) override {}
   int ReadKey() override {
+    if (nextCode_ >= 0) return std::exchange(nextCode_, -1);
+    int byte = NextByte(-1);
+    if (!fromTerminal_ || byte < 0) return byte < 0 ? 27 : byte;  // end of input leaves
+    if (byte == 10) return 13;
+    if (byte != 27) return byte;
+    return TerminalSequence();
+  }
+  void Stop(const std::string&) override {
+    if (!fromTerminal_) return;
+    fromTerminal_ = false;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    ClearTerminalRestore();
+  }
+  bool StreamsTranscript() const override { return true; }
+
+ private:
+  // One byte, or -1 at the end of input or when none comes within `waitMs` (-1: wait).
+  int NextByte(int waitMs) {
     while (!ended_) {
+      if (waitMs >= 0) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&in, 1, waitMs);
+        if (ready < 0 && errno == EINTR) {
+          CheckBreak();
+          continue;
+        }
+        if (ready <= 0) return -1;
+      }
       unsigned char byte;
       ssize_t n = ::read(STDIN_FILENO, &byte, 1);
       if (n == 1) return byte;
@@ -33,13 +79,39 @@ class PlainDisplay final : public Display {
       if (n < 0 && errno != EBADF) RunTimeError(errno, FileOp::KeyRead, "standard input");
       ended_ = true;
     }
-    return 27;  // end of input leaves without changes
+    return -1;
   }
-  void Stop(const std::string&) override {}
-  bool StreamsTranscript() const override { return true; }
 
- private:
+  // After an Esc from a terminal: a lone Esc, or the sequence of a cursor or paging key. Keys
+  // the list does not use become an extended key it ignores.
+  int TerminalSequence() {
+    int introducer = NextByte(EscapeWaitMs);
+    if (introducer != '[' && introducer != 'O') {
+      if (introducer >= 0) PutBack(introducer);
+      return 27;
+    }
+    std::string body;
+    for (int c = NextByte(EscapeWaitMs); c >= 0; c = NextByte(EscapeWaitMs)) {
+      body += static_cast<char>(c);
+      if (c >= 0x40 && c <= 0x7E) break;  // the final byte
+    }
+    int scan = 0;
+    if (body == "A") scan = 72;
+    else if (body == "B") scan = 80;
+    else if (body == "5~") scan = 73;
+    else if (body == "6~") scan = 81;
+    nextCode_ = scan;
+    return 0;
+  }
+
+  // A byte read while looking for a sequence that turned out to be a key of its own.
+  void PutBack(int byte) { nextCode_ = byte == 10 ? 13 : byte; }
+
+  static constexpr int EscapeWaitMs = 25;
   bool ended_ = false;
+  bool fromTerminal_ = false;
+  termios saved_{};
+  int nextCode_ = -1;  // the next code to hand out
 };
 
 // Keys from a string, nothing shown: the default until StartPlatform, and for tests.

@@ -38,6 +38,7 @@ struct Launch {
   std::string Locale = "C.UTF-8";
   std::string Environment;  // more NAME=value words
   int Columns = 80, Lines = 25;
+  std::string Redirect;  // shell redirections after the command, e.g. "> ../out.log"
 };
 
 class TerminalTest : public testing_support::ProgramStateTest {
