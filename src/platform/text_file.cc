@@ -1,17 +1,23 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "platform/run_end.h"
@@ -314,9 +320,97 @@ std::size_t PlainLines(const char* p, std::size_t n, std::string_view anywhere,
 
 // --- Writing. ---
 
-// Starts writing the file's dirty pages out every few megabytes, so that the disk works while
-// the rest is still being written and the flush at the close has less left to wait for. Only a
-// hint: a failure here shows again, and is reported, at the flush.
+// Flushing a new file to disk takes about as long as writing it, and only a flush makes the
+// disk's own cache give the data up. A helper thread flushes what is written so far, over and
+// over, while the rest is still being written, so the flush at the close finds little left.
+// A failure it meets is kept and reported by that flush: the kernel tells a failure only once.
+class EarlyFlush {
+ public:
+  ~EarlyFlush() { Stop(); }
+
+  // Wakes the helper for `fd` (started on first use); false when no thread can be had.
+  bool Kick(int fd) {
+    if (fd != fd_) {
+      Stop();
+      fd_ = fd;
+      error_ = 0;
+      if (!Start()) {
+        fd_ = -1;
+        return false;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      more_ = true;
+    }
+    wake_.notify_one();
+    return true;
+  }
+
+  // Waits for the helper of `fd` to finish, before the descriptor is flushed or closed. Returns
+  // the errno of a failed flush of the helper's, 0 if none.
+  int Finish(int fd) {
+    if (fd != fd_) return 0;
+    Stop();
+    return error_;
+  }
+
+ private:
+  bool Start() {
+    // The helper takes no signal: they are the main thread's to handle.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    bool started = true;
+    try {
+      stop_ = false;
+      more_ = false;
+      worker_ = std::thread([this] { Run(); });
+    } catch (const std::exception&) {
+      started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
+  }
+
+  void Stop() {
+    if (worker_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+      }
+      wake_.notify_one();
+      worker_.join();
+    }
+    fd_ = -1;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return more_ || stop_; });
+      if (stop_) return;
+      more_ = false;
+      lock.unlock();
+      const int failed = ::fdatasync(fd_) < 0 ? errno : 0;
+      lock.lock();
+      if (failed != 0 && error_ == 0) error_ = failed;
+    }
+  }
+
+  int fd_ = -1;
+  int error_ = 0;  // guarded by mutex_ while the helper runs
+  bool more_ = false;
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread worker_;
+};
+
+EarlyFlush earlyFlush;
+
+// Every few megabytes the pages written so far go to the disk, so that it works while the rest
+// is still being written. Files smaller than that are flushed at the close only.
 void StartWriteBack(int fd, std::size_t written) {
   static constexpr std::size_t Every = std::size_t{8} << 20;
   static int lastFd = -1;
@@ -329,7 +423,8 @@ void StartWriteBack(int fd, std::size_t written) {
   if (pending < Every) return;
   pending = 0;
   int saved = errno;
-  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  // Without the helper, at least the write-out starts; a failure shows again at the flush.
+  if (!earlyFlush.Kick(fd)) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   errno = saved;
 }
 
@@ -348,6 +443,7 @@ int WriteAll(int fd, const char* p, std::size_t n) {
 
 // Gives up an output file that is not complete: its temporary goes, the name stays untouched.
 void Discard(TextFile& f) {
+  earlyFlush.Finish(f.Fd);
   if (f.Fd >= 0) sys::Close(f.Fd);
   f.Fd = -1;
   // A temporary that could not be removed stays registered for AbandonTemporaries.
@@ -386,9 +482,14 @@ int CommitOutput(TextFile& f, FileOp& op) {
   op = FileOp::Write;
   int err = WriteAll(f.Fd, f.Buffer.data(), f.Pos);
   f.Pos = 0;
+  const int earlyErr = earlyFlush.Finish(f.Fd);
   if (err == 0 && sys::Fsync(f.Fd) < 0) {
     op = FileOp::Flush;
     err = errno;
+  }
+  if (err == 0 && earlyErr != 0) {
+    op = FileOp::Flush;
+    err = earlyErr;
   }
   if (err == 0) {
     int fd = f.Fd;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -135,8 +136,9 @@ void ReadStructures() {
     platform::EndRun(1);
   }
   // Collected compactly first, so that the table is allocated once, at its final size: growing
-  // it entry by entry would touch about twice its memory, page by page.
-  std::vector<CollectedEntry> collected;
+  // it entry by entry would touch about twice its memory, page by page. A deque grows without
+  // moving what it holds, in pieces small enough for the heap to hand on to the list lines.
+  std::deque<CollectedEntry> collected;
   while (NextSectionLine(line)) {
     if (line.empty() || line.front() == ';') continue;
     const auto fields = LeadingFields<5>(line);

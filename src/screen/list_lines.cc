@@ -1,7 +1,10 @@
 #include "screen/list_lines.h"
 
 #include <charconv>
+#include <memory>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/console.h"
 #include "scenario/text_helpers.h"
@@ -69,6 +72,23 @@ const std::string& NamesFor(const std::string& code) {
   return at->second;
 }
 
+// Lines are made in blocks of many, so that a list of a few hundred thousand costs a few
+// allocations rather than one a line. FreeLines ends every line made and gives the blocks back.
+constexpr std::size_t LinesPerBlock = 4096;
+std::vector<ListLine*> blocks;
+std::size_t usedInLast = LinesPerBlock;  // lines made in blocks.back()
+
+ListLine* NewLine() {
+  if (usedInLast == LinesPerBlock) {
+    blocks.reserve(blocks.size() + 1);
+    blocks.push_back(static_cast<ListLine*>(::operator new(sizeof(ListLine) * LinesPerBlock)));
+    usedInLast = 0;
+  }
+  ListLine* line = new (blocks.back() + usedInLast) ListLine;
+  ++usedInLast;
+  return line;
+}
+
 }  // namespace
 
 void BuildLineText(const scenario::StructureEntry& entry, std::string& text) {
@@ -97,7 +117,7 @@ std::string BuildLineText(const scenario::StructureEntry& entry) {
 }
 
 void AppendLine(std::string_view text, std::int64_t index) {
-  auto* line = new ListLine;
+  ListLine* line = NewLine();
   if (ListWindow.ListHead == nullptr) {
     ListWindow.ListHead = line;
     line->Prev = line;
@@ -134,12 +154,12 @@ void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
 }
 
 void FreeLines() {
-  ListLine* line = ListWindow.ListHead;
-  while (line != nullptr) {
-    ListLine* next = line->Next;
-    delete line;
-    line = next;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    std::destroy_n(blocks[b], b + 1 == blocks.size() ? usedInLast : LinesPerBlock);
+    ::operator delete(blocks[b]);
   }
+  blocks.clear();
+  usedInLast = LinesPerBlock;
   ListWindow.ListHead = nullptr;
   ListTail = nullptr;
 }

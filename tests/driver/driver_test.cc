@@ -83,7 +83,9 @@ TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
   EXPECT_FALSE(driver::FileExists(dir_.File("missing.ini")));
   EXPECT_FALSE(driver::FileExists(dir_.File("folder.ini")));
   EXPECT_FALSE(driver::FileExists(dir_.File("fifo.ini"))) << "and it does not hang";
-  if (::geteuid() != 0) EXPECT_FALSE(driver::FileExists(dir_.File("locked.ini")));
+  if (::geteuid() != 0) {  // root reads it anyway
+    EXPECT_FALSE(driver::FileExists(dir_.File("locked.ini")));
+  }
 }
 
 TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
