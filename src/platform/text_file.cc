@@ -1,25 +1,20 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <exception>
-#include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 
+#include "platform/early_flush.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 
@@ -319,93 +314,6 @@ std::size_t PlainLines(const char* p, std::size_t n, std::string_view anywhere,
 }
 
 // --- Writing. ---
-
-// Flushing a new file to disk takes about as long as writing it, and only a flush makes the
-// disk's own cache give the data up. A helper thread flushes what is written so far, over and
-// over, while the rest is still being written, so the flush at the close finds little left.
-// A failure it meets is kept and reported by that flush: the kernel tells a failure only once.
-class EarlyFlush {
- public:
-  ~EarlyFlush() { Stop(); }
-
-  // Wakes the helper for `fd` (started on first use); false when no thread can be had.
-  bool Kick(int fd) {
-    if (fd != fd_) {
-      Stop();
-      fd_ = fd;
-      error_ = 0;
-      if (!Start()) {
-        fd_ = -1;
-        return false;
-      }
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      more_ = true;
-    }
-    wake_.notify_one();
-    return true;
-  }
-
-  // Waits for the helper of `fd` to finish, before the descriptor is flushed or closed. Returns
-  // the errno of a failed flush of the helper's, 0 if none.
-  int Finish(int fd) {
-    if (fd != fd_) return 0;
-    Stop();
-    return error_;
-  }
-
- private:
-  bool Start() {
-    // The helper takes no signal: they are the main thread's to handle.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    bool started = true;
-    try {
-      stop_ = false;
-      more_ = false;
-      worker_ = std::thread([this] { Run(); });
-    } catch (const std::exception&) {
-      started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return started;
-  }
-
-  void Stop() {
-    if (worker_.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-      }
-      wake_.notify_one();
-      worker_.join();
-    }
-    fd_ = -1;
-  }
-
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [this] { return more_ || stop_; });
-      if (stop_) return;
-      more_ = false;
-      lock.unlock();
-      const int failed = ::fdatasync(fd_) < 0 ? errno : 0;
-      lock.lock();
-      if (failed != 0 && error_ == 0) error_ = failed;
-    }
-  }
-
-  int fd_ = -1;
-  int error_ = 0;  // guarded by mutex_ while the helper runs
-  bool more_ = false;
-  bool stop_ = false;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::thread worker_;
-};
 
 EarlyFlush earlyFlush;
 

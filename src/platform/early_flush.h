@@ -1,0 +1,38 @@
+// Flushing a new file to disk takes about as long as writing it, and only a flush makes the
+// disk's own cache give the data up. A helper thread flushes what is written so far, over and
+// over, while the rest is still being written, so the flush at the close finds little left.
+// A failure it meets is kept and reported by that flush: the kernel tells a failure only once.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class EarlyFlush {
+ public:
+  ~EarlyFlush() { Stop(); }
+
+  // Wakes the helper for `fd` (started on first use); false when no thread can be had.
+  bool Kick(int fd);
+
+  // Waits for the helper of `fd` to finish, before the descriptor is flushed or closed. Returns
+  // the errno of a failed flush of the helper's, 0 if none.
+  int Finish(int fd);
+
+ private:
+  bool Start();
+  void Stop();
+  void Run();
+
+  int fd_ = -1;
+  int error_ = 0;  // guarded by mutex_ while the helper runs
+  bool more_ = false;
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::thread worker_;
+};
+
+}  // namespace platform
