@@ -1,5 +1,6 @@
 #include "screen/list_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <new>
@@ -43,32 +44,37 @@ const std::array<std::string_view, 23> CodeTable = {
 
 namespace {
 
-void PadTo(std::string& text, std::size_t length) {
-  if (text.size() < length) text.append(length - text.size(), ' ');
+char* PadTo(char* begin, char* end, std::size_t length) {
+  while (static_cast<std::size_t>(end - begin) < length) *end++ = ' ';
+  return end;
 }
 
-void AppendNumber(std::string& text, int value) {
-  char digits[12];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text.append(digits, end);
-}
+char* PutNumber(char* out, int value) { return std::to_chars(out, out + 12, value).ptr; }
 
 // At least two characters: "0" in front of a single digit.
-void AppendTwoDigits(std::string& text, int value) {
-  if (value >= 0 && value < 10) text += '0';
-  AppendNumber(text, value);
+char* PutTwoDigits(char* out, int value) {
+  if (value >= 0 && value < 10) *out++ = '0';
+  return PutNumber(out, value);
 }
 
+char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
 // The display names for a code, run together in row order. A table holds few distinct codes, so
-// each is worked out once.
+// each is worked out once, and neighbouring entries often share one.
 const std::string& NamesFor(const std::string& code) {
   static std::unordered_map<std::string, std::string> known;
+  static const std::string* lastCode = nullptr;
+  static const std::string* lastNames = nullptr;
+  if (lastCode != nullptr && *lastCode == code) return *lastNames;
   auto [at, added] = known.try_emplace(code);
   if (added && !code.empty()) {
     // A code may match several rows (also inside a display name); each adds its name once.
     for (std::string_view row : CodeTable)
       if (row.find(code) != std::string_view::npos) at->second += scenario::ExtractField(row, 2);
   }
+  // Entries of an unordered_map stay where they are while others are added.
+  lastCode = &at->first;
+  lastNames = &at->second;
   return at->second;
 }
 
@@ -92,22 +98,29 @@ ListLine* NewLine() {
 }  // namespace
 
 void BuildLineText(const scenario::StructureEntry& entry, std::string& text) {
-  text.assign(entry.Owner);
-  PadTo(text, 8);
+  const std::string& names = NamesFor(entry.Code);
+  // Room for the longest text: owner or its padding, cell, spaces, " [", two coordinates, "]  "
+  // (at most 42 more), the names, padding up to 54 and the mark.
+  text.resize(std::max<std::size_t>(entry.Owner.size(), 8) + 42 + names.size() + 54 +
+              YesMark.size());
+  char* const begin = text.data();
+  char* out = Put(begin, entry.Owner);
+  out = PadTo(begin, out, 8);
   const int cell = entry.Cell;
-  AppendNumber(text, cell);
+  out = PutNumber(out, cell);
   // Signed comparisons: a negative cell gets all three spaces.
   for (int limit : {1000, 100, 10})
-    if (cell < limit) text += ' ';
+    if (cell < limit) *out++ = ' ';
   // Truncating division: the column keeps the sign of the cell.
-  text += " [";
-  AppendTwoDigits(text, cell % 64);
-  text += ',';
-  AppendTwoDigits(text, cell / 64);
-  text += "]  ";
-  text += NamesFor(entry.Code);
-  PadTo(text, 54);
-  text += entry.Rebuild ? YesMark : NoMark;
+  out = Put(out, " [");
+  out = PutTwoDigits(out, cell % 64);
+  *out++ = ',';
+  out = PutTwoDigits(out, cell / 64);
+  out = Put(out, "]  ");
+  out = Put(out, names);
+  out = PadTo(begin, out, 54);
+  out = Put(out, entry.Rebuild ? YesMark : NoMark);
+  text.resize(static_cast<std::size_t>(out - begin));
 }
 
 std::string BuildLineText(const scenario::StructureEntry& entry) {
@@ -128,10 +141,27 @@ void AppendLine(std::string_view text, std::int64_t index) {
   ListTail = line;
   line->Next = nullptr;
   const auto width = static_cast<std::size_t>(ListWindow.Width);
-  line->Text.reserve(width);
   line->Text.assign(text.substr(0, width));
-  PadTo(line->Text, width);
+  line->Text.resize(width, ' ');
   line->Index = index;
+}
+
+void LineText::assign(std::string_view text) {
+  size_ = static_cast<std::uint8_t>(std::min(text.size(), Capacity));
+  std::copy_n(text.data(), size_, chars_);
+}
+
+void LineText::resize(std::size_t n, char fill) {
+  n = std::min(n, Capacity);
+  if (n > size_) std::fill(chars_ + size_, chars_ + n, fill);
+  size_ = static_cast<std::uint8_t>(n);
+}
+
+LineText& LineText::operator+=(std::string_view text) {
+  const std::size_t n = std::min(text.size(), Capacity - size_);
+  std::copy_n(text.data(), n, chars_ + size_);
+  size_ = static_cast<std::uint8_t>(size_ + n);
+  return *this;
 }
 
 const ListLine* BottomLine(const ListLine* pageTop) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,41 @@
 
 namespace screen {
 
+// A line's text, kept in the line itself: a list of a few hundred thousand lines then costs no
+// allocation per line. It holds the window's width and the mark that a flip puts at column 55;
+// longer texts are cut.
+class LineText {
+ public:
+  static constexpr std::size_t Capacity = 64;
+
+  std::size_t size() const { return size_; }
+  const char* data() const { return chars_; }
+  operator std::string_view() const { return {chars_, size_}; }
+  std::string substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
+    return std::string(std::string_view(*this).substr(pos, n));
+  }
+
+  void assign(std::string_view text);
+  void resize(std::size_t n, char fill);
+  LineText& operator+=(std::string_view text);
+
+  friend bool operator==(const LineText& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const LineText& text) {
+    return out << std::string_view(text);
+  }
+
+ private:
+  std::uint8_t size_ = 0;
+  char chars_[Capacity];
+};
+
 struct ListLine {
   ListLine* Prev = nullptr;  // the first line links to itself, so Prev is never none
   ListLine* Next = nullptr;  // none at the last line
-  std::string Text;          // as shown, without the space that painting puts in front
   std::int64_t Index = 0;    // table position of the structure the line shows
+  LineText Text;             // as shown, without the space that painting puts in front
 };
 
 // The last line of the list, so that appending does not walk the whole list. Only meaningful

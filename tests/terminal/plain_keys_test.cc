@@ -27,7 +27,9 @@ TEST_F(TerminalTest, KeysFromATerminalActWhenOutputIsALog) {
   VirtualRun want = RunVirtually(keys);
   ASSERT_EQ(want.ExitCode, 0);
 
-  Start({.Redirect = "> '" + logs.File("out.log") + "'"});
+  Launch launch;
+  launch.Redirect = "> '" + logs.File("out.log") + "'";
+  Start(launch);
   ASSERT_TRUE(WaitForList(logs));
   tmux_->Keys({"Down", "Space", "Up", "Up", "PageDown", "Space", "Enter"});
   EXPECT_EQ(ExitCode(), 0);
@@ -38,7 +40,9 @@ TEST_F(TerminalTest, KeysFromATerminalActWhenOutputIsALog) {
 
 TEST_F(TerminalTest, ALoneEscFromATerminalLeavesAtOnce) {
   TempDir logs;
-  Start({.Redirect = "> '" + logs.File("out.log") + "'"});
+  Launch launch;
+  launch.Redirect = "> '" + logs.File("out.log") + "'";
+  Start(launch);
   ASSERT_TRUE(WaitForList(logs));
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
