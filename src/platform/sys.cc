@@ -70,6 +70,11 @@ ssize_t Read(int fd, void* buffer, std::size_t size) {
   return Retrying([&] { return ::read(fd, buffer, size); });
 }
 
+off_t Seek(int fd, off_t offset) {
+  if (Injected(Call::Seek, nullptr, fd)) return -1;
+  return ::lseek(fd, offset, SEEK_SET);
+}
+
 ssize_t Write(int fd, const void* buffer, std::size_t size) {
   if (Injected(Call::Write, nullptr, fd)) return -1;
   return Retrying([&] { return ::write(fd, buffer, size); });

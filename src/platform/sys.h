@@ -17,6 +17,7 @@ enum class Call {
   OpenRead,
   OpenWrite,  // creating the new file
   Read,
+  Seek,  // placing the read position of an input file
   Write,
   Flush,  // fsync of a file or of a folder
   Close,
@@ -30,6 +31,7 @@ enum class Call {
 
 int Open(const char* path, int flags, mode_t mode, Call kind);
 ssize_t Read(int fd, void* buffer, std::size_t size);
+off_t Seek(int fd, off_t offset);  // from the start of the file
 ssize_t Write(int fd, const void* buffer, std::size_t size);
 int Fsync(int fd);
 int Close(int fd);

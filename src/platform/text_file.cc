@@ -133,6 +133,7 @@ void ForgetInput(TextFile& f) {
   f.Fd = -1;
   f.State = TextFile::Mode::Closed;
   f.Pos = f.End = 0;
+  f.WindowStart = 0;
   f.SourceDone = false;
   f.PendingCR = false;
 }
@@ -145,6 +146,9 @@ void RequireInput(TextFile& f) {
 bool Fill(TextFile& f) {
   if (f.Pos < f.End) return true;
   if (f.SourceDone) return false;
+  // Only the last window can have been cut at a Ctrl-Z, and nothing is read after it.
+  f.WindowStart += static_cast<off_t>(f.End);
+  f.End = 0;
   ssize_t n = sys::Read(f.Fd, f.Buffer.data(), TextInputBufferSize);
   if (n < 0) {
     int err = errno;
@@ -480,6 +484,10 @@ int TryReset(TextFile& f) {
   f.Fd = fd;
   f.State = TextFile::Mode::Input;
   f.Pos = f.End = 0;
+  f.WindowStart = 0;
+  f.Identity = FileIdentity{st.st_dev,         st.st_ino,          st.st_size,
+                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                            st.st_ctim.tv_nsec};
   f.SourceDone = false;
   f.PendingCR = false;
   return 0;
@@ -487,6 +495,26 @@ int TryReset(TextFile& f) {
 
 void Reset(TextFile& f) {
   if (int err = TryReset(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
+}
+
+bool ResetAt(TextFile& f, off_t offset, const FileIdentity& seen) {
+  Reset(f);
+  if (!(f.Identity == seen)) return false;
+  if (offset == 0) return true;
+  if (sys::Seek(f.Fd, offset) != offset) {
+    int err = errno;
+    sys::Close(f.Fd);
+    ForgetInput(f);
+    RunTimeError(err, FileOp::Read, f.Name);
+  }
+  f.WindowStart = offset;
+  return true;
+}
+
+off_t LineOffset(TextFile& f) {
+  RequireInput(f);
+  SkipPendingLF(f);
+  return f.WindowStart + static_cast<off_t>(f.Pos);
 }
 
 void Rewrite(TextFile& f, const TextFile* keepModeOf) {
@@ -610,6 +638,30 @@ void SkipLinesWithout(TextFile& f, std::string_view text) {
     if (at < length) {
       // The text holds no line end, so the line that holds it starts after the last one before.
       while (at > 0 && p[at - 1] != '\r' && p[at - 1] != '\n') --at;
+      f.Pos += at;
+      return;
+    }
+    f.Pos += length;
+    f.PendingCR = endsInCR;
+  }
+}
+
+void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first) {
+  RequireInput(f);
+  for (;;) {
+    SkipPendingLF(f);
+    if (!Fill(f)) return;
+    const char* p = f.Buffer.data() + f.Pos;
+    bool endsInCR = false;
+    std::size_t length = CompleteLines(p, f.End - f.Pos, endsInCR);
+    if (length == 0) return;
+    std::size_t at = FindLineBeginningWith(p, length, first);
+    std::size_t hit = text.empty() ? 0 : FindText(p, at, text);
+    if (hit < at) {
+      while (hit > 0 && p[hit - 1] != '\r' && p[hit - 1] != '\n') --hit;
+      at = hit;
+    }
+    if (at < length) {
       f.Pos += at;
       return;
     }

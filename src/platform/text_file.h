@@ -17,6 +17,17 @@ namespace platform {
 inline constexpr std::size_t TextInputBufferSize = std::size_t{256} << 10;
 inline constexpr std::size_t TextOutputBufferSize = std::size_t{1} << 20;
 
+// What tells a file's contents apart from what they were at another open: a file changed or
+// replaced in between differs in at least one of these.
+struct FileIdentity {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = -1;
+  long long ModifiedSec = 0, ModifiedNsec = 0;
+  long long ChangedSec = 0, ChangedNsec = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct TextFile {
   std::string Name;  // the bound name
   int Fd = -1;
@@ -26,6 +37,8 @@ struct TextFile {
   std::vector<char> Buffer;
   std::size_t Pos = 0;
   std::size_t End = 0;
+  off_t WindowStart = 0;  // offset in the file of Buffer[0]
+  FileIdentity Identity;  // of the open input, as it was when opened
   bool SourceDone = false;  // read(2) has returned 0, or a Ctrl-Z has been seen
   bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
 
@@ -41,6 +54,14 @@ void Assign(TextFile& f, std::string_view name);
 // fails with EISDIR / ENODEV as DOS could not open those either.
 void Reset(TextFile& f);
 int TryReset(TextFile& f);
+
+// Opens for reading at `offset`, a line start that LineOffset gave for this same file at an
+// earlier open whose Identity was `seen`. When the file is no longer as it was then, opens at
+// the first line instead and returns false.
+bool ResetAt(TextFile& f, off_t offset, const FileIdentity& seen);
+
+// Offset in the file of the line that the next ReadLine gives.
+off_t LineOffset(TextFile& f);
 
 // Opens for writing. The file is created under a temporary name in the same folder with the
 // permission bits of `keepModeOf` (open for reading) or the process defaults; Close flushes it to
@@ -64,6 +85,8 @@ void WriteLine(TextFile& f, std::string_view line);
 void SkipLinesNotBeginningWith(TextFile& f, char first);
 // Skips lines that do not contain `text` (which holds no CR or LF).
 void SkipLinesWithout(TextFile& f, std::string_view text);
+// Skips lines that neither contain `text` nor begin with `first`.
+void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first);
 // Copies lines that hold none of the bytes of `anywhere` and begin with none of `atStart` to
 // `out`, each ending in CR LF, byte for byte as WriteLine of what ReadLine gives. Neither set
 // holds CR or LF.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,19 @@ struct CollectedEntry {
   std::int16_t Cell;
 };
 
+// Where the player pass, which reads every line, saw the first line of each header, so that the
+// later passes need not read their way there again. Only good for the file as it was then.
+struct HeadersSeen {
+  bool Known = false;  // the player pass read the whole file
+  platform::FileIdentity File;
+  std::optional<off_t> Structures;
+  std::optional<off_t> Base;
+};
+HeadersSeen headersSeen;
+
+constexpr std::string_view StructuresHeader = "[STRUCTURES]";
+constexpr std::string_view BaseHeader = "[BASE]";
+
 // Reads lines until the header, which must be the whole line in any case. False when the file
 // ends first.
 bool SkipToHeader(std::string& line, std::string_view header) {
@@ -61,6 +75,23 @@ bool SkipToHeader(std::string& line, std::string_view header) {
     if (EqualsUpper(line, header)) return true;
   }
   return false;
+}
+
+// Opens InFile and reads it up to the first line that is the header, as SkipToHeader from the
+// first line does; false when there is none. Goes straight there when the player pass saw the
+// file as it still is.
+bool OpenAtHeader(std::string& line, std::string_view header, const std::optional<off_t>& seen) {
+  if (!headersSeen.Known) {
+    platform::Reset(InFile);
+  } else if (!seen) {
+    platform::Reset(InFile);
+    if (InFile.Identity == headersSeen.File) return false;
+  } else if (platform::ResetAt(InFile, *seen, headersSeen.File)) {
+    platform::ReadLine(InFile, line);
+    if (EqualsUpper(line, header)) return true;
+    platform::Reset(InFile);  // not where it was seen after all: look from the start
+  }
+  return SkipToHeader(line, header);
 }
 
 // The next line of the current section into `line`; false at the next header or the end of the
@@ -111,24 +142,30 @@ void ShowMatches(std::int64_t matches) {
 
 void ReadPlayer() {
   platform::Reset(InFile);
+  HeadersSeen seen;
+  seen.File = InFile.Identity;
   std::string line;
   while (!platform::Eof(InFile)) {
-    platform::SkipLinesWithout(InFile, "Player=");
+    platform::SkipLinesWithoutEither(InFile, "Player=", '[');
     if (platform::Eof(InFile)) break;
+    const off_t at = platform::LineOffset(InFile);
     platform::ReadLine(InFile, line);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (std::string_view(line).find("Player=") != std::string_view::npos)
       PlayerName.assign(FieldView(line, 2));
+    if (!seen.Structures && EqualsUpper(line, StructuresHeader)) seen.Structures = at;
+    if (!seen.Base && EqualsUpper(line, BaseHeader)) seen.Base = at;
   }
   platform::Close(InFile);
+  seen.Known = true;
+  headersSeen = seen;
   platform::WriteLine("Player is " + PlayerName);
   PlayerName = UpperText(PlayerName);
 }
 
 void ReadStructures() {
-  platform::Reset(InFile);
   std::string line;
-  if (!SkipToHeader(line, "[STRUCTURES]")) {
+  if (!OpenAtHeader(line, StructuresHeader, headersSeen.Structures)) {
     platform::Close(InFile);
     platform::WriteLine("[Structures] section not found in ini-file");
     // Nothing is left to do with the scenario, so it goes back under its own name.
@@ -170,9 +207,8 @@ void ReadStructures() {
 
 void ReadBase() {
   std::int64_t matches = 0;
-  platform::Reset(InFile);
   std::string line;
-  if (SkipToHeader(line, "[BASE]")) {
+  if (OpenAtHeader(line, BaseHeader, headersSeen.Base)) {
     CellIndex index;
     index.Build();
     while (NextSectionLine(line)) {
@@ -201,6 +237,7 @@ void ReadBase() {
 void ResetScenarioState() {
   StructureTable.clear();
   PlayerName.clear();
+  headersSeen = HeadersSeen{};
 }
 
 }  // namespace scenario

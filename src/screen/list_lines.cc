@@ -60,21 +60,29 @@ char* PutTwoDigits(char* out, int value) {
 char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The display names for a code, run together in row order. A table holds few distinct codes, so
-// each is worked out once, and neighbouring entries often share one.
+// each is worked out once.
+std::string WorkOutNames(std::string_view code) {
+  std::string names;
+  if (code.empty()) return names;
+  // A code may match several rows (also inside a display name); each adds its name once.
+  for (std::string_view row : CodeTable)
+    if (row.find(code) != std::string_view::npos) names += scenario::ExtractField(row, 2);
+  return names;
+}
+
 const std::string& NamesFor(const std::string& code) {
-  static std::unordered_map<std::string, std::string> known;
-  static const std::string* lastCode = nullptr;
-  static const std::string* lastNames = nullptr;
-  if (lastCode != nullptr && *lastCode == code) return *lastNames;
-  auto [at, added] = known.try_emplace(code);
-  if (added && !code.empty()) {
-    // A code may match several rows (also inside a display name); each adds its name once.
-    for (std::string_view row : CodeTable)
-      if (row.find(code) != std::string_view::npos) at->second += scenario::ExtractField(row, 2);
+  // Stored codes have at most four characters; those go by a key made of their bytes.
+  if (code.size() <= 4) {
+    static std::unordered_map<std::uint64_t, std::string> known;
+    std::uint64_t key = code.size();
+    for (unsigned char c : code) key = (key << 8) | c;
+    auto [at, added] = known.try_emplace(key);
+    if (added) at->second = WorkOutNames(code);
+    return at->second;
   }
-  // Entries of an unordered_map stay where they are while others are added.
-  lastCode = &at->first;
-  lastNames = &at->second;
+  static std::unordered_map<std::string, std::string> knownLong;
+  auto [at, added] = knownLong.try_emplace(code);
+  if (added) at->second = WorkOutNames(code);
   return at->second;
 }
 

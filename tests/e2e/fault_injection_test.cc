@@ -59,6 +59,7 @@ int ErrnoFor(Call kind) {
     case Call::OpenRead: return EACCES;
     case Call::OpenWrite: return ENOSPC;
     case Call::Read: return EIO;
+    case Call::Seek: return EIO;
     case Call::Write: return ENOSPC;
     case Call::Flush: return EIO;
     case Call::Close: return EIO;
@@ -77,6 +78,7 @@ const char* KindName(Call kind) {
     case Call::OpenRead: return "open read";
     case Call::OpenWrite: return "open write";
     case Call::Read: return "read";
+    case Call::Seek: return "seek";
     case Call::Write: return "write";
     case Call::Flush: return "flush";
     case Call::Close: return "close";
@@ -96,6 +98,7 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::OpenRead: return {"opening"};
     case Call::OpenWrite: return {"creating"};
     case Call::Read: return {"reading"};
+    case Call::Seek: return {"reading"};
     case Call::Write: return {"writing"};
     case Call::Flush: return {"flushing"};
     case Call::Close: return {"closing"};

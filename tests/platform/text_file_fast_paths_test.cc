@@ -171,6 +171,15 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
       ExpectInterestingKept(all, Lines([text](TextFile& f) { SkipLinesWithout(f, text); }),
                             [text](const std::string& l) { return l.find(text) != std::string::npos; });
     }
+    for (auto [text, first] : {std::pair<std::string, char>{"Player=", '['}, {"a", ';'}, {"", 'x'},
+                               {"[Base]", '['}}) {
+      SCOPED_TRACE("containing \"" + text + "\" or beginning with " + first);
+      ExpectInterestingKept(
+          all, Lines([&](TextFile& f) { SkipLinesWithoutEither(f, text, first); }),
+          [&](const std::string& l) {
+            return l.find(text) != std::string::npos || (!l.empty() && l[0] == first);
+          });
+    }
   }
 }
 
@@ -213,6 +222,73 @@ TEST_F(TextFileFastPathTest, PlainRunsAreCopiedWithoutHandingLinesOut) {
       Lines([](TextFile& f) { SkipLinesNotBeginningWith(f, '['); });
   EXPECT_LE(kept.size(), 8u);
   EXPECT_NE(std::find(kept.begin(), kept.end(), "[Base]"), kept.end());
+}
+
+TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    Put(c.Bytes);
+    TextFile f;
+    Assign(f, Path("in.txt"));
+    Reset(f);
+    const FileIdentity identity = f.Identity;
+    std::vector<std::string> lines;
+    std::vector<off_t> offsets;
+    std::string line;
+    while (!Eof(f)) {
+      offsets.push_back(LineOffset(f));
+      ReadLine(f, line);
+      lines.push_back(line);
+    }
+    Close(f);
+    // Where a skip stops, the offset is that of the line read there.
+    Reset(f);
+    while (!Eof(f)) {
+      SkipLinesWithoutEither(f, "Player=", '[');
+      if (Eof(f)) break;
+      const off_t at = LineOffset(f);
+      auto k = std::lower_bound(offsets.begin(), offsets.end(), at) - offsets.begin();
+      ASSERT_TRUE(static_cast<std::size_t>(k) < offsets.size() && offsets[k] == at) << at;
+      ReadLine(f, line);
+      EXPECT_EQ(line, lines[k]);
+    }
+    Close(f);
+    // The first and last lines, and those that start near a refill.
+    std::vector<std::size_t> picks;
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+      const auto inWindow = static_cast<std::size_t>(offsets[k]) % B;
+      if (k == 0 || k + 1 == offsets.size() || inWindow < 3 || inWindow > B - 3) picks.push_back(k);
+    }
+    for (std::size_t k : picks) {
+      SCOPED_TRACE("line " + std::to_string(k) + " at " + std::to_string(offsets[k]));
+      ASSERT_TRUE(ResetAt(f, offsets[k], identity));
+      for (std::size_t next = k; next < std::min(k + 3, lines.size()); ++next) {
+        ReadLine(f, line);
+        EXPECT_EQ(line, lines[next]);
+      }
+      Close(f);
+    }
+  }
+}
+
+TEST_F(TextFileFastPathTest, AChangedFileIsReopenedAtItsFirstLine) {
+  Put("[Structures]\r\na\r\n[Base]\r\nb\r\n");
+  TextFile f;
+  Assign(f, Path("in.txt"));
+  Reset(f);
+  const FileIdentity identity = f.Identity;
+  Close(f);
+  std::string line;
+  ASSERT_TRUE(ResetAt(f, 17, identity));
+  ReadLine(f, line);
+  EXPECT_EQ(line, "[Base]");
+  Close(f);
+
+  Put("[Base]\r\n[Structures]\r\na\r\n");  // another size
+  EXPECT_FALSE(ResetAt(f, 17, identity));
+  ReadLine(f, line);
+  EXPECT_EQ(line, "[Base]") << "read from the first line";
+  Close(f);
 }
 
 TEST_F(TextFileFastPathTest, MisuseEndsTheRun) {

@@ -367,4 +367,55 @@ TEST_F(PassTest, EachPassReadsTheBackupFromItsFirstLine) {
   EXPECT_EQ(RowText(3), "Found 1 structure(s) already in the base section");
 }
 
+TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
+  // Each file read by the three passes in turn, against the structure and base passes on their
+  // own, which look for their headers from the first line.
+  const std::string structures = "1=Red,GTWR,256,1234\r\n2=Blue,GTWR,256,7\r\n3=Red,WALL,256,7\r\n";
+  const std::string base = "000=GTWR,318771712\r\n";
+  const std::string files[] = {
+      "Player=Blue\r\n[Structures]\r\n" + structures + "[Base]\r\n" + base,
+      "[BASE]\r\n" + base + "[structures]\r\n" + structures + "Player=Blue",
+      "[Structures] \r\n[Base] \r\n[Structures]\r\n" + structures + "[base]\r\n" + base,
+      "[Structures]\r\n" + structures + "[Other]\r\n[Structures]\r\n9=Red,X,256,1\r\n[Base]",
+      "[Structures]\r" + structures.substr(0, 19) + "\n[Base]\n" + base.substr(0, 18) + "\r",
+      "Player=Blue\r\n[Structures]\r\n" + structures,
+      std::string(300000, 'x') + "\r\n[Structures]\r\n" + structures + "\x1a[Base]\r\n" + base,
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file.substr(0, 60));
+    scenario::ResetScenarioState();
+    platform::StartConsole();
+    UseBackup(file);
+    Run(scenario::ReadPlayer);
+    Run(scenario::ReadStructures);
+    Run(scenario::ReadBase);
+    const auto rows = TableRows();
+    const auto flags = Flags();
+    const std::string progress = RowText(3);
+
+    const std::string player = scenario::PlayerName;
+    scenario::ResetScenarioState();
+    platform::StartConsole();
+    UseBackup(file);
+    scenario::PlayerName = player;
+    Run(scenario::ReadStructures);
+    Run(scenario::ReadBase);
+    EXPECT_EQ(rows, TableRows());
+    EXPECT_EQ(flags, Flags());
+    EXPECT_EQ(progress, RowText(2));
+  }
+}
+
+TEST_F(PassTest, ABackupChangedAfterThePlayerPassIsReadAsItIsNow) {
+  UseBackup("Player=Blue\r\n[Structures]\r\n1=Red,GTWR,256,1\r\n[Base]\r\n000=GTWR,256\r\n");
+  Run(scenario::ReadPlayer);
+  // Edited meanwhile: other lines before both sections, which now stand elsewhere.
+  WriteFile(scenario::BackupName,
+            "[Base]\r\n000=GTWR,512\r\n[Structures]\r\n1=Red,GTWR,256,2\r\n2=Red,PROC,256,3\r\n");
+  Run(scenario::ReadStructures);
+  Run(scenario::ReadBase);
+  EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|GTWR|2", "RED|PROC|3"}));
+  EXPECT_EQ(Flags(), (std::vector<bool>{true, false}));
+}
+
 }  // namespace
