@@ -214,17 +214,29 @@ std::size_t FindText(const char* p, std::size_t n, std::string_view text) {
   // Candidates have the first and the last byte of the text in place; few survive.
   const __m128i h = _mm_set1_epi8(head);
   const __m128i t = _mm_set1_epi8(tail);
-  for (; i + m - 1 + 16 <= n; i += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + m - 1));
-    unsigned mask = static_cast<unsigned>(
+  auto candidates = [&](std::size_t at) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + m - 1));
+    return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, h), _mm_cmpeq_epi8(b, t))));
-    while (mask != 0) {
-      std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (std::memcmp(p + at, text.data(), m) == 0) return at;
-      mask &= mask - 1;
+  };
+  auto match = [&](std::size_t at, unsigned mask) {
+    for (; mask != 0; mask &= mask - 1) {
+      std::size_t k = at + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (std::memcmp(p + k, text.data(), m) == 0) return k;
     }
+    return n;
+  };
+  // Most blocks hold no candidate at all, so 64 bytes are ruled out with one test.
+  for (; i + m - 1 + 64 <= n; i += 64) {
+    const unsigned c0 = candidates(i), c1 = candidates(i + 16), c2 = candidates(i + 32),
+                   c3 = candidates(i + 48);
+    if ((c0 | c1 | c2 | c3) == 0) continue;
+    for (std::size_t at : {match(i, c0), match(i + 16, c1), match(i + 32, c2), match(i + 48, c3)})
+      if (at < n) return at;
   }
+  for (; i + m - 1 + 16 <= n; i += 16)
+    if (std::size_t at = match(i, candidates(i)); at < n) return at;
 #endif
   for (; i + m <= n; ++i)
     if (p[i] == head && p[i + m - 1] == tail && std::memcmp(p + i, text.data(), m) == 0) return i;
@@ -574,6 +586,29 @@ void ReadLine(TextFile& f, std::string& line) {
     }
     return;
   }
+}
+
+std::string_view ReadLineView(TextFile& f, std::string& spill) {
+  RequireInput(f);
+  SkipPendingLF(f);
+  if (Fill(f)) {
+    const char* p = f.Buffer.data() + f.Pos;
+    const std::size_t n = f.End - f.Pos;
+    const std::size_t k = FindLineEnd(p, n);
+    if (k < n) {
+      f.Pos += k + 1;
+      if (p[k] == '\r') {
+        if (f.Pos == f.End)
+          f.PendingCR = true;
+        else if (f.Buffer[f.Pos] == '\n')
+          ++f.Pos;
+      }
+      return {p, k};
+    }
+  }
+  // The line runs past the window, or the text ends without a line end.
+  ReadLine(f, spill);
+  return spill;
 }
 
 bool Eof(TextFile& f) {

@@ -70,6 +70,9 @@ void Rewrite(TextFile& f, const TextFile* keepModeOf = nullptr);
 
 // Reads the next line into `line` (without its end). At the end of the text gives "".
 void ReadLine(TextFile& f, std::string& line);
+// The same as a view, which stays good until the next call on the file: into the input window
+// when the line lies in it, or else into `spill`, which then holds the line.
+std::string_view ReadLineView(TextFile& f, std::string& spill);
 // True when no character is left before the end of the file or a Ctrl-Z.
 bool Eof(TextFile& f);
 

@@ -4,10 +4,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/console.h"
 #include "platform/run_end.h"
@@ -31,25 +34,34 @@ constexpr std::size_t ShortestBaseLine = 11;
 template <std::size_t N>
 std::array<std::string_view, N> LeadingFields(std::string_view line) {
   std::array<std::string_view, N> fields{};
+  const char* p = line.data();
+  const std::size_t n = line.size();
   std::size_t begin = 0;
-  for (std::size_t k = 0; k < N; ++k) {
-    std::size_t end = begin;
-    while (end < line.size() && line[end] != ',' && line[end] != '=') ++end;
-    fields[k] = line.substr(begin, end - begin);
-    if (end == line.size()) break;  // the fields after the last are empty
-    begin = end + 1;
+  std::size_t k = 0;
+  auto endField = [&](std::size_t at) {
+    fields[k++] = std::string_view(p + begin, at - begin);
+    begin = at + 1;
+    return k == N;
+  };
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // The separators of 16 bytes at a time: fields are short, and a byte loop mispredicts at each.
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, equals))));
+    for (; mask != 0; mask &= mask - 1)
+      if (endField(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return fields;
   }
+#endif
+  for (; i < n; ++i)
+    if ((p[i] == ',' || p[i] == '=') && endField(i)) return fields;
+  // The last field runs to the end of the line; those after it are empty.
+  fields[k] = std::string_view(p + begin, n - begin);
   return fields;
 }
-
-// A structure line's fields as the table keeps them, cut to their stored lengths.
-struct CollectedEntry {
-  std::uint8_t OwnerSize;
-  std::uint8_t CodeSize;
-  char Owner[OwnerLength];
-  char Code[CodeLength];
-  std::int16_t Cell;
-};
 
 // Where the player pass, which reads every line, saw the first line of each header, so that the
 // later passes need not read their way there again. Only good for the file as it was then.
@@ -96,9 +108,9 @@ bool OpenAtHeader(std::string& line, std::string_view header, const std::optiona
 
 // The next line of the current section into `line`; false at the next header or the end of the
 // file. An empty line has no first character, so it never ends the section.
-bool NextSectionLine(std::string& line) {
+bool NextSectionLine(std::string_view& line, std::string& spill) {
   if (platform::Eof(InFile)) return false;
-  platform::ReadLine(InFile, line);
+  line = platform::ReadLineView(InFile, spill);
   return line.empty() || line.front() != '[';
 }
 
@@ -172,32 +184,18 @@ void ReadStructures() {
     MoveBackupBack();
     platform::EndRun(1);
   }
-  // Collected compactly first, so that the table is allocated once, at its final size: growing
-  // it entry by entry would touch about twice its memory, page by page. A deque grows without
-  // moving what it holds, in pieces small enough for the heap to hand on to the list lines.
-  std::deque<CollectedEntry> collected;
-  while (NextSectionLine(line)) {
-    if (line.empty() || line.front() == ';') continue;
-    const auto fields = LeadingFields<5>(line);
-    std::string_view owner = fields[1];
+  StructureTable.clear();
+  std::string_view view;
+  while (NextSectionLine(view, line)) {
+    if (view.empty() || view.front() == ';') continue;
+    const auto fields = LeadingFields<5>(view);
+    const std::string_view owner = fields[1];
     // The whole field is compared, before it is cut to the stored length.
     if (EqualsUpper(owner, PlayerName)) continue;
-    CollectedEntry& entry = collected.emplace_back();
-    owner = owner.substr(0, OwnerLength);
-    std::string_view code = fields[2].substr(0, CodeLength);
-    entry.OwnerSize = static_cast<std::uint8_t>(owner.size());
-    entry.CodeSize = static_cast<std::uint8_t>(code.size());
-    std::copy(owner.begin(), owner.end(), entry.Owner);
-    std::copy(code.begin(), code.end(), entry.Code);
-    entry.Cell = TextToInteger(fields[4]);
-  }
-  StructureTable.clear();
-  StructureTable.reserve(collected.size());
-  for (const CollectedEntry& c : collected) {
     StructureEntry& entry = StructureTable.emplace_back();
-    entry.Owner = UpperText(std::string_view(c.Owner, c.OwnerSize));
-    entry.Code.assign(c.Code, c.CodeSize);
-    entry.Cell = c.Cell;
+    entry.Owner = UpperText(owner.substr(0, OwnerLength));
+    entry.Code = fields[2].substr(0, CodeLength);
+    entry.Cell = TextToInteger(fields[4]);
     entry.Rebuild = false;
   }
   platform::WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
@@ -211,9 +209,10 @@ void ReadBase() {
   if (OpenAtHeader(line, BaseHeader, headersSeen.Base)) {
     CellIndex index;
     index.Build();
-    while (NextSectionLine(line)) {
-      if ((!line.empty() && line.front() == ';') || line.size() < ShortestBaseLine) continue;
-      std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
+    std::string_view view;
+    while (NextSectionLine(view, line)) {
+      if ((!view.empty() && view.front() == ';') || view.size() < ShortestBaseLine) continue;
+      std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(view, 3)));
       std::size_t key = CellIndex::Key(cell);
       const std::int64_t first = index.Start[key];
       const std::int64_t last = index.Start[key + 1];

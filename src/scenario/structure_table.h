@@ -4,15 +4,55 @@
 // read it. Positions are numbered from 1.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scenario {
 
+// A text of at most N characters, kept in place, so that a table of many entries needs no
+// allocation per entry. A longer text is cut to its first N characters.
+template <std::size_t N>
+class ShortText {
+ public:
+  ShortText() = default;
+  ShortText(std::string_view text) { assign(text); }
+  ShortText(const std::string& text) { assign(text); }
+  ShortText(const char* text) { assign(text); }
+
+  void assign(std::string_view text) {
+    size_ = static_cast<std::uint8_t>(std::min(text.size(), N));
+    std::copy_n(text.data(), size_, chars_);
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return chars_; }
+  operator std::string_view() const { return {chars_, size_}; }
+
+  friend bool operator==(const ShortText& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
+  friend std::string operator+(const ShortText& a, std::string_view b) {
+    return std::string(a).append(b);
+  }
+  friend std::string operator+(std::string a, const ShortText& b) { return a.append(b); }
+  friend std::ostream& operator<<(std::ostream& out, const ShortText& text) {
+    return out << std::string_view(text);
+  }
+
+ private:
+  char chars_[N] = {};
+  std::uint8_t size_ = 0;
+};
+
 struct StructureEntry {
-  std::string Owner;  // upper-cased, at most 7 characters
-  std::string Code;   // as written, at most 4 characters
+  ShortText<7> Owner;  // upper-cased
+  ShortText<4> Code;   // as written
   std::int16_t Cell = 0;
   bool Rebuild = false;
 };

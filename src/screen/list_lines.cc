@@ -70,7 +70,7 @@ std::string WorkOutNames(std::string_view code) {
   return names;
 }
 
-const std::string& NamesFor(const std::string& code) {
+const std::string& NamesFor(std::string_view code) {
   // Stored codes have at most four characters; those go by a key made of their bytes.
   if (code.size() <= 4) {
     static std::unordered_map<std::uint64_t, std::string> known;
@@ -81,7 +81,7 @@ const std::string& NamesFor(const std::string& code) {
     return at->second;
   }
   static std::unordered_map<std::string, std::string> knownLong;
-  auto [at, added] = knownLong.try_emplace(code);
+  auto [at, added] = knownLong.try_emplace(std::string(code));
   if (added) at->second = WorkOutNames(code);
   return at->second;
 }

@@ -18,7 +18,7 @@ namespace screen {
 // longer texts are cut.
 class LineText {
  public:
-  static constexpr std::size_t Capacity = 64;
+  static constexpr std::size_t Capacity = 63;  // with its size, 64 bytes
 
   std::size_t size() const { return size_; }
   const char* data() const { return chars_; }
