@@ -41,7 +41,7 @@ fi
 
 build=${FORTIX_BENCH_BUILD:-$root/build-bench}
 # shellcheck disable=SC2086
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORTIX_BENCHMARKS=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORTIX_BENCHMARKS=ON -DFORTIX_TERMINAL=ON \
   -DFORTIX_TESTS=OFF ${FORTIX_BENCH_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" --target fortix make_scenario fortix_bench >/dev/null
 fortix=${FORTIX_BENCH_FORTIX:-$build/fortix}

@@ -492,7 +492,7 @@ int TryReset(TextFile& f) {
     sys::Close(fd);
     return err;
   }
-  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.resize(TextInputBufferSize);
+  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.Allocate(TextInputBufferSize);
   f.Fd = fd;
   f.State = TextFile::Mode::Input;
   f.Pos = f.End = 0;
@@ -557,7 +557,7 @@ void Rewrite(TextFile& f, const TextFile* keepModeOf) {
   if (!RegisterTemp(temp))
     FailOutput(f, temp.size() >= PATH_MAX ? ENAMETOOLONG : EMFILE, FileOp::OpenWrite);
   if (keep && sys::Fchmod(fd, keepMode) < 0) FailOutput(f, errno, FileOp::OpenWrite);
-  if (f.Buffer.size() < TextOutputBufferSize) f.Buffer.resize(TextOutputBufferSize);
+  if (f.Buffer.size() < TextOutputBufferSize) f.Buffer.Allocate(TextOutputBufferSize);
 }
 
 void ReadLine(TextFile& f, std::string& line) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,13 +29,32 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Bytes left as they are when allocated: a page of a large buffer costs memory and time only
+// once something is put there, and most of the output buffer never is.
+class RawBuffer {
+ public:
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  char& operator[](std::size_t i) { return bytes_[i]; }
+  // Makes room for n bytes; what was held is not kept.
+  void Allocate(std::size_t n) {
+    bytes_.reset(new char[n]);
+    size_ = n;
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 struct TextFile {
   std::string Name;  // the bound name
   int Fd = -1;
   enum class Mode { Closed, Input, Output } State = Mode::Closed;
 
   // Input: a window of the file; Pos..End is unread.
-  std::vector<char> Buffer;
+  RawBuffer Buffer;
   std::size_t Pos = 0;
   std::size_t End = 0;
   off_t WindowStart = 0;  // offset in the file of Buffer[0]
