@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -115,26 +116,28 @@ bool NextSectionLine(std::string_view& line, std::string& spill) {
 }
 
 // The table's positions grouped by cell, each group in ascending order, so that a base line finds
-// its entries without a walk over the whole table.
+// its entries without a walk over the whole table. Offsets are as narrow as the table allows:
+// the index is new memory, and new memory is slow to touch.
+template <typename Offset>
 struct CellIndex {
-  std::vector<std::int64_t> Start;      // 65537 offsets into Positions, by cell as unsigned
-  std::vector<std::int64_t> Positions;  // table positions, from 1
-  std::vector<bool> Marked;             // by cell: its entries are marked already
+  static constexpr std::size_t Keys = 65536;
+  std::vector<Offset> Bounds;     // the entries of key k are Positions[Bounds[k + 1], Bounds[k + 2])
+  std::vector<Offset> Positions;  // table positions, from 1
+  std::vector<bool> Marked;       // by key: its entries are marked already
 
   void Build() {
-    Start.assign(65537, 0);
-    Marked.assign(65536, false);
-    for (const StructureEntry& entry : StructureTable) ++Start[Key(entry.Cell) + 1];
-    for (std::size_t k = 1; k < Start.size(); ++k) Start[k] += Start[k - 1];
+    Bounds.assign(Keys + 2, 0);
+    Marked.assign(Keys, false);
+    for (const StructureEntry& entry : StructureTable) ++Bounds[Key(entry.Cell) + 1];
+    for (std::size_t k = 1; k <= Keys; ++k) Bounds[k] += Bounds[k - 1];  // Bounds[k + 1]: end of k
     Positions.resize(StructureTable.size());
-    std::vector<std::int64_t> next(Start.begin(), Start.end() - 1);
-    for (std::int64_t p = 1; p <= StructureCount(); ++p)
-      Positions[static_cast<std::size_t>(next[Key(Entry(p).Cell)]++)] = p;
+    // Filled from the back, each end moves down to its group's start and the groups stay sorted.
+    for (std::int64_t p = StructureCount(); p >= 1; --p)
+      Positions[--Bounds[Key(Entry(p).Cell) + 1]] = static_cast<Offset>(p);
+    Bounds[Keys + 1] = static_cast<Offset>(StructureTable.size());
   }
 
-  static std::size_t Key(std::int16_t cell) {
-    return static_cast<std::uint16_t>(cell);
-  }
+  static std::size_t Key(std::int16_t cell) { return static_cast<std::uint16_t>(cell); }
 };
 
 // "Found N structure(s) already in the base section" over the current row; the count only
@@ -203,32 +206,43 @@ void ReadStructures() {
   platform::Close(InFile);
 }
 
-void ReadBase() {
+namespace {
+
+template <typename Offset>
+void MarkBaseCells(std::string& line) {
+  CellIndex<Offset> index;
+  index.Build();
   std::int64_t matches = 0;
+  std::string_view view;
+  while (NextSectionLine(view, line)) {
+    if ((!view.empty() && view.front() == ';') || view.size() < ShortestBaseLine) continue;
+    const std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(view, 3)));
+    const std::size_t key = CellIndex<Offset>::Key(cell);
+    const std::size_t first = index.Bounds[key + 1];
+    const std::size_t last = index.Bounds[key + 2];
+    if (first == last) continue;
+    // Marking is all the pass does to an entry, so a cell named again only counts again.
+    if (!index.Marked[key]) {
+      index.Marked[key] = true;
+      for (std::size_t k = first; k < last; ++k) Entry(index.Positions[k]).Rebuild = true;
+    }
+    matches += static_cast<std::int64_t>(last - first);
+    // Every match rewrites the row with the count so far. Between the matches of one line
+    // nothing shows, logs or reads the screen, so writing the row once, with the line's last
+    // count, leaves the same row behind; on a large map this saves millions of rewrites.
+    ShowMatches(matches);
+  }
+}
+
+}  // namespace
+
+void ReadBase() {
   std::string line;
   if (OpenAtHeader(line, BaseHeader, headersSeen.Base)) {
-    CellIndex index;
-    index.Build();
-    std::string_view view;
-    while (NextSectionLine(view, line)) {
-      if ((!view.empty() && view.front() == ';') || view.size() < ShortestBaseLine) continue;
-      std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(view, 3)));
-      std::size_t key = CellIndex::Key(cell);
-      const std::int64_t first = index.Start[key];
-      const std::int64_t last = index.Start[key + 1];
-      if (first == last) continue;
-      // Marking is all the pass does to an entry, so a cell named again only counts again.
-      if (!index.Marked[key]) {
-        index.Marked[key] = true;
-        for (std::int64_t k = first; k < last; ++k)
-          Entry(index.Positions[static_cast<std::size_t>(k)]).Rebuild = true;
-      }
-      matches += last - first;
-      // Every match rewrites the row with the count so far. Between the matches of one line
-      // nothing shows, logs or reads the screen, so writing the row once, with the line's last
-      // count, leaves the same row behind; on a large map this saves millions of rewrites.
-      ShowMatches(matches);
-    }
+    if (StructureTable.size() <= std::numeric_limits<std::uint32_t>::max())
+      MarkBaseCells<std::uint32_t>(line);
+    else
+      MarkBaseCells<std::uint64_t>(line);
   }
   platform::Close(InFile);
 }
