@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -70,6 +71,7 @@ struct HeadersSeen {
   bool Known = false;  // the player pass read the whole file
   platform::FileIdentity File;
   std::optional<off_t> Structures;
+  std::optional<off_t> StructuresEnd;  // the next line that begins with "[", or the end
   std::optional<off_t> Base;
 };
 HeadersSeen headersSeen;
@@ -168,9 +170,12 @@ void ReadPlayer() {
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (std::string_view(line).find("Player=") != std::string_view::npos)
       PlayerName.assign(FieldView(line, 2));
+    if (seen.Structures && !seen.StructuresEnd && !line.empty() && line.front() == '[')
+      seen.StructuresEnd = at;
     if (!seen.Structures && EqualsUpper(line, StructuresHeader)) seen.Structures = at;
     if (!seen.Base && EqualsUpper(line, BaseHeader)) seen.Base = at;
   }
+  if (seen.Structures && !seen.StructuresEnd) seen.StructuresEnd = seen.File.Size;
   platform::Close(InFile);
   seen.Known = true;
   headersSeen = seen;
@@ -188,6 +193,17 @@ void ReadStructures() {
     platform::EndRun(1);
   }
   StructureTable.clear();
+  // Room for as many entries as the section could hold, going by its size when the player pass
+  // saw it: address space only, but growing would copy the table and touch twice its memory.
+  if (headersSeen.StructuresEnd && InFile.Identity == headersSeen.File) {
+    constexpr off_t ShortestLikelyLine = 8;
+    const off_t bytes = *headersSeen.StructuresEnd - *headersSeen.Structures;
+    try {
+      StructureTable.reserve(static_cast<std::size_t>(bytes / ShortestLikelyLine));
+    } catch (const std::exception&) {
+      // Then it grows as it goes.
+    }
+  }
   std::string_view view;
   while (NextSectionLine(view, line)) {
     if (view.empty() || view.front() == ';') continue;
