@@ -1,9 +1,16 @@
 #include "screen/list_lines.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <csignal>
+#include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -86,13 +93,55 @@ const std::string& NamesFor(std::string_view code) {
   return at->second;
 }
 
-// Lines are made in blocks of many, so that a list of a few hundred thousand costs a few
-// allocations rather than one a line. FreeLines ends every line made and gives the blocks back.
+// Lines live in one mapping made for the whole list, whose pages a helper thread brings in from
+// the far end while lines are made at the near end; the two meet somewhere in the middle.
+struct LineStore {
+  ListLine* Lines = nullptr;
+  std::size_t Capacity = 0;  // lines
+  std::size_t Used = 0;
+  std::size_t Bytes = 0;
+  std::atomic<std::size_t> Reached{0};  // bytes from the start that lines are being made in
+  std::thread Filler;
+};
+LineStore store;
+
+void FillFromTheEnd(char* start, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::size_t Step = std::size_t{1} << 20;
+  for (std::size_t end = bytes; end > Step; end -= Step) {
+    if (end - Step <= store.Reached.load(std::memory_order_relaxed)) return;
+    // Pages that are there already, lines written in them included, are left as they are.
+    if (::madvise(start + end - Step, Step, MADV_POPULATE_WRITE) != 0) return;
+  }
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
+void ReleaseStore() {
+  if (store.Lines == nullptr) return;
+  store.Reached.store(store.Bytes, std::memory_order_relaxed);
+  if (store.Filler.joinable()) store.Filler.join();
+  std::destroy_n(store.Lines, store.Used);
+  ::munmap(store.Lines, store.Bytes);
+  store.Lines = nullptr;
+  store.Capacity = store.Used = store.Bytes = 0;
+}
+
+// Past the prepared room (or without it), lines are made in blocks of many, so that a list of a
+// few hundred thousand costs a few allocations rather than one a line.
 constexpr std::size_t LinesPerBlock = 4096;
 std::vector<ListLine*> blocks;
 std::size_t usedInLast = LinesPerBlock;  // lines made in blocks.back()
 
 ListLine* NewLine() {
+  if (store.Used < store.Capacity) {
+    ListLine* line = new (store.Lines + store.Used) ListLine;
+    if (++store.Used % 1024 == 0)
+      store.Reached.store(store.Used * sizeof(ListLine), std::memory_order_relaxed);
+    return line;
+  }
   if (usedInLast == LinesPerBlock) {
     blocks.reserve(blocks.size() + 1);
     blocks.push_back(static_cast<ListLine*>(::operator new(sizeof(ListLine) * LinesPerBlock)));
@@ -191,7 +240,31 @@ void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
   }
 }
 
+void PrepareLines(std::int64_t count) {
+  if (store.Lines != nullptr || count <= 0) return;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = (static_cast<std::size_t>(count) * sizeof(ListLine) + page - 1) / page * page;
+  void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (start == MAP_FAILED) return;  // the lines then come in blocks
+  store.Lines = static_cast<ListLine*>(start);
+  store.Capacity = static_cast<std::size_t>(count);
+  store.Bytes = bytes;
+  store.Reached.store(0, std::memory_order_relaxed);
+  if (bytes < (std::size_t{4} << 20)) return;  // too little to be worth a thread
+  // The helper takes no signal: they are the main thread's to handle.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    store.Filler = std::thread(FillFromTheEnd, static_cast<char*>(start), bytes);
+  } catch (const std::exception&) {
+    // Without the helper, building brings the pages in itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 void FreeLines() {
+  ReleaseStore();
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     std::destroy_n(blocks[b], b + 1 == blocks.size() ? usedInLast : LinesPerBlock);
     ::operator delete(blocks[b]);

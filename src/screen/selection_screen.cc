@@ -19,6 +19,7 @@ void ShowSelectionScreen() {
   ListWindow.SelectColor = 14;
   ListWindow.ItemColor = 15;
   InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
+  PrepareLines(scenario::StructureCount());
   std::string text;
   for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) {
     BuildLineText(scenario::Entry(i), text);
