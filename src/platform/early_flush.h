@@ -1,7 +1,8 @@
 // Flushing a new file to disk takes about as long as writing it, and only a flush makes the
 // disk's own cache give the data up. A helper thread flushes what is written so far, over and
 // over, while the rest is still being written, so the flush at the close finds little left.
-// A failure it meets is kept and reported by that flush: the kernel tells a failure only once.
+// A failure it meets is kept and reported with that flush's: the kernel tells a failure only
+// once.
 #pragma once
 
 #include <condition_variable>
@@ -17,8 +18,8 @@ class EarlyFlush {
   // Wakes the helper for `fd` (started on first use); false when no thread can be had.
   bool Kick(int fd);
 
-  // Waits for the helper of `fd` to finish, before the descriptor is flushed or closed. Returns
-  // the errno of a failed flush of the helper's, 0 if none.
+  // Waits for the helper of `fd` to finish, before the descriptor is closed. Returns the errno
+  // of a failed flush of the helper's, 0 if none.
   int Finish(int fd);
 
  private:

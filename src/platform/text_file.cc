@@ -406,11 +406,13 @@ int CommitOutput(TextFile& f, FileOp& op) {
   op = FileOp::Write;
   int err = WriteAll(f.Fd, f.Buffer.data(), f.Pos);
   f.Pos = 0;
-  const int earlyErr = earlyFlush.Finish(f.Fd);
+  // The last pages go to the disk while the helper's flush of the earlier ones is still under
+  // way; the helper is done with the descriptor before it is closed.
   if (err == 0 && sys::Fsync(f.Fd) < 0) {
     op = FileOp::Flush;
     err = errno;
   }
+  const int earlyErr = earlyFlush.Finish(f.Fd);
   if (err == 0 && earlyErr != 0) {
     op = FileOp::Flush;
     err = earlyErr;
