@@ -212,7 +212,10 @@ void ReadStructures() {
     // The whole field is compared, before it is cut to the stored length.
     if (EqualsUpper(owner, PlayerName)) continue;
     StructureEntry& entry = StructureTable.emplace_back();
-    entry.Owner = UpperText(owner.substr(0, OwnerLength));
+    const std::string_view cut = owner.substr(0, OwnerLength);
+    char upper[OwnerLength];
+    std::transform(cut.begin(), cut.end(), upper, UpperChar);
+    entry.Owner.assign(std::string_view(upper, cut.size()));
     entry.Code = fields[2].substr(0, CodeLength);
     entry.Cell = TextToInteger(fields[4]);
     entry.Rebuild = false;

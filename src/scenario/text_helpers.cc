@@ -5,7 +5,6 @@
 namespace scenario {
 namespace {
 
-constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 constexpr bool IsSeparator(char c) { return c == ',' || c == '='; }
 
@@ -35,14 +34,14 @@ std::string ExtractField(std::string_view line, int n) { return std::string(Fiel
 
 std::string UpperText(std::string_view text) {
   std::string upper(text);
-  for (char& c : upper) c = Upper(c);
+  for (char& c : upper) c = UpperChar(c);
   return upper;
 }
 
 bool EqualsUpper(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (Upper(text[i]) != upper[i]) return false;
+    if (UpperChar(text[i]) != upper[i]) return false;
   return true;
 }
 

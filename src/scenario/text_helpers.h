@@ -16,6 +16,7 @@ std::string_view FieldView(std::string_view line, int n);
 
 // a-z upper-cased; every other byte, those above 127 included, unchanged.
 std::string UpperText(std::string_view text);
+constexpr char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 // UpperText(text) == upper, without building the upper-cased copy. `upper` is upper case.
 bool EqualsUpper(std::string_view text, std::string_view upper);
 // UpperText(text) contains `upper` at the returned offset, or npos.

@@ -250,7 +250,7 @@ void PrepareLines(std::int64_t count) {
   store.Capacity = static_cast<std::size_t>(count);
   store.Bytes = bytes;
   store.Reached.store(0, std::memory_order_relaxed);
-  if (bytes < (std::size_t{4} << 20)) return;  // too little to be worth a thread
+  if (bytes < (std::size_t{1} << 20)) return;  // too little to be worth a thread
   // The helper takes no signal: they are the main thread's to handle.
   sigset_t all, before;
   sigfillset(&all);
