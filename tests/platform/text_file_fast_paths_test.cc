@@ -171,8 +171,10 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
       ExpectInterestingKept(all, Lines([text](TextFile& f) { SkipLinesWithout(f, text); }),
                             [text](const std::string& l) { return l.find(text) != std::string::npos; });
     }
-    for (auto [text, first] : {std::pair<std::string, char>{"Player=", '['}, {"a", ';'}, {"", 'x'},
-                               {"[Base]", '['}}) {
+    for (const auto& stop : {std::pair<std::string, char>{"Player=", '['}, {"a", ';'}, {"", 'x'},
+                             {"[Base]", '['}}) {
+      const std::string text = stop.first;
+      const char first = stop.second;
       SCOPED_TRACE("containing \"" + text + "\" or beginning with " + first);
       ExpectInterestingKept(
           all, Lines([&](TextFile& f) { SkipLinesWithoutEither(f, text, first); }),

@@ -75,6 +75,32 @@ class ListLinesTest : public testing_support::ProgramStateTest {
   }
 };
 
+TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
+  // Room made for fewer lines than are appended, large enough for its helper thread: the list
+  // runs on in blocks past it, and every line keeps its text, index and links.
+  constexpr std::int64_t Prepared = 30000, Appended = 34000;
+  screen::PrepareLines(Prepared);
+  for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendLine("line " + std::to_string(i), i);
+  const screen::ListLine* line = ListWindow.ListHead;
+  const screen::ListLine* prev = line;
+  for (std::int64_t i = 1; i <= Appended; ++i) {
+    ASSERT_NE(line, nullptr) << i;
+    ASSERT_EQ(line->Index, i);
+    const std::string text = "line " + std::to_string(i);
+    ASSERT_EQ(line->Text, text + std::string(59 - text.size(), ' '));
+    ASSERT_EQ(line->Prev, prev);
+    prev = line;
+    line = line->Next;
+  }
+  EXPECT_EQ(line, nullptr);
+  screen::FreeLines();
+  // Room is made again for the next list.
+  screen::PrepareLines(2);
+  screen::AppendLine("a", 1);
+  screen::AppendLine("b", 2);
+  EXPECT_EQ(ListWindow.ListHead->Next->Text, "b" + std::string(58, ' '));
+}
+
 TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
   struct Case {
     std::string text, want;
