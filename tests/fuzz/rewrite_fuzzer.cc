@@ -242,10 +242,10 @@ std::vector<std::string> FolderNames() {
 }
 
 void Fresh() {
-  // The file buffers (a quarter and a whole MiB) outlive the reset: zeroing fresh ones for every
-  // run took more time than the run. Their content never counts, only their size.
-  std::vector<char> in = std::move(scenario::InFile.Buffer);
-  std::vector<char> out = std::move(scenario::OutFile.Buffer);
+  // The file buffers (a quarter and a whole MiB) outlive the reset: fresh ones for every run,
+  // their pages brought in anew, took more time than the run. Their content never counts.
+  platform::RawBuffer in = std::move(scenario::InFile.Buffer);
+  platform::RawBuffer out = std::move(scenario::OutFile.Buffer);
   driver::ResetProgramState();
   scenario::InFile.Buffer = std::move(in);
   scenario::OutFile.Buffer = std::move(out);
