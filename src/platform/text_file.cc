@@ -336,7 +336,7 @@ EarlyFlush earlyFlush;
 // Every few megabytes the pages written so far go to the disk, so that it works while the rest
 // is still being written. Files smaller than that are flushed at the close only.
 void StartWriteBack(int fd, std::size_t written) {
-  static constexpr std::size_t Every = std::size_t{8} << 20;
+  static constexpr std::size_t Every = std::size_t{2} << 20;
   static int lastFd = -1;
   static std::size_t pending = 0;
   if (fd != lastFd) {
