@@ -258,7 +258,9 @@ void MarkBaseCells(std::string& line) {
 void ReadBase() {
   std::string line;
   if (OpenAtHeader(line, BaseHeader, headersSeen.Base)) {
-    if (StructureTable.size() <= std::numeric_limits<std::uint32_t>::max())
+    if (StructureTable.size() <= std::numeric_limits<std::uint16_t>::max())
+      MarkBaseCells<std::uint16_t>(line);
+    else if (StructureTable.size() <= std::numeric_limits<std::uint32_t>::max())
       MarkBaseCells<std::uint32_t>(line);
     else
       MarkBaseCells<std::uint64_t>(line);

@@ -345,6 +345,29 @@ TEST_F(PassTest, ManyEntriesOnOneCellAreAllMarkedAndCounted) {
   EXPECT_EQ(RowText(1), "Found 20000 structure(s) already in the base section");
 }
 
+TEST_F(PassTest, LargeTablesMarkTheSameWay) {
+  // Past 65,535 entries the index needs wider offsets.
+  for (int size : {1000, 70000}) {
+    SCOPED_TRACE(size);
+    platform::StartConsole();
+    std::vector<std::int16_t> cells;
+    for (int i = 0; i < size; ++i) cells.push_back(static_cast<std::int16_t>(i % 5000 - 1));
+    SetTable(cells);
+    // Cells 1234, -1 and 4998: the coordinates 318771712, 4294967040 and 1308624384.
+    UseBackup("[Base]\r\n000=GTWR,318771712\r\n001=GTWR,4294967040\r\n002=GTWR,1308624384\r\n");
+    Run(scenario::ReadBase);
+    int marked = 0;
+    for (int i = 0; i < size; ++i) {
+      const int cell = cells[static_cast<std::size_t>(i)];
+      const bool want = cell == 1234 || cell == -1 || cell == 4998;
+      ASSERT_EQ(scenario::StructureTable[static_cast<std::size_t>(i)].Rebuild, want) << i;
+      marked += want;
+    }
+    EXPECT_EQ(RowText(1), "Found " + std::to_string(marked) +
+                              " structure(s) already in the base section");
+  }
+}
+
 // --- All three in turn ---
 
 TEST_F(PassTest, EachPassReadsTheBackupFromItsFirstLine) {
