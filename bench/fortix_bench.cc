@@ -204,11 +204,10 @@ void Stage_BuildList(benchmark::State& state) {
   for (auto _ : state) {
     screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
                            59);
-    std::string text;
-    for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) {
-      screen::BuildLineText(scenario::Entry(i), text);
-      screen::AppendLine(text, i);
-    }
+    screen::PrepareLines(scenario::StructureCount());
+    std::string room;
+    for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i)
+      screen::AppendLine(screen::BuildLineText(scenario::Entry(i), room), i);
     screen::FreeLines();
   }
   state.SetBytesProcessed(state.iterations() * size);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <csignal>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -52,8 +54,10 @@ const std::array<std::string_view, 23> CodeTable = {
 namespace {
 
 char* PadTo(char* begin, char* end, std::size_t length) {
-  while (static_cast<std::size_t>(end - begin) < length) *end++ = ' ';
-  return end;
+  const auto have = static_cast<std::size_t>(end - begin);
+  if (have >= length) return end;
+  std::memset(end, ' ', length - have);
+  return begin + length;
 }
 
 char* PutNumber(char* out, int value) { return std::to_chars(out, out + 12, value).ptr; }
@@ -80,11 +84,21 @@ std::string WorkOutNames(std::string_view code) {
 const std::string& NamesFor(std::string_view code) {
   // Stored codes have at most four characters; those go by a key made of their bytes.
   if (code.size() <= 4) {
-    static std::unordered_map<std::uint64_t, std::string> known;
     std::uint64_t key = code.size();
     for (unsigned char c : code) key = (key << 8) | c;
+    // The codes met last, by a hash of their key, in front of the map of all of them.
+    struct Recent {
+      std::uint64_t Key = ~std::uint64_t{0};
+      const std::string* Names = nullptr;
+    };
+    static std::array<Recent, 256> recent;
+    Recent& slot = recent[(key * 0x9E3779B97F4A7C15u) >> 56];
+    if (slot.Key == key) return *slot.Names;
+    static std::unordered_map<std::uint64_t, std::string> known;
     auto [at, added] = known.try_emplace(key);
     if (added) at->second = WorkOutNames(code);
+    // Entries of an unordered_map stay where they are while others are added.
+    slot = {key, &at->second};
     return at->second;
   }
   static std::unordered_map<std::string, std::string> knownLong;
@@ -93,25 +107,31 @@ const std::string& NamesFor(std::string_view code) {
   return at->second;
 }
 
-// Lines live in one mapping made for the whole list, whose pages a helper thread brings in from
-// the far end while lines are made at the near end; the two meet somewhere in the middle.
+// Lines live in one mapping made for the whole list. Its pages are brought in by a helper thread
+// that keeps ahead of the lines being made: a page brought in that way costs a fraction of the
+// fault that touching it would take, and the faults are what made building the list slow.
 struct LineStore {
+  ~LineStore();  // a run that ends before the list is freed still stops the helper
+
   ListLine* Lines = nullptr;
   std::size_t Capacity = 0;  // lines
   std::size_t Used = 0;
   std::size_t Bytes = 0;
   std::atomic<std::size_t> Reached{0};  // bytes from the start that lines are being made in
+  std::atomic<bool> Stop{false};
   std::thread Filler;
 };
 LineStore store;
 
-void FillFromTheEnd(char* start, std::size_t bytes) {
+void FillAhead(char* start, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-  constexpr std::size_t Step = std::size_t{1} << 20;
-  for (std::size_t end = bytes; end > Step; end -= Step) {
-    if (end - Step <= store.Reached.load(std::memory_order_relaxed)) return;
+  constexpr std::size_t Step = std::size_t{256} << 10;
+  for (std::size_t from = 0; from < bytes; from += Step) {
+    if (store.Stop.load(std::memory_order_relaxed)) return;
+    // Overtaken: what lies behind the lines made so far is there already.
+    if (from + Step <= store.Reached.load(std::memory_order_relaxed)) continue;
     // Pages that are there already, lines written in them included, are left as they are.
-    if (::madvise(start + end - Step, Step, MADV_POPULATE_WRITE) != 0) return;
+    if (::madvise(start + from, std::min(Step, bytes - from), MADV_POPULATE_WRITE) != 0) return;
   }
 #else
   (void)start;
@@ -121,13 +141,15 @@ void FillFromTheEnd(char* start, std::size_t bytes) {
 
 void ReleaseStore() {
   if (store.Lines == nullptr) return;
-  store.Reached.store(store.Bytes, std::memory_order_relaxed);
+  store.Stop.store(true, std::memory_order_relaxed);
   if (store.Filler.joinable()) store.Filler.join();
   std::destroy_n(store.Lines, store.Used);
   ::munmap(store.Lines, store.Bytes);
   store.Lines = nullptr;
   store.Capacity = store.Used = store.Bytes = 0;
 }
+
+LineStore::~LineStore() { ReleaseStore(); }
 
 // Past the prepared room (or without it), lines are made in blocks of many, so that a list of a
 // few hundred thousand costs a few allocations rather than one a line.
@@ -154,13 +176,15 @@ ListLine* NewLine() {
 
 }  // namespace
 
-void BuildLineText(const scenario::StructureEntry& entry, std::string& text) {
+std::string_view BuildLineText(const scenario::StructureEntry& entry, std::string& room) {
   const std::string& names = NamesFor(entry.Code);
   // Room for the longest text: owner or its padding, cell, spaces, " [", two coordinates, "]  "
-  // (at most 42 more), the names, padding up to 54 and the mark.
-  text.resize(std::max<std::size_t>(entry.Owner.size(), 8) + 42 + names.size() + 54 +
-              YesMark.size());
-  char* const begin = text.data();
+  // (at most 42 more), the names, padding up to 54 and the mark. The room only grows, so that
+  // making one line after another costs no filling of it.
+  const std::size_t longest =
+      std::max<std::size_t>(entry.Owner.size(), 8) + 42 + names.size() + 54 + YesMark.size();
+  if (room.size() < longest) room.resize(std::max<std::size_t>(longest, 256));
+  char* const begin = room.data();
   char* out = Put(begin, entry.Owner);
   out = PadTo(begin, out, 8);
   const int cell = entry.Cell;
@@ -177,13 +201,12 @@ void BuildLineText(const scenario::StructureEntry& entry, std::string& text) {
   out = Put(out, names);
   out = PadTo(begin, out, 54);
   out = Put(out, entry.Rebuild ? YesMark : NoMark);
-  text.resize(static_cast<std::size_t>(out - begin));
+  return {begin, static_cast<std::size_t>(out - begin)};
 }
 
 std::string BuildLineText(const scenario::StructureEntry& entry) {
-  std::string text;
-  BuildLineText(entry, text);
-  return text;
+  std::string room;
+  return std::string(BuildLineText(entry, room));
 }
 
 void AppendLine(std::string_view text, std::int64_t index) {
@@ -250,13 +273,14 @@ void PrepareLines(std::int64_t count) {
   store.Capacity = static_cast<std::size_t>(count);
   store.Bytes = bytes;
   store.Reached.store(0, std::memory_order_relaxed);
+  store.Stop.store(false, std::memory_order_relaxed);
   if (bytes < (std::size_t{1} << 20)) return;  // too little to be worth a thread
   // The helper takes no signal: they are the main thread's to handle.
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
-    store.Filler = std::thread(FillFromTheEnd, static_cast<char*>(start), bytes);
+    store.Filler = std::thread(FillAhead, static_cast<char*>(start), bytes);
   } catch (const std::exception&) {
     // Without the helper, building brings the pages in itself.
   }
