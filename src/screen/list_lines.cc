@@ -274,7 +274,14 @@ void PrepareLines(std::int64_t count) {
   store.Bytes = bytes;
   store.Reached.store(0, std::memory_order_relaxed);
   store.Stop.store(false, std::memory_order_relaxed);
-  if (bytes < (std::size_t{1} << 20)) return;  // too little to be worth a thread
+  if (bytes < (std::size_t{4} << 20)) {
+    // Too little to keep a helper ahead of the lines: brought in at once, still cheaper than
+    // faulting page by page.
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(start, bytes, MADV_POPULATE_WRITE);
+#endif
+    return;
+  }
   // The helper takes no signal: they are the main thread's to handle.
   sigset_t all, before;
   sigfillset(&all);
