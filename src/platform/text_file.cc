@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -471,6 +472,23 @@ void RequireClosed(TextFile& f, FileOp op) {
 
 }  // namespace
 
+void RawBuffer::Allocate(std::size_t n, bool soonFull) {
+  bytes_.reset(new char[n]);
+  size_ = n;
+#ifdef MADV_POPULATE_WRITE
+  if (soonFull) {
+    // Only whole pages inside the buffer; a failure leaves them to be faulted in as usual.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes_.get());
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t last = (start + n) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)soonFull;
+#endif
+}
+
 void Assign(TextFile& f, std::string_view name) {
   RequireClosed(f, FileOp::OpenRead);
   f.Name.assign(name);
@@ -494,7 +512,7 @@ int TryReset(TextFile& f) {
     sys::Close(fd);
     return err;
   }
-  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.Allocate(TextInputBufferSize);
+  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.Allocate(TextInputBufferSize, true);
   f.Fd = fd;
   f.State = TextFile::Mode::Input;
   f.Pos = f.End = 0;

@@ -37,11 +37,9 @@ class RawBuffer {
   const char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
   char& operator[](std::size_t i) { return bytes_[i]; }
-  // Makes room for n bytes; what was held is not kept.
-  void Allocate(std::size_t n) {
-    bytes_.reset(new char[n]);
-    size_ = n;
-  }
+  // Makes room for n bytes; what was held is not kept. `soonFull` brings its pages in at once,
+  // for a buffer that is filled whole right away: cheaper than a fault at each page.
+  void Allocate(std::size_t n, bool soonFull = false);
 
  private:
   std::unique_ptr<char[]> bytes_;
