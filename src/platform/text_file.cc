@@ -680,27 +680,6 @@ void SkipLinesNotBeginningWith(TextFile& f, char first) {
   }
 }
 
-void SkipLinesWithout(TextFile& f, std::string_view text) {
-  RequireInput(f);
-  for (;;) {
-    SkipPendingLF(f);
-    if (!Fill(f)) return;
-    const char* p = f.Buffer.data() + f.Pos;
-    bool endsInCR = false;
-    std::size_t length = CompleteLines(p, f.End - f.Pos, endsInCR);
-    if (length == 0) return;
-    std::size_t at = text.empty() ? 0 : FindText(p, length, text);
-    if (at < length) {
-      // The text holds no line end, so the line that holds it starts after the last one before.
-      while (at > 0 && p[at - 1] != '\r' && p[at - 1] != '\n') --at;
-      f.Pos += at;
-      return;
-    }
-    f.Pos += length;
-    f.PendingCR = endsInCR;
-  }
-}
-
 void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first) {
   RequireInput(f);
   for (;;) {

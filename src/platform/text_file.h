@@ -104,9 +104,7 @@ void WriteLine(TextFile& f, std::string_view line);
 //
 // Skips lines that do not begin with `first` (neither CR nor LF).
 void SkipLinesNotBeginningWith(TextFile& f, char first);
-// Skips lines that do not contain `text` (which holds no CR or LF).
-void SkipLinesWithout(TextFile& f, std::string_view text);
-// Skips lines that neither contain `text` nor begin with `first`.
+// Skips lines that neither contain `text` (which holds no CR or LF) nor begin with `first`.
 void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first);
 // Copies lines that hold none of the bytes of `anywhere` and begin with none of `atStart` to
 // `out`, each ending in CR LF, byte for byte as WriteLine of what ReadLine gives. Neither set

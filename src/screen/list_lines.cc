@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <thread>
@@ -264,9 +265,11 @@ void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
 }
 
 void PrepareLines(std::int64_t count) {
-  if (store.Lines != nullptr || count <= 0) return;
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t bytes = (static_cast<std::size_t>(count) * sizeof(ListLine) + page - 1) / page * page;
+  const std::size_t most = (std::numeric_limits<std::size_t>::max() - page) / sizeof(ListLine);
+  if (store.Lines != nullptr || count <= 0 || static_cast<std::uint64_t>(count) > most) return;
+  const std::size_t bytes =
+      (static_cast<std::size_t>(count) * sizeof(ListLine) + page - 1) / page * page;
   void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (start == MAP_FAILED) return;  // the lines then come in blocks
   store.Lines = static_cast<ListLine*>(start);

@@ -166,13 +166,8 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
       ExpectInterestingKept(all, Lines([first](TextFile& f) { SkipLinesNotBeginningWith(f, first); }),
                             [first](const std::string& l) { return !l.empty() && l[0] == first; });
     }
-    for (std::string text : {"Player=", "[Base]", "a", ""}) {
-      SCOPED_TRACE("containing \"" + text + "\"");
-      ExpectInterestingKept(all, Lines([text](TextFile& f) { SkipLinesWithout(f, text); }),
-                            [text](const std::string& l) { return l.find(text) != std::string::npos; });
-    }
-    for (const auto& stop : {std::pair<std::string, char>{"Player=", '['}, {"a", ';'}, {"", 'x'},
-                             {"[Base]", '['}}) {
+    for (const auto& stop : {std::pair<std::string, char>{"Player=", '['}, {"Player=", 'q'},
+                             {"a", ';'}, {"", 'x'}, {"[Base]", '['}, {"[Base]", 'q'}}) {
       const std::string text = stop.first;
       const char first = stop.second;
       SCOPED_TRACE("containing \"" + text + "\" or beginning with " + first);
@@ -300,7 +295,7 @@ TEST_F(TextFileFastPathTest, MisuseEndsTheRun) {
   Assign(in, Path("in.txt"));
   Reset(in);
   EXPECT_THROW(SkipLinesNotBeginningWith(closed, '['), RunEnded);
-  EXPECT_THROW(SkipLinesWithout(closed, "x"), RunEnded);
+  EXPECT_THROW(SkipLinesWithoutEither(closed, "x", '['), RunEnded);
   EXPECT_THROW(CopyLinesWithout(in, closed, "", ""), RunEnded) << "output not open";
   EXPECT_THROW(CopyLinesWithout(closed, out, "", ""), RunEnded) << "input not open";
   Close(in);
