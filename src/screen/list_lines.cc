@@ -277,7 +277,7 @@ void PrepareLines(std::int64_t count) {
   store.Bytes = bytes;
   store.Reached.store(0, std::memory_order_relaxed);
   store.Stop.store(false, std::memory_order_relaxed);
-  if (bytes < (std::size_t{4} << 20)) {
+  if (bytes < (std::size_t{1} << 20)) {
     // Too little to keep a helper ahead of the lines: brought in at once, still cheaper than
     // faulting page by page.
 #ifdef MADV_POPULATE_WRITE
