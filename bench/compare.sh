@@ -54,24 +54,28 @@ now() { echo "${EPOCHREALTIME/[,.]/}"; }  # microseconds
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One timed command: prints "microseconds peak-kB". Every run starts from a fresh copy whose
-# pages are already on disk, so neither side pays for the other's write-back.
+# One timed command: prints its microseconds. Every run starts from a fresh copy whose pages are
+# already on disk, so neither side pays for the other's write-back. Peak memory is taken in runs
+# of their own: GNU time around a command adds more to a short run of one program than of the
+# other.
 timed() {
   local start end
   sync
   start=$(now)
   "$@"
   end=$(now)
-  echo "$((end - start)) $(cat "$work/rss")"
+  echo "$((end - start))"
 }
 
-run_fortix() {
-  printf '\r' | /usr/bin/time -f %M -o "$work/rss" "$fortix" big.ini >/dev/null
+# Prints the peak resident set in kB of the command.
+peak() {
+  /usr/bin/time -f %M -o "$work/rss" "$@" && cat "$work/rss"
 }
 
-run_dd() {
-  /usr/bin/time -f %M -o "$work/rss" dd if=big.ini of=copy bs=1M conv=fsync status=none
-}
+run_fortix() { printf '\r' | "$fortix" big.ini >/dev/null; }
+run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
+peak_fortix() { printf '\r' | peak "$fortix" big.ini | tail -1; }
+peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
 declare -A ft fm dt dm lines structures
 cd "$work"
@@ -90,10 +94,20 @@ for mb in $sizes; do
     cp source.ini big.ini
     timed run_dd >>"$work/d.txt"
   done
-  ft[$mb]=$(cut -d' ' -f1 "$work/f.txt" | median)
-  fm[$mb]=$(cut -d' ' -f2 "$work/f.txt" | median)
-  dt[$mb]=$(cut -d' ' -f1 "$work/d.txt" | median)
-  dm[$mb]=$(cut -d' ' -f2 "$work/d.txt" | median)
+  : >"$work/fm.txt"
+  : >"$work/dm.txt"
+  for ((i = 0; i < 3; i++)); do
+    rm -f big.ini big.bak copy
+    cp source.ini big.ini
+    peak_fortix >>"$work/fm.txt"
+    rm -f big.ini big.bak copy
+    cp source.ini big.ini
+    peak_dd >>"$work/dm.txt"
+  done
+  ft[$mb]=$(median <"$work/f.txt")
+  fm[$mb]=$(median <"$work/fm.txt")
+  dt[$mb]=$(median <"$work/d.txt")
+  dm[$mb]=$(median <"$work/dm.txt")
   rm -f big.ini big.bak copy source.ini
 done
 
