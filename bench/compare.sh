@@ -67,14 +67,14 @@ timed() {
   echo "$((end - start))"
 }
 
-# Prints the peak resident set in kB of the command.
+# Prints the peak resident set in kB of the command; its own output goes nowhere.
 peak() {
-  /usr/bin/time -f %M -o "$work/rss" "$@" && cat "$work/rss"
+  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null && cat "$work/rss"
 }
 
 run_fortix() { printf '\r' | "$fortix" big.ini >/dev/null; }
 run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
-peak_fortix() { printf '\r' | peak "$fortix" big.ini | tail -1; }
+peak_fortix() { printf '\r' | peak "$fortix" big.ini; }
 peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
 declare -A ft fm dt dm lines structures
