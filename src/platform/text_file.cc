@@ -177,6 +177,17 @@ void SkipPendingLF(TextFile& f) {
   if (Fill(f) && f.Buffer[f.Pos] == '\n') ++f.Pos;
 }
 
+// Moves past the line end at p[k] (p is the unread text of the window); a CR LF is one end.
+void TakeLineEnd(TextFile& f, const char* p, std::size_t k) {
+  f.Pos += k + 1;
+  if (p[k] == '\r') {
+    if (f.Pos == f.End)
+      f.PendingCR = true;  // its LF, if any, comes with the next read
+    else if (f.Buffer[f.Pos] == '\n')
+      ++f.Pos;
+  }
+}
+
 // --- Scanning whole lines of the window. ---
 
 // Length of the complete lines at the start of p[0, n): up to and including the last line end.
@@ -597,13 +608,7 @@ void ReadLine(TextFile& f, std::string& line) {
       f.Pos = f.End;
       continue;
     }
-    f.Pos += k + 1;
-    if (p[k] == '\r') {
-      if (f.Pos == f.End)
-        f.PendingCR = true;  // its LF, if any, comes with the next read
-      else if (f.Buffer[f.Pos] == '\n')
-        ++f.Pos;
-    }
+    TakeLineEnd(f, p, k);
     return;
   }
 }
@@ -616,13 +621,7 @@ std::string_view ReadLineView(TextFile& f, std::string& spill) {
     const std::size_t n = f.End - f.Pos;
     const std::size_t k = FindLineEnd(p, n);
     if (k < n) {
-      f.Pos += k + 1;
-      if (p[k] == '\r') {
-        if (f.Pos == f.End)
-          f.PendingCR = true;
-        else if (f.Buffer[f.Pos] == '\n')
-          ++f.Pos;
-      }
+      TakeLineEnd(f, p, k);
       return {p, k};
     }
   }

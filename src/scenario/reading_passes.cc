@@ -213,7 +213,7 @@ void ReadStructures() {
     if (EqualsUpper(owner, PlayerName)) continue;
     StructureEntry& entry = StructureTable.emplace_back();
     const std::string_view cut = owner.substr(0, OwnerLength);
-    char upper[OwnerLength];
+    char upper[16];  // more than 7: the optimiser cannot see that the cut owner never exceeds it
     std::transform(cut.begin(), cut.end(), upper, UpperChar);
     entry.Owner.assign(std::string_view(upper, cut.size()));
     entry.Code = fields[2].substr(0, CodeLength);

@@ -18,6 +18,8 @@ namespace scenario {
 // allocation per entry. A longer text is cut to its first N characters.
 template <std::size_t N>
 class ShortText {
+  static_assert(N < 256, "the size is kept in one byte");
+
  public:
   ShortText() = default;
   ShortText(std::string_view text) { assign(text); }
@@ -28,11 +30,25 @@ class ShortText {
     size_ = static_cast<std::uint8_t>(std::min(text.size(), N));
     std::copy_n(text.data(), size_, chars_);
   }
+  void resize(std::size_t n, char fill) {
+    n = std::min(n, N);
+    if (n > size_) std::fill(chars_ + size_, chars_ + n, fill);
+    size_ = static_cast<std::uint8_t>(n);
+  }
+  ShortText& operator+=(std::string_view text) {
+    const std::size_t n = std::min(text.size(), N - size_);
+    std::copy_n(text.data(), n, chars_ + size_);
+    size_ = static_cast<std::uint8_t>(size_ + n);
+    return *this;
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const char* data() const { return chars_; }
   operator std::string_view() const { return {chars_, size_}; }
+  std::string substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
+    return std::string(std::string_view(*this).substr(pos, n));
+  }
 
   friend bool operator==(const ShortText& a, std::string_view b) {
     return std::string_view(a) == b;

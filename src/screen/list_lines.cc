@@ -227,23 +227,6 @@ void AppendLine(std::string_view text, std::int64_t index) {
   line->Index = index;
 }
 
-void LineText::assign(std::string_view text) {
-  size_ = static_cast<std::uint8_t>(std::min(text.size(), Capacity));
-  std::copy_n(text.data(), size_, chars_);
-}
-
-void LineText::resize(std::size_t n, char fill) {
-  n = std::min(n, Capacity);
-  if (n > size_) std::fill(chars_ + size_, chars_ + n, fill);
-  size_ = static_cast<std::uint8_t>(n);
-}
-
-LineText& LineText::operator+=(std::string_view text) {
-  const std::size_t n = std::min(text.size(), Capacity - size_);
-  std::copy_n(text.data(), n, chars_ + size_);
-  size_ = static_cast<std::uint8_t>(size_ + n);
-  return *this;
-}
 
 const ListLine* BottomLine(const ListLine* pageTop) {
   const ListLine* line = pageTop;

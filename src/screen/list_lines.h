@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -15,33 +14,8 @@ namespace screen {
 
 // A line's text, kept in the line itself: a list of a few hundred thousand lines then costs no
 // allocation per line. It holds the window's width and the mark that a flip puts at column 55;
-// longer texts are cut.
-class LineText {
- public:
-  static constexpr std::size_t Capacity = 63;  // with its size, 64 bytes
-
-  std::size_t size() const { return size_; }
-  const char* data() const { return chars_; }
-  operator std::string_view() const { return {chars_, size_}; }
-  std::string substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
-    return std::string(std::string_view(*this).substr(pos, n));
-  }
-
-  void assign(std::string_view text);
-  void resize(std::size_t n, char fill);
-  LineText& operator+=(std::string_view text);
-
-  friend bool operator==(const LineText& a, std::string_view b) {
-    return std::string_view(a) == b;
-  }
-  friend std::ostream& operator<<(std::ostream& out, const LineText& text) {
-    return out << std::string_view(text);
-  }
-
- private:
-  std::uint8_t size_ = 0;
-  char chars_[Capacity];
-};
+// longer texts are cut. With its size, 64 bytes.
+using LineText = scenario::ShortText<63>;
 
 struct ListLine {
   ListLine* Prev = nullptr;  // the first line links to itself, so Prev is never none
