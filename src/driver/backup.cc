@@ -1,5 +1,7 @@
 #include "driver/backup.h"
 
+#include <cerrno>
+
 #include "driver/command_line.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
@@ -7,35 +9,63 @@
 #include "scenario/file_roles.h"
 
 namespace driver {
+namespace {
 
 using scenario::BackupName;
 using scenario::InFile;
 using scenario::OutFile;
 using scenario::ScenarioName;
 
+[[noreturn]] void Refuse(const std::string& why) {
+  platform::WriteLine(why);
+  platform::EndRun(1);
+}
+
+[[noreturn]] void RefuseInUse(const std::string& name) {
+  Refuse(name + " is in use by another run of Fortix; nothing has been changed");
+}
+
+}  // namespace
+
 std::string BackupNameFor(std::string_view scenarioName) {
-  std::string_view stem = scenarioName.size() > 4 ? scenarioName.substr(0, scenarioName.size() - 4)
-                                                  : std::string_view{};
-  return std::string(stem) + ".bak";
+  const std::size_t start = platform::FileNameStart(scenarioName);
+  const std::string_view own = scenarioName.substr(start);
+  return std::string(scenarioName.substr(0, start)) +
+         std::string(own.size() > 4 ? own.substr(0, own.size() - 4) : std::string_view{}) +
+         ".bak";
 }
 
 void MakeBackup() {
   platform::Assign(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
+  scenario::NoteScenarioNames();
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
-  if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName)) {
-    platform::WriteLine(ScenarioName + " cannot be rewritten: its backup " + BackupName +
-                        " would be the scenario itself");
-    platform::EndRun(1);
+  if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
+    Refuse(ScenarioName + " cannot be rewritten: its backup " + BackupName +
+           " would be the scenario itself");
+  // Found out now rather than after the whole list.
+  if (platform::CheckRewritable(ScenarioName) != 0)
+    Refuse(ScenarioName + " cannot be rewritten: its name is too long for a temporary file " +
+           "beside it");
+
+  if (int err = platform::Hold(InFile); err != 0) {
+    if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
+    // Gone since it was found: another run has moved it meanwhile.
+    if (err == ENOENT || err == ENOTDIR) Refuse(ScenarioName + " does not exist");
+    platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
   if (FileExists(BackupName)) {
+    // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;
     platform::Assign(older, BackupName);
-    platform::Erase(older);
+    if (int err = platform::Hold(older); err == EWOULDBLOCK) RefuseInUse(BackupName);
+    else if (err == 0) {
+      platform::Erase(older);
+      platform::Release(older);
+    }
   }
-  platform::Rename(InFile, BackupName);
-  scenario::NoteScenarioInBackup();
+  platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);
   platform::Assign(InFile, BackupName);
   platform::Assign(OutFile, ScenarioName);
 }

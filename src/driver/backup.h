@@ -7,12 +7,15 @@
 
 namespace driver {
 
-// ScenarioName less its last four characters, whatever they are, plus ".bak".
+// The file's own name (after the last "/") less its last four characters, whatever they are,
+// plus ".bak", in the scenario's folder.
 std::string BackupNameFor(std::string_view scenarioName);
 
-// Deletes an older backup and renames the scenario to BackupName; binds InFile to the backup
-// and OutFile to ScenarioName. A name that would be its own backup is refused (exit code 1)
-// before any file is touched.
+// Holds the scenario (one run per scenario: its lock keeps other runs away until this one ends),
+// deletes an older backup that no other run holds, and renames the scenario to BackupName;
+// binds InFile to the backup and OutFile to ScenarioName. Refused (exit code 1) before any file
+// is touched: a name that would be its own backup or whose temporary name would be too long,
+// and a scenario or backup that another run holds.
 void MakeBackup();
 
 }  // namespace driver

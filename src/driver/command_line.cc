@@ -15,15 +15,20 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     ShowUsage();
     platform::EndRun(1);
   }
-  // The name is used whole: cutting a long path could name another file.
-  const std::string& argument = arguments[0];
-  scenario::ScenarioName =
-      argument.find(".ini") != std::string::npos ? argument : argument + ".ini";
+  scenario::ScenarioName = ScenarioNameFor(arguments[0]);
   if (!FileExists(scenario::ScenarioName)) {
     platform::WriteLine(scenario::ScenarioName + " does not exist");
     platform::EndRun(1);
   }
-  scenario::NoteScenarioUntouched();
+  scenario::NoteScenarioNames();
+}
+
+std::string ScenarioNameFor(std::string_view argument) {
+  // The name is used whole: cutting a long path could name another file.
+  std::string name(argument);
+  if (argument.substr(platform::FileNameStart(argument)).find(".ini") == std::string_view::npos)
+    name += ".ini";
+  return name;
 }
 
 bool FileExists(std::string_view name) {

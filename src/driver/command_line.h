@@ -11,6 +11,11 @@ namespace driver {
 // scenario::ScenarioName names an existing file; otherwise the run has ended (exit code 1).
 void ReadCommandLine(const std::vector<std::string>& arguments);
 
+// The scenario's name for an argument: ".ini" is added when the file's own name (after the
+// last "/") does not contain those four characters, compared exactly; the folder part is never
+// looked at, so that the scenario and its backup stay in the folder named.
+std::string ScenarioNameFor(std::string_view argument);
+
 // True when a file of that name can be opened for reading as a text file. Failures are the
 // answer, never an error.
 bool FileExists(std::string_view name);

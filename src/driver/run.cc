@@ -39,8 +39,10 @@ void RunSequence(const std::vector<std::string>& arguments) {
 void ResetProgramState() {
   platform::AbandonTemporaries();
   platform::StartConsole();
-  platform::SetScenarioWhereabouts("");
+  platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
+  platform::SetScenarioNames("", "");
   scenario::ResetScenarioState();
+  platform::Release(scenario::InFile);
   scenario::ScenarioName.clear();
   scenario::BackupName.clear();
   scenario::InFile = platform::TextFile{};

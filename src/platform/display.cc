@@ -76,7 +76,12 @@ class PlainDisplay final : public Display {
         CheckBreak();
         continue;
       }
-      if (n < 0 && errno != EBADF) RunTimeError(errno, FileOp::KeyRead, "standard input");
+      // A terminal that ends or fails to give keys has gone away: the same end as its
+      // hang-up signal, whichever comes first.
+      if (fromTerminal_ && (n == 0 || errno == EIO))
+        HangUp();
+      else if (n < 0 && errno != EBADF)
+        RunTimeError(errno, FileOp::KeyRead, "standard input");
       ended_ = true;
     }
     return -1;

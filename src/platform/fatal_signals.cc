@@ -7,19 +7,31 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include "platform/run_end.h"
+#include "platform/sys.h"
 #include "platform/text_file.h"
 
 namespace platform {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS,
-                            SIGFPE,  SIGILL, SIGABRT, SIGSYS};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+// Signals whose default action ends the process, but SIGINT (Ctrl-Break, handled at the next key
+// read), SIGPIPE (ignored: a closed pipe is a failed write) and SIGXFSZ (ignored likewise).
+// The real-time signals are added at run time.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int kStopSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,   SIGSTKFLT};
 
-struct sigaction previous[kSignalCount];
+struct Handled {
+  int Signal;
+  struct sigaction Previous;
+  bool Ours;  // false when it was ignored and stays so
+};
+std::vector<Handled> handled;
+struct sigaction previousFileSize;
 bool installed = false;
+volatile std::sig_atomic_t hangUpHandled = 0;
 
 struct TerminalRestore {
   int ModeFd;
@@ -34,14 +46,19 @@ volatile std::sig_atomic_t restoreInUse = -1;  // -1: nothing to restore
 // A crash from a stack overflow needs a stack of its own for the handler.
 alignas(16) char alternateStack[64 * 1024];
 
-void WriteAll(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    size -= static_cast<std::size_t>(n);
-  }
+bool IsCrash(int signal) {
+  return std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signal) !=
+         std::end(kCrashSignals);
+}
+
+// The signals that stop the run on request, the real-time ones included: the set HoldSignals
+// blocks. Crash signals are never blocked, as a blocked one would kill the process unhandled.
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
 }
 
 void OnFatalSignal(int signal) {
@@ -50,46 +67,57 @@ void OnFatalSignal(int signal) {
   if (slot >= 0) {
     const TerminalRestore& restore = restores[slot];
     ::tcsetattr(restore.ModeFd, TCSANOW, &restore.Mode);
-    WriteAll(restore.OutFd, restore.Bytes, restore.Size);
+    WriteAllFromSignal(restore.OutFd, restore.Bytes, restore.Size);
     restoreInUse = -1;
   }
   AbandonTemporariesFromSignal();
+  // Asked to stop while the scenario is only under its backup name: it goes back, unless
+  // something else stands under its name meanwhile. After a crash nothing more is tried.
+  if (!IsCrash(signal) && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
+      sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
+    SetScenarioPlace(ScenarioPlace::BackInPlace);
   const char* message = FatalSignalMessage(signal);
-  WriteAll(STDERR_FILENO, message, std::strlen(message));
-  const char* where = ScenarioWhereaboutsForSignal();
-  if (*where != '\0') {
-    WriteAll(STDERR_FILENO, where, std::strlen(where));
-    WriteAll(STDERR_FILENO, "\n", 1);
-  }
+  WriteAllFromSignal(STDERR_FILENO, message, std::strlen(message));
+  WriteWhereaboutsFromSignal(STDERR_FILENO);
   // SA_RESETHAND has put the default action back; the signal is blocked until the handler
   // returns, and then ends the process with its usual status (and core dump).
   ::raise(signal);
   errno = savedErrno;
 }
 
+void Install(int signal, const struct sigaction& action) {
+  Handled h{signal, {}, false};
+  if (sigaction(signal, nullptr, &h.Previous) != 0) return;
+  if (h.Previous.sa_handler != SIG_IGN) h.Ours = sigaction(signal, &action, nullptr) == 0;
+  if (signal == SIGHUP) hangUpHandled = h.Ours;
+  handled.push_back(h);
+}
+
 }  // namespace
 
 const char* FatalSignalMessage(int signal) {
   switch (signal) {
-    case SIGTERM:
-      return "Fortix: stopped by SIGTERM.\n";
-    case SIGHUP:
-      return "Fortix: stopped by SIGHUP (the terminal went away).\n";
-    case SIGQUIT:
-      return "Fortix: stopped by SIGQUIT.\n";
-    case SIGSEGV:
-      return "Fortix: crashed (SIGSEGV).\n";
-    case SIGBUS:
-      return "Fortix: crashed (SIGBUS).\n";
-    case SIGFPE:
-      return "Fortix: crashed (SIGFPE).\n";
-    case SIGILL:
-      return "Fortix: crashed (SIGILL).\n";
-    case SIGABRT:
-      return "Fortix: crashed (SIGABRT).\n";
-    case SIGSYS:
-      return "Fortix: crashed (SIGSYS).\n";
+    case SIGTERM: return "Fortix: stopped by SIGTERM.\n";
+    case SIGHUP: return "Fortix: stopped by SIGHUP (the terminal went away).\n";
+    case SIGQUIT: return "Fortix: stopped by SIGQUIT.\n";
+    case SIGUSR1: return "Fortix: stopped by SIGUSR1.\n";
+    case SIGUSR2: return "Fortix: stopped by SIGUSR2.\n";
+    case SIGALRM: return "Fortix: stopped by SIGALRM.\n";
+    case SIGVTALRM: return "Fortix: stopped by SIGVTALRM.\n";
+    case SIGPROF: return "Fortix: stopped by SIGPROF.\n";
+    case SIGXCPU: return "Fortix: stopped by SIGXCPU (the CPU time limit).\n";
+    case SIGIO: return "Fortix: stopped by SIGIO.\n";
+    case SIGPWR: return "Fortix: stopped by SIGPWR (power failure).\n";
+    case SIGSTKFLT: return "Fortix: stopped by SIGSTKFLT.\n";
+    case SIGSEGV: return "Fortix: crashed (SIGSEGV).\n";
+    case SIGBUS: return "Fortix: crashed (SIGBUS).\n";
+    case SIGFPE: return "Fortix: crashed (SIGFPE).\n";
+    case SIGILL: return "Fortix: crashed (SIGILL).\n";
+    case SIGABRT: return "Fortix: crashed (SIGABRT).\n";
+    case SIGSYS: return "Fortix: crashed (SIGSYS).\n";
+    case SIGTRAP: return "Fortix: crashed (SIGTRAP).\n";
   }
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "Fortix: stopped by a real-time signal.\n";
   return "Fortix: stopped by a signal.\n";
 }
 
@@ -101,21 +129,28 @@ void InstallFatalSignalHandlers() {
   ::sigaltstack(&stack, nullptr);
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
-  sigemptyset(&action.sa_mask);
   // One handler at a time: a second signal during the restore waits and then ends the process.
-  for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = StopSet();
+  for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  for (int i = 0; i < kSignalCount; ++i) {
-    sigaction(kSignals[i], nullptr, &previous[i]);
-    if (previous[i].sa_handler == SIG_IGN) continue;
-    sigaction(kSignals[i], &action, nullptr);
-  }
+  handled.clear();
+  for (int signal : kCrashSignals) Install(signal, action);
+  for (int signal : kStopSignals) Install(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, action);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previousFileSize);
   installed = true;
 }
 
 void RemoveFatalSignalHandlers() {
   if (!installed) return;
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (const Handled& h : handled)
+    if (h.Ours) sigaction(h.Signal, &h.Previous, nullptr);
+  handled.clear();
+  hangUpHandled = 0;
+  sigaction(SIGXFSZ, &previousFileSize, nullptr);
   installed = false;
 }
 
@@ -132,5 +167,16 @@ void SetTerminalRestore(int modeFd, const termios& mode, int outFd, std::string_
 }
 
 void ClearTerminalRestore() { restoreInUse = -1; }
+
+HoldSignals::HoldSignals() {
+  const sigset_t stop = StopSet();
+  ::pthread_sigmask(SIG_BLOCK, &stop, &before_);
+}
+
+HoldSignals::~HoldSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void HangUp() {
+  if (hangUpHandled) ::raise(SIGHUP);
+}
 
 }  // namespace platform

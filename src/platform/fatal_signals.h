@@ -1,10 +1,13 @@
-// Signals that end the run at once: SIGTERM, SIGHUP, SIGQUIT and the crash signals. Unlike
-// Ctrl-Break these cannot wait for the next key read, so their handler does the little that
-// must be done with async-signal-safe calls only: it puts the terminal back, removes the
-// temporary file of an unfinished rewrite, says on standard error where the user's scenario is,
-// and then lets the signal end the process as it would have without the handler.
+// Signals that would end the process. Unlike Ctrl-Break these cannot wait for the next key read,
+// so their handler does the little that must be done with async-signal-safe calls only: it puts
+// the terminal back, removes the temporary file of an unfinished rewrite, puts a scenario that
+// is only under its backup name back under its own (for a request to stop, not for a crash),
+// says on standard error where the user's scenario is, and then lets the signal end the process
+// as it would have without the handler. SIGXFSZ is ignored instead, so that a write past the
+// file-size limit fails like a write to a full disk.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -26,5 +29,23 @@ void ClearTerminalRestore();
 // The text the handler writes: "Fortix: stopped by SIGTERM." and so on, with a line end.
 // Exposed for tests.
 const char* FatalSignalMessage(int signal);
+
+// While one lives, the signals that stop the run wait: a file moved and what the report says
+// about it change together, never one without the other.
+class HoldSignals {
+ public:
+  HoldSignals();
+  ~HoldSignals();
+  HoldSignals(const HoldSignals&) = delete;
+  HoldSignals& operator=(const HoldSignals&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// The terminal has gone away, found by a read that fails or ends: the run ends exactly as the
+// hang-up signal ends it, whichever of the two comes first. Returns only when the hang-up
+// signal is ignored (nohup); the caller then goes on as after Esc.
+void HangUp();
 
 }  // namespace platform

@@ -7,14 +7,19 @@
 #include <cstring>
 #include <utility>
 
+#include <unistd.h>
+
+#include "platform/fatal_signals.h"
+
 namespace platform {
 namespace {
 
-std::string whereabouts;
-// The same text for signal handlers, which must not read a string being assigned: two fixed
-// buffers, and the one in use is switched only once the other is complete.
-char whereaboutsCopies[2][1024];
-volatile std::sig_atomic_t whereaboutsCopy = 0;
+// The names and the place, where a signal handler can read them: plain arrays and a flag. They
+// change only with the termination signals held back, so a handler never sees half of a change.
+constexpr std::size_t NameRoom = 4096 + 16;
+char scenarioName[NameRoom];
+char backupName[NameRoom];
+volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -48,9 +53,42 @@ const char* Doing(FileOp op) {
   return "using";
 }
 
+// The whereabouts line in pieces: text, scenario name, text, backup name, ... A handler writes
+// the pieces one after another; the driver joins them.
+struct Pieces {
+  const char* Part[5] = {};
+};
+Pieces PiecesFor(ScenarioPlace at) {
+  switch (at) {
+    case ScenarioPlace::Unknown: return {};
+    case ScenarioPlace::Untouched:
+      return {{"Your scenario ", scenarioName, " has not been changed."}};
+    case ScenarioPlace::InBackup:
+      return {{"Your scenario is safe as ", backupName, "; rename it to ", scenarioName,
+               " to use it again."}};
+    case ScenarioPlace::BackInPlace:
+      return {{"Your scenario ", scenarioName, " is back under its own name, unchanged."}};
+    case ScenarioPlace::Rewritten:
+      return {{"The new scenario is ", scenarioName, "; the old one is kept as ", backupName,
+               "."}};
+    case ScenarioPlace::BackupChanged:
+      return {{"Nothing has been written. Your scenario is ", backupName,
+               " as the other program left it; rename it to ", scenarioName,
+               " to use it again."}};
+  }
+  return {};
+}
+
 std::string WithWhereabouts(std::string report) {
-  if (!whereabouts.empty()) report.append(whereabouts).append("\n");
+  std::string where = ScenarioWhereabouts();
+  if (!where.empty()) report.append(where).append("\n");
   return report;
+}
+
+void CopyName(char* to, std::string_view name) {
+  std::size_t n = std::min(name.size(), NameRoom - 1);
+  std::memcpy(to, name.data(), n);
+  to[n] = '\0';
 }
 
 }  // namespace
@@ -68,6 +106,17 @@ void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
   }
   if (errnoValue != 0) report.append(": ").append(std::strerror(errnoValue));
   report += '\n';
+  throw RunEnded{number, WithWhereabouts(std::move(report))};
+}
+
+void SourceChanged(std::string_view fileName, std::string_view when) {
+  // Another program is using the file, as far as this run is concerned: access denied.
+  constexpr int number = 5;
+  if (CurrentScenarioPlace() == ScenarioPlace::InBackup)
+    SetScenarioPlace(ScenarioPlace::BackupChanged);
+  std::string report = "Fortix: run-time error " + std::to_string(number) + " (" +
+                       ErrorText(number) + ") while reading " + std::string(fileName) +
+                       ": another program changed it " + std::string(when) + "\n";
   throw RunEnded{number, WithWhereabouts(std::move(report))};
 }
 
@@ -112,18 +161,42 @@ int ErrorNumber(int errnoValue, FileOp op) {
   }
 }
 
-void SetScenarioWhereabouts(std::string text) {
-  int next = 1 - whereaboutsCopy;
-  std::size_t n = std::min(text.size(), sizeof whereaboutsCopies[next] - 1);
-  std::memcpy(whereaboutsCopies[next], text.data(), n);
-  whereaboutsCopies[next][n] = '\0';
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  whereaboutsCopy = next;
-  whereabouts = std::move(text);
+void SetScenarioNames(std::string_view scenario, std::string_view backup) {
+  HoldSignals held;
+  CopyName(scenarioName, scenario);
+  CopyName(backupName, backup);
 }
 
-const char* ScenarioWhereaboutsForSignal() { return whereaboutsCopies[whereaboutsCopy]; }
+void SetScenarioPlace(ScenarioPlace at) { place = static_cast<int>(at); }
 
-const std::string& ScenarioWhereabouts() { return whereabouts; }
+ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place); }
+
+std::string ScenarioWhereabouts() {
+  std::string text;
+  for (const char* part : PiecesFor(CurrentScenarioPlace()).Part)
+    if (part != nullptr) text += part;
+  return text;
+}
+
+const char* ScenarioNameForSignal() { return scenarioName; }
+const char* BackupNameForSignal() { return backupName; }
+
+void WriteWhereaboutsFromSignal(int fd) {
+  const Pieces pieces = PiecesFor(CurrentScenarioPlace());
+  if (pieces.Part[0] == nullptr) return;
+  for (const char* part : pieces.Part)
+    if (part != nullptr) WriteAllFromSignal(fd, part, std::strlen(part));
+  WriteAllFromSignal(fd, "\n", 1);
+}
+
+void WriteAllFromSignal(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // back on the way out and tests can run a stage in-process and see how it ended.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,11 @@ enum class FileOp {
 // A failed operation: ends the run with the DOS-style error number as exit code.
 [[noreturn]] void RunTimeError(int errnoValue, FileOp op, std::string_view fileName);
 
+// The file a rewrite is made from is no longer the one the passes read: another program changed
+// or replaced it `when` ("while the list was shown"). Ends the run as a run-time error; the
+// caller has written nothing.
+[[noreturn]] void SourceChanged(std::string_view fileName, std::string_view when);
+
 // Ctrl-Break: exit code 255, nothing restored.
 [[noreturn]] void BreakRun();
 
@@ -41,11 +47,32 @@ enum class FileOp {
 // 5 access denied, 100 disk read error, 101 disk write error, ...
 int ErrorNumber(int errnoValue, FileOp op);
 
-// The report's last line: where the user's scenario is now. Set by the driver as the files
-// move; empty while nothing has been touched.
-void SetScenarioWhereabouts(std::string text);
-const std::string& ScenarioWhereabouts();
-// The same text, readable from a signal handler; during a change it still gives the old one.
-const char* ScenarioWhereaboutsForSignal();
+// Where the user's scenario is now: the last line of every report of an abrupt end. Kept true
+// at every instant, for signal handlers too: whatever moves the scenario changes the place with
+// the termination signals held back (see HoldSignals).
+enum class ScenarioPlace {
+  Unknown,        // no scenario named yet: the report says nothing
+  Untouched,      // under its own name, as it was
+  InBackup,       // only under the backup name
+  BackInPlace,    // moved back from the backup name, unchanged
+  Rewritten,      // the new scenario under its own name, the old one as the backup
+  BackupChanged,  // the backup was changed by another program and nothing was written
+};
+// The names the texts give; set before the place leaves Unknown.
+void SetScenarioNames(std::string_view scenario, std::string_view backup);
+void SetScenarioPlace(ScenarioPlace place);
+ScenarioPlace CurrentScenarioPlace();
+// The text for the current place, "" for Unknown.
+std::string ScenarioWhereabouts();
+
+// For signal handlers: the names as C strings, and the whereabouts line (with its line end)
+// written to `fd` with system calls only.
+const char* ScenarioNameForSignal();
+const char* BackupNameForSignal();
+void WriteWhereaboutsFromSignal(int fd);
+
+// Writes all of `text` to `fd`, going on after interruptions; gives up silently when the file
+// takes no more (there is no one left to tell). Only system calls: safe in a signal handler.
+void WriteAllFromSignal(int fd, const char* text, std::size_t size);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/sys.h"
 
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ bool Injected(Call kind, const char* path, int fd, const char* to = nullptr) {
   if (!planSet || (plan.Kind != Call::Any && plan.Kind != kind)) return false;
   ++counted;
   if (plan.FailAt <= 0) return false;
+  if (plan.Action) {
+    if (counted == plan.FailAt) plan.Action();
+    return false;
+  }
   if (counted == plan.FailAt || (plan.Persist && counted > plan.FailAt)) {
     errno = plan.Errno;
     return true;
@@ -68,6 +73,11 @@ int Open(const char* path, int flags, mode_t mode, Call kind) {
 ssize_t Read(int fd, void* buffer, std::size_t size) {
   if (Injected(Call::Read, nullptr, fd)) return -1;
   return Retrying([&] { return ::read(fd, buffer, size); });
+}
+
+ssize_t ReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
+  if (Injected(Call::Read, nullptr, fd)) return -1;
+  return Retrying([&] { return ::pread(fd, buffer, size, offset); });
 }
 
 off_t Seek(int fd, off_t offset) {
@@ -114,6 +124,16 @@ int Fchmod(int fd, mode_t mode) {
   return ::fchmod(fd, mode);
 }
 
+int Fchown(int fd, uid_t owner, gid_t group) {
+  if (Injected(Call::Chmod, nullptr, fd)) return -1;
+  return ::fchown(fd, owner, group);
+}
+
+int LockExclusive(int fd) {
+  if (Injected(Call::Lock, nullptr, fd)) return -1;
+  return Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+}
+
 int RenameNoReplace(const char* from, const char* to) {
   if (Injected(Call::Rename, from, -1, to)) return -1;
   if (RenameAt2NoReplace(from, to) == 0) return 0;
@@ -125,6 +145,19 @@ int RenameNoReplace(const char* from, const char* to) {
   if (Injected(Call::Delete, from, -1) || ::unlink(from) < 0) {
     int err = errno;
     ::unlink(to);  // back to the one name the file had; the link just made is ours
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+
+int RenameNoReplaceFromSignal(const char* from, const char* to) {
+  if (RenameAt2NoReplace(from, to) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
+  if (::link(from, to) < 0) return -1;
+  if (::unlink(from) < 0) {
+    int err = errno;
+    ::unlink(to);
     errno = err;
     return -1;
   }

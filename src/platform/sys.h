@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,15 @@ enum class Call {
   Rename,  // rename, or the link of the link-and-unlink fallback
   Delete,  // unlink
   Stat,
-  Chmod,
+  Chmod,  // permission bits or owner of the new file
   OpenDir,
+  Lock,  // the advisory lock of one run per scenario
   Any,  // in a plan only: matches every kind
 };
 
 int Open(const char* path, int flags, mode_t mode, Call kind);
 ssize_t Read(int fd, void* buffer, std::size_t size);
+ssize_t ReadAt(int fd, void* buffer, std::size_t size, off_t offset);  // leaves the position
 off_t Seek(int fd, off_t offset);  // from the start of the file
 ssize_t Write(int fd, const void* buffer, std::size_t size);
 int Fsync(int fd);
@@ -38,18 +41,28 @@ int Close(int fd);
 int Fstat(int fd, struct stat* st);
 int Stat(const char* path, struct stat* st);
 int Fchmod(int fd, mode_t mode);
+int Fchown(int fd, uid_t owner, gid_t group);
+// An exclusive advisory lock that does not wait: fails with EWOULDBLOCK when another open file
+// holds it, and with ENOLCK, EOPNOTSUPP or the like where the file system has no locks.
+int LockExclusive(int fd);
 int RenameNoReplace(const char* from, const char* to);  // never replaces `to`
 int Unlink(const char* path);
+
+// The same rename without the seam, for a signal handler: system calls only, nothing logged.
+int RenameNoReplaceFromSignal(const char* from, const char* to);
 
 // Test hook. The calls of `kind` (or every call, for Call::Any) are counted from 1 after
 // SetFaultPlan; call number `failAt` fails with `errnoValue`, and when `persist` is set every
 // matching call after it fails too. failAt 0 counts without failing. A failing call is not made,
-// except Close, which releases the descriptor as a failing close(2) on Linux does.
+// except Close, which releases the descriptor as a failing close(2) on Linux does. With an
+// `Action`, call number `failAt` does not fail: the action runs (another program at work, a
+// signal) and then the call is made.
 struct FaultPlan {
   Call Kind = Call::Any;
   long FailAt = 0;
   int Errno = 0;
   bool Persist = false;
+  std::function<void()> Action = {};
 };
 void SetFaultPlan(const FaultPlan& plan);
 void ClearFaultPlan();

@@ -308,7 +308,11 @@ DosKey TerminalDisplay::NextKey() {
       break;
     }
     if (inputEnded_) {
-      key = {27};  // no one can answer any more: leave without changes
+      // The terminal has gone away: the same end as its hang-up signal, whichever comes
+      // first; where that signal is ignored, no one can answer any more and the run leaves
+      // without changes.
+      HangUp();
+      key = {27};
       break;
     }
     wint_t typed;

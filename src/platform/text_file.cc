@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/early_flush.h"
+#include "platform/fatal_signals.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 
@@ -61,8 +62,8 @@ void UnregisterTemp(const std::string& path) {
 
 // The folder that holds `name`, in a form open(2) takes.
 std::string FolderOf(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+  std::size_t start = FileNameStart(name);
+  return start == 0 ? std::string(".") : name.substr(0, start);
 }
 
 std::uint64_t NextRandom() {
@@ -86,8 +87,7 @@ std::string TempNameFor(const std::string& name) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static constexpr std::size_t kMaxBase = NAME_MAX - 15;  // room for "." and ".fortix-XXXXXX"
-  std::size_t slash = name.rfind('/');
-  std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t baseStart = FileNameStart(name);
   std::string temp = name.substr(0, baseStart);
   temp += '.';
   temp.append(name, baseStart, kMaxBase);
@@ -98,6 +98,12 @@ std::string TempNameFor(const std::string& name) {
 }
 
 // --- Reading. ---
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{st.st_dev,         st.st_ino,          st.st_size,
+                      st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
+                      st.st_ctim.tv_nsec};
+}
 
 #if defined(__SSE2__)
 // Index of the first CR or LF in p[0, n), or n.
@@ -130,6 +136,18 @@ std::size_t FindLineEnd(const char* p, std::size_t n) {
 }
 #endif
 
+// 0 while the held file is as the first Reset found it and still under its name; otherwise
+// ESTALE, or the errno of a failed look-up.
+int HeldFileChanged(const TextFile& f) {
+  if (f.HeldFd < 0 || !f.ReadOnce) return 0;
+  struct stat held, named;
+  if (sys::Fstat(f.HeldFd, &held) < 0) return errno;
+  if (!(IdentityOf(held) == f.FirstRead)) return ESTALE;
+  if (sys::Stat(f.Name.c_str(), &named) < 0)
+    return errno == ENOENT || errno == ENOTDIR ? ESTALE : errno;
+  return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? 0 : ESTALE;
+}
+
 void ForgetInput(TextFile& f) {
   f.Fd = -1;
   f.State = TextFile::Mode::Closed;
@@ -137,6 +155,56 @@ void ForgetInput(TextFile& f) {
   f.WindowStart = 0;
   f.SourceDone = false;
   f.PendingCR = false;
+}
+
+// Closes the input, unless it reads a held file, whose descriptor stays for the next Reset.
+int DropInput(TextFile& f) {
+  const int fd = f.Fd;
+  ForgetInput(f);
+  if (fd < 0 || fd == f.HeldFd) return 0;
+  return sys::Close(fd) < 0 ? errno : 0;
+}
+
+[[noreturn]] void FailInput(TextFile& f, int err) {
+  DropInput(f);
+  RunTimeError(err, FileOp::Read, f.Name);
+}
+
+constexpr bool IsEndByte(char c) { return c == kCtrlZ || c == '\r' || c == '\n'; }
+
+// True when the file holds nothing but line ends and Ctrl-Z from `offset` to its end.
+bool OnlyEndBytesFrom(TextFile& f, off_t offset) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = sys::ReadAt(f.Fd, chunk, sizeof chunk, offset);
+    if (n < 0) FailInput(f, errno);
+    if (n == 0) return true;
+    if (!std::all_of(chunk, chunk + n, IsEndByte)) return false;
+    offset += n;
+  }
+}
+
+// Where the text of the window ends: at the end-of-file mark, the first Ctrl-Z that only line
+// ends and Ctrl-Z follow up to the end of the file; any other Ctrl-Z is part of its line.
+std::size_t TextEndInWindow(TextFile& f, bool& markFound) {
+  const char* p = f.Buffer.data();
+  markFound = false;
+  for (std::size_t from = 0; from < f.End;) {
+    const void* z = std::memchr(p + from, kCtrlZ, f.End - from);
+    if (z == nullptr) break;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - p);
+    std::size_t next = at + 1;
+    while (next < f.End && IsEndByte(p[next])) ++next;
+    if (next < f.End) {
+      from = next;  // text follows it: an ordinary character
+      continue;
+    }
+    // Only line ends up to the end of the window. The file may go on past it.
+    const off_t after = f.WindowStart + static_cast<off_t>(f.End);
+    markFound = after >= f.Identity.Size || OnlyEndBytesFrom(f, after);
+    return markFound ? at : f.End;
+  }
+  return f.End;
 }
 
 void RequireInput(TextFile& f) {
@@ -147,27 +215,21 @@ void RequireInput(TextFile& f) {
 bool Fill(TextFile& f) {
   if (f.Pos < f.End) return true;
   if (f.SourceDone) return false;
-  // Only the last window can have been cut at a Ctrl-Z, and nothing is read after it.
+  // Only the last window can have been cut at the end-of-file mark; nothing is read after it.
   f.WindowStart += static_cast<off_t>(f.End);
   f.End = 0;
   ssize_t n = sys::Read(f.Fd, f.Buffer.data(), TextInputBufferSize);
-  if (n < 0) {
-    int err = errno;
-    sys::Close(f.Fd);
-    ForgetInput(f);
-    RunTimeError(err, FileOp::Read, f.Name);
-  }
+  if (n < 0) FailInput(f, errno);
   f.Pos = 0;
   f.End = static_cast<std::size_t>(n);
   if (n == 0) {
     f.SourceDone = true;
     return false;
   }
-  // Nothing at or after a Ctrl-Z exists as far as the reader is concerned.
-  if (const void* z = std::memchr(f.Buffer.data(), kCtrlZ, f.End)) {
-    f.End = static_cast<std::size_t>(static_cast<const char*>(z) - f.Buffer.data());
-    f.SourceDone = true;
-  }
+  // Nothing at or after the end-of-file mark exists as far as the reader is concerned.
+  bool markFound = false;
+  f.End = TextEndInWindow(f, markFound);
+  if (markFound) f.SourceDone = true;
   return f.Pos < f.End;
 }
 
@@ -266,27 +328,28 @@ struct PlainScan {
 // The 64-byte blocks of PlainLines. Bit k of a mask stands for byte k of a block. In plain lines
 // every LF follows a CR and every CR precedes an LF, so the LF mask is the CR mask moved up by
 // one; lines start after the LFs. False when a block holds something that is not plain.
-template <bool HasAnywhere, bool HasAtStart>
-bool PlainBlocks(const char* p, std::size_t n, char anywhere, char atStart, std::size_t& i,
+template <bool HasFirsts>
+bool PlainBlocks(const char* p, std::size_t n, char first1, char first2, std::size_t& i,
                  PlainScan& scan) {
   const __m128i crSet = _mm_set1_epi8('\r');
   const __m128i lfSet = _mm_set1_epi8('\n');
-  const __m128i anySet = _mm_set1_epi8(anywhere);
-  const __m128i startSet = _mm_set1_epi8(atStart);
+  const __m128i firstSet1 = _mm_set1_epi8(first1);
+  const __m128i firstSet2 = _mm_set1_epi8(first2);
   auto bits = [](__m128i v, int shift) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << shift;
   };
   for (; i + 64 <= n; i += 64) {
-    std::uint64_t cr = 0, lf = 0, any = 0, first = 0;
+    std::uint64_t cr = 0, lf = 0, first = 0;
     for (int part = 0; part < 4; ++part) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 * part));
       cr |= bits(_mm_cmpeq_epi8(v, crSet), 16 * part);
       lf |= bits(_mm_cmpeq_epi8(v, lfSet), 16 * part);
-      if constexpr (HasAnywhere) any |= bits(_mm_cmpeq_epi8(v, anySet), 16 * part);
-      if constexpr (HasAtStart) first |= bits(_mm_cmpeq_epi8(v, startSet), 16 * part);
+      if constexpr (HasFirsts)
+        first |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, firstSet1), _mm_cmpeq_epi8(v, firstSet2)),
+                      16 * part);
     }
     const std::uint64_t starts = (lf << 1) | scan.LfCarry;
-    const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | any | (first & starts);
+    const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | (first & starts);
     if (bad != 0) {
       // Only the lines that end before the first offending byte are plain.
       std::uint64_t before = lf & ((bad & (0 - bad)) - 1);
@@ -301,23 +364,18 @@ bool PlainBlocks(const char* p, std::size_t n, char anywhere, char atStart, std:
 }
 #endif
 
-// Length of the lines at the start of p[0, n) that each end in CR LF, hold no other CR or LF,
-// none of `anywhere` and do not begin with one of `atStart`: the lines that WriteLine gives back
+// Length of the lines at the start of p[0, n) that each end in CR LF, hold no other CR or LF
+// and do not begin with one of `firsts` (at most two bytes): the lines that WriteLine gives back
 // byte for byte and that the caller lets through. p[0] starts a line.
-std::size_t PlainLines(const char* p, std::size_t n, std::string_view anywhere,
-                       std::string_view atStart) {
+std::size_t PlainLines(const char* p, std::size_t n, std::string_view firsts) {
   PlainScan scan;
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Sets of one byte at most, which is what callers use, go 64 bytes at a time.
-  if (anywhere.size() <= 1 && atStart.size() <= 1) {
-    const char a = anywhere.empty() ? '\0' : anywhere.front();
-    const char s = atStart.empty() ? '\0' : atStart.front();
-    bool plain = anywhere.empty()
-                     ? (atStart.empty() ? PlainBlocks<false, false>(p, n, a, s, i, scan)
-                                        : PlainBlocks<false, true>(p, n, a, s, i, scan))
-                     : (atStart.empty() ? PlainBlocks<true, false>(p, n, a, s, i, scan)
-                                        : PlainBlocks<true, true>(p, n, a, s, i, scan));
+  {
+    const char first1 = firsts.empty() ? '\0' : firsts.front();
+    const char first2 = firsts.empty() ? '\0' : firsts.back();
+    bool plain = firsts.empty() ? PlainBlocks<false>(p, n, first1, first2, i, scan)
+                                : PlainBlocks<true>(p, n, first1, first2, i, scan);
     if (!plain) return scan.Good;
   }
 #endif
@@ -332,8 +390,7 @@ std::size_t PlainLines(const char* p, std::size_t n, std::string_view anywhere,
     }
     if (c == '\r') {
       scan.CrCarry = 1;
-    } else if (c == '\n' || anywhere.find(c) != std::string_view::npos ||
-               (scan.LfCarry != 0 && atStart.find(c) != std::string_view::npos)) {
+    } else if (c == '\n' || (scan.LfCarry != 0 && firsts.find(c) != std::string_view::npos)) {
       break;
     }
     scan.LfCarry = 0;
@@ -437,18 +494,32 @@ int CommitOutput(TextFile& f, FileOp& op) {
       err = errno;
     }
   }
-  if (err == 0 && sys::RenameNoReplace(f.TempName.c_str(), f.Name.c_str()) < 0) {
-    op = FileOp::Rename;
-    err = errno;
+  // Placed only when it is made from the file the passes read.
+  if (const int changed = err == 0 && f.Source != nullptr ? HeldFileChanged(*f.Source) : 0;
+      changed != 0) {
+    Discard(f);
+    if (changed == ESTALE) SourceChanged(f.Source->Name, "while the new scenario was written");
+    RunTimeError(changed, FileOp::Read, f.Source->Name);
+  }
+  if (err == 0) {
+    // The name, the list of temporaries and where the report says the scenario is change
+    // together.
+    HoldSignals held;
+    if (sys::RenameNoReplace(f.TempName.c_str(), f.Name.c_str()) < 0) {
+      op = FileOp::Rename;
+      err = errno;
+    } else {
+      UnregisterTemp(f.TempName);
+      f.Placed = true;
+      if (f.PlaceWhenPlaced != ScenarioPlace::Unknown) SetScenarioPlace(f.PlaceWhenPlaced);
+    }
   }
   if (err != 0) {
     Discard(f);
     return err;
   }
-  UnregisterTemp(f.TempName);
   f.TempName.clear();
   f.State = TextFile::Mode::Closed;
-  f.Placed = true;
 
   // The file is in place; make its name survive a crash too.
   op = FileOp::Flush;
@@ -467,11 +538,7 @@ int CloseFile(TextFile& f, FileOp& op) {
   op = FileOp::Close;
   switch (f.State) {
     case TextFile::Mode::Closed: return 0;
-    case TextFile::Mode::Input: {
-      int fd = f.Fd;
-      ForgetInput(f);
-      return sys::Close(fd) < 0 ? errno : 0;
-    }
+    case TextFile::Mode::Input: return DropInput(f);
     case TextFile::Mode::Output: return CommitOutput(f, op);
   }
   return 0;
@@ -508,8 +575,44 @@ void Assign(TextFile& f, std::string_view name) {
 int TryReset(TextFile& f) {
   FileOp op;
   if (int err = CloseFile(f, op); err != 0) return err;
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; for a regular file, the only
-  // kind kept, it changes nothing.
+  int fd = f.HeldFd;
+  struct stat st;
+  if (fd >= 0) {
+    if (sys::Seek(fd, 0) != 0 || sys::Fstat(fd, &st) < 0) return errno;
+  } else {
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; for a regular file, the
+    // only kind kept, it changes nothing.
+    fd = sys::Open(f.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
+                   sys::Call::OpenRead);
+    if (fd < 0) return errno;
+    int err = 0;
+    if (sys::Fstat(fd, &st) < 0)
+      err = errno;
+    else if (!S_ISREG(st.st_mode))
+      err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (err != 0) {
+      sys::Close(fd);
+      return err;
+    }
+  }
+  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.Allocate(TextInputBufferSize, true);
+  f.Fd = fd;
+  f.State = TextFile::Mode::Input;
+  f.Pos = f.End = 0;
+  f.WindowStart = 0;
+  f.Identity = IdentityOf(st);
+  if (fd == f.HeldFd && !f.ReadOnce) {
+    f.ReadOnce = true;
+    f.FirstRead = f.Identity;
+  }
+  f.SourceDone = false;
+  f.PendingCR = false;
+  return 0;
+}
+
+int Hold(TextFile& f) {
+  RequireClosed(f, FileOp::OpenRead);
+  if (f.HeldFd >= 0) return 0;
   int fd = sys::Open(f.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
                      sys::Call::OpenRead);
   if (fd < 0) return errno;
@@ -519,21 +622,31 @@ int TryReset(TextFile& f) {
     err = errno;
   else if (!S_ISREG(st.st_mode))
     err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  // Any other failure means the file system keeps no locks: held all the same, as before there
+  // were locks.
+  else if (sys::LockExclusive(fd) < 0 && errno == EWOULDBLOCK)
+    err = EWOULDBLOCK;
   if (err != 0) {
-    sys::Close(fd);
+    sys::Close(fd);  // read-only and unread: nothing to lose
     return err;
   }
-  if (f.Buffer.size() < TextInputBufferSize) f.Buffer.Allocate(TextInputBufferSize, true);
-  f.Fd = fd;
-  f.State = TextFile::Mode::Input;
-  f.Pos = f.End = 0;
-  f.WindowStart = 0;
-  f.Identity = FileIdentity{st.st_dev,         st.st_ino,          st.st_size,
-                            st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec,
-                            st.st_ctim.tv_nsec};
-  f.SourceDone = false;
-  f.PendingCR = false;
+  f.HeldFd = fd;
+  f.ReadOnce = false;
   return 0;
+}
+
+void Release(TextFile& f) {
+  if (f.HeldFd < 0) return;
+  if (f.Fd == f.HeldFd) ForgetInput(f);
+  sys::Close(f.HeldFd);  // read-only: nothing to lose, and the lock goes with it
+  f.HeldFd = -1;
+  f.ReadOnce = false;
+}
+
+void RequireUnchanged(const TextFile& f, std::string_view when) {
+  const int err = HeldFileChanged(f);
+  if (err == ESTALE) SourceChanged(f.Name, when);
+  if (err != 0) RunTimeError(err, FileOp::Read, f.Name);
 }
 
 void Reset(TextFile& f) {
@@ -544,12 +657,7 @@ bool ResetAt(TextFile& f, off_t offset, const FileIdentity& seen) {
   Reset(f);
   if (!(f.Identity == seen)) return false;
   if (offset == 0) return true;
-  if (sys::Seek(f.Fd, offset) != offset) {
-    int err = errno;
-    sys::Close(f.Fd);
-    ForgetInput(f);
-    RunTimeError(err, FileOp::Read, f.Name);
-  }
+  if (sys::Seek(f.Fd, offset) != offset) FailInput(f, errno);
   f.WindowStart = offset;
   return true;
 }
@@ -560,35 +668,49 @@ off_t LineOffset(TextFile& f) {
   return f.WindowStart + static_cast<off_t>(f.Pos);
 }
 
-void Rewrite(TextFile& f, const TextFile* keepModeOf) {
+void Rewrite(TextFile& f, const TextFile* source, ScenarioPlace placed) {
   Close(f);
-  mode_t keepMode = 0;
-  bool keep = keepModeOf != nullptr && keepModeOf->State == TextFile::Mode::Input;
-  if (keep) {
-    struct stat st;
-    if (sys::Fstat(keepModeOf->Fd, &st) < 0) RunTimeError(errno, FileOp::OpenWrite, f.Name);
-    keepMode = st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
-  }
+  struct stat kept {};
+  const bool keep = source != nullptr && source->State == TextFile::Mode::Input;
+  if (keep && sys::Fstat(source->Fd, &kept) < 0) RunTimeError(errno, FileOp::OpenWrite, f.Name);
 
   std::string temp;
   int fd = -1;
+  bool registered = false;
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = TempNameFor(f.Name);
+    // Created and registered together, so that a signal handler never misses it.
+    HoldSignals held;
     // 0666 lets the umask decide, as for any new file, unless the mode is kept below.
     fd = sys::Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666,
                    sys::Call::OpenWrite);
     if (fd < 0 && (errno != EEXIST || attempt == 99))
       RunTimeError(errno, FileOp::OpenWrite, f.Name);
+    if (fd >= 0) registered = RegisterTemp(temp);
   }
   f.Fd = fd;
   f.TempName = temp;
+  f.Source = source != nullptr && source->HeldFd >= 0 ? source : nullptr;
+  f.PlaceWhenPlaced = placed;
   f.Placed = false;
   f.State = TextFile::Mode::Output;
   f.Pos = f.End = 0;
-  if (!RegisterTemp(temp))
+  if (!registered)
     FailOutput(f, temp.size() >= PATH_MAX ? ENAMETOOLONG : EMFILE, FileOp::OpenWrite);
-  if (keep && sys::Fchmod(fd, keepMode) < 0) FailOutput(f, errno, FileOp::OpenWrite);
+  if (keep) {
+    // Root rewriting another user's scenario gives the new file back to that user, as sed -i
+    // does; where that is not allowed the file is the writer's, which is no error. The owner
+    // comes first: changing it may clear mode bits.
+    if (kept.st_uid != ::geteuid() || kept.st_gid != ::getegid())
+      sys::Fchown(fd, kept.st_uid, kept.st_gid);
+    if (sys::Fchmod(fd, kept.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) < 0)
+      FailOutput(f, errno, FileOp::OpenWrite);
+  }
   if (f.Buffer.size() < TextOutputBufferSize) f.Buffer.Allocate(TextOutputBufferSize);
+}
+
+int CheckRewritable(std::string_view name) {
+  return TempNameFor(std::string(name)).size() >= PATH_MAX ? ENAMETOOLONG : 0;
 }
 
 void ReadLine(TextFile& f, std::string& line) {
@@ -703,15 +825,14 @@ void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first) {
   }
 }
 
-void CopyLinesWithout(TextFile& in, TextFile& out, std::string_view anywhere,
-                      std::string_view atStart) {
+void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view firsts) {
   RequireInput(in);
   RequireOutput(out);
   for (;;) {
     SkipPendingLF(in);
     if (!Fill(in)) return;
     const char* p = in.Buffer.data() + in.Pos;
-    std::size_t length = PlainLines(p, in.End - in.Pos, anywhere, atStart);
+    std::size_t length = PlainLines(p, in.End - in.Pos, firsts);
     if (length == 0) return;
     WriteBytes(out, p, length);
     in.Pos += length;
@@ -736,8 +857,23 @@ void Rename(TextFile& f, std::string_view newName) {
   f.Name = std::move(to);
 }
 
+void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfter) {
+  HoldSignals held;
+  Rename(f, newName);
+  SetScenarioPlace(placeAfter);
+}
+
 void Erase(TextFile& f) {
   RequireClosed(f, FileOp::Delete);
+  if (f.HeldFd >= 0) {
+    // The file held (and locked) is the one to go; a name that no longer names it is in use
+    // by someone else.
+    struct stat held, named;
+    if (sys::Fstat(f.HeldFd, &held) < 0 || sys::Stat(f.Name.c_str(), &named) < 0)
+      RunTimeError(errno, FileOp::Delete, f.Name);
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+      RunTimeError(EBUSY, FileOp::Delete, f.Name);
+  }
   if (sys::Unlink(f.Name.c_str()) < 0) RunTimeError(errno, FileOp::Delete, f.Name);
 }
 
@@ -755,6 +891,11 @@ void AbandonTemporariesFromSignal() {
     ::unlink(slot.Path);
     slot.Used = 0;
   }
+}
+
+std::size_t FileNameStart(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

@@ -1,7 +1,9 @@
-// DOS-style text files. A line ends at CR, CR LF or LF; a Ctrl-Z (26) ends the text as the end of
-// the file does; reading at the end gives an empty line and is no failure. Lines are never
-// shortened. Every line written ends in CR LF. Every failure ends the run as a run-time error,
-// except in the Try* calls, which return the errno (0 on success) instead.
+// DOS-style text files. A line ends at CR, CR LF or LF; a Ctrl-Z (26) that only line ends and
+// more Ctrl-Z follow is the end-of-file mark and ends the text, one anywhere else is an ordinary
+// character of its line (the game reads past it too); reading at the end gives an empty line and
+// is no failure. Lines are never shortened. Every line written ends in CR LF. Every failure ends
+// the run as a run-time error, except in the Try* calls, which return the errno (0 on success)
+// instead.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/run_end.h"
 
 namespace platform {
 
@@ -57,11 +61,18 @@ struct TextFile {
   std::size_t End = 0;
   off_t WindowStart = 0;  // offset in the file of Buffer[0]
   FileIdentity Identity;  // of the open input, as it was when opened
-  bool SourceDone = false;  // read(2) has returned 0, or a Ctrl-Z has been seen
+  bool SourceDone = false;  // read(2) has returned 0, or the end-of-file mark has been seen
   bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
+
+  // Held open for the whole run (Hold): the descriptor, and the identity the first Reset saw.
+  int HeldFd = -1;
+  bool ReadOnce = false;
+  FileIdentity FirstRead;
 
   // Output: the new file is written under TempName and appears under Name only when complete.
   std::string TempName;
+  const TextFile* Source = nullptr;  // the held file it is made from, checked before placing
+  ScenarioPlace PlaceWhenPlaced = ScenarioPlace::Unknown;  // Unknown: no scenario
   bool Placed = false;  // renamed into place by Close, even if syncing its folder failed after
 };
 
@@ -69,9 +80,21 @@ struct TextFile {
 void Assign(TextFile& f, std::string_view name);
 
 // Opens for reading at the first line. Only regular files open: a directory, FIFO or device
-// fails with EISDIR / ENODEV as DOS could not open those either.
+// fails with EISDIR / ENODEV as DOS could not open those either. A held file is read from the
+// descriptor it is held by, whatever its name names now.
 void Reset(TextFile& f);
 int TryReset(TextFile& f);
+
+// Opens the bound, closed file and keeps it open until Release, with an advisory lock that keeps
+// other runs away; the descriptor and the lock follow the file through renames, so that every
+// later Reset reads this very file. Returns 0; the errno when it cannot be opened as Reset
+// would; EWOULDBLOCK when another run holds it. Where the file system has no locks, the file is
+// held without one.
+int Hold(TextFile& f);
+void Release(TextFile& f);
+// Ends the run (SourceChanged, `when` saying when) unless the held file is still as the first
+// Reset found it, and its name still names it.
+void RequireUnchanged(const TextFile& f, std::string_view when);
 
 // Opens for reading at `offset`, a line start that LineOffset gave for this same file at an
 // earlier open whose Identity was `seen`. When the file is no longer as it was then, opens at
@@ -81,10 +104,18 @@ bool ResetAt(TextFile& f, off_t offset, const FileIdentity& seen);
 // Offset in the file of the line that the next ReadLine gives.
 off_t LineOffset(TextFile& f);
 
-// Opens for writing. The file is created under a temporary name in the same folder with the
-// permission bits of `keepModeOf` (open for reading) or the process defaults; Close flushes it to
-// disk and renames it into place, never replacing a file that exists under the name meanwhile.
-void Rewrite(TextFile& f, const TextFile* keepModeOf = nullptr);
+// Opens for writing. The file is created under a temporary name in the same folder; Close flushes
+// it to disk and renames it into place, never replacing a file that exists under the name
+// meanwhile. Made from `source` (open for reading), it gets the source's permission bits and,
+// where the process may give them, its owner and group; it is placed only while the source
+// is unchanged (RequireUnchanged, for a held source). `placed` is where the scenario is once it
+// is in place: the place changes with the rename, not a moment later.
+void Rewrite(TextFile& f, const TextFile* source = nullptr,
+             ScenarioPlace placed = ScenarioPlace::Unknown);
+
+// 0 when a file can be rewritten under `name`; ENAMETOOLONG when its temporary's name would be
+// too long for the file system. Lets the caller refuse before anything is touched.
+int CheckRewritable(std::string_view name);
 
 // Reads the next line into `line` (without its end). At the end of the text gives "".
 void ReadLine(TextFile& f, std::string& line);
@@ -106,11 +137,9 @@ void WriteLine(TextFile& f, std::string_view line);
 void SkipLinesNotBeginningWith(TextFile& f, char first);
 // Skips lines that neither contain `text` (which holds no CR or LF) nor begin with `first`.
 void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first);
-// Copies lines that hold none of the bytes of `anywhere` and begin with none of `atStart` to
-// `out`, each ending in CR LF, byte for byte as WriteLine of what ReadLine gives. Neither set
-// holds CR or LF.
-void CopyLinesWithout(TextFile& in, TextFile& out, std::string_view anywhere,
-                      std::string_view atStart = {});
+// Copies lines that begin with none of the (at most two) bytes of `firsts` to `out`, each
+// ending in CR LF, byte for byte as WriteLine of what ReadLine gives. `firsts` holds no CR or LF.
+void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view firsts);
 
 void Close(TextFile& f);
 int TryClose(TextFile& f);
@@ -118,6 +147,8 @@ int TryClose(TextFile& f);
 // Renames the closed file; the file then refers to the new name. Never replaces an existing
 // file (fails with EEXIST).
 void Rename(TextFile& f, std::string_view newName);
+// The same for the scenario itself: where it is becomes `placeAfter` together with the rename.
+void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfter);
 
 // Deletes the closed file.
 void Erase(TextFile& f);
@@ -131,5 +162,8 @@ void AbandonTemporariesFromSignal();
 // Stat identity: true when both names exist and are the same file (same device and inode). A
 // name that cannot be looked up, other than for not being there, ends the run.
 bool SameFile(std::string_view a, std::string_view b);
+
+// Where the file's own name starts in `path`: after the last folder separator.
+std::size_t FileNameStart(std::string_view path);
 
 }  // namespace platform

@@ -10,27 +10,12 @@ platform::TextFile InFile;
 platform::TextFile OutFile;
 
 void MoveBackupBack() {
-  platform::Rename(InFile, ScenarioName);
-  NoteScenarioRestored();
+  platform::MoveScenario(InFile, ScenarioName, platform::ScenarioPlace::BackInPlace);
 }
 
-void NoteScenarioUntouched() {
-  platform::SetScenarioWhereabouts("Your scenario " + ScenarioName + " has not been changed.");
-}
-
-void NoteScenarioInBackup() {
-  platform::SetScenarioWhereabouts("Your scenario is safe as " + BackupName + "; rename it to " +
-                                   ScenarioName + " to use it again.");
-}
-
-void NoteScenarioRestored() {
-  platform::SetScenarioWhereabouts("Your scenario " + ScenarioName +
-                                   " is back under its own name, unchanged.");
-}
-
-void NoteScenarioRewritten() {
-  platform::SetScenarioWhereabouts("The new scenario is " + ScenarioName +
-                                   "; the old one is kept as " + BackupName + ".");
+void NoteScenarioNames() {
+  platform::SetScenarioNames(ScenarioName, BackupName);
+  platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
 }
 
 }  // namespace scenario

@@ -11,17 +11,16 @@ namespace scenario {
 
 extern std::string ScenarioName;  // from the command line, always containing ".ini"
 extern std::string BackupName;    // ScenarioName less its last four characters, plus ".bak"
-extern platform::TextFile InFile;   // bound to BackupName once the backup is made
+// Bound to BackupName once the backup is made, and held open (and locked) from before the
+// backup is made to the end of the run: every pass and the rewrite read this one file.
+extern platform::TextFile InFile;
 extern platform::TextFile OutFile;  // bound to ScenarioName
 
 // Renames the backup (InFile, closed) back to ScenarioName: the scenario is as it was before the
 // run. Used by every exit that writes nothing.
 void MoveBackupBack();
 
-// Where the user's scenario is now, for the report of a run that ends abruptly.
-void NoteScenarioUntouched();
-void NoteScenarioInBackup();
-void NoteScenarioRestored();
-void NoteScenarioRewritten();
+// The names the report of an abrupt end gives, as they become known; the scenario untouched.
+void NoteScenarioNames();
 
 }  // namespace scenario

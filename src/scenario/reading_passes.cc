@@ -76,18 +76,15 @@ struct HeadersSeen {
 };
 HeadersSeen headersSeen;
 
-constexpr std::string_view StructuresHeader = "[STRUCTURES]";
-constexpr std::string_view BaseHeader = "[BASE]";
 
-// Reads lines until the header, which must be the whole line in any case. False when the file
-// ends first.
+// Reads lines until the header. False when the file ends first.
 bool SkipToHeader(std::string& line, std::string_view header) {
   while (!platform::Eof(InFile)) {
     // Both headers begin with "[", which upper-casing leaves as it is.
     platform::SkipLinesNotBeginningWith(InFile, '[');
     if (platform::Eof(InFile)) break;
     platform::ReadLine(InFile, line);
-    if (EqualsUpper(line, header)) return true;
+    if (IsSectionHeader(line, header)) return true;
   }
   return false;
 }
@@ -103,7 +100,7 @@ bool OpenAtHeader(std::string& line, std::string_view header, const std::optiona
     if (InFile.Identity == headersSeen.File) return false;
   } else if (platform::ResetAt(InFile, *seen, headersSeen.File)) {
     platform::ReadLine(InFile, line);
-    if (EqualsUpper(line, header)) return true;
+    if (IsSectionHeader(line, header)) return true;
     platform::Reset(InFile);  // not where it was seen after all: look from the start
   }
   return SkipToHeader(line, header);
@@ -172,8 +169,8 @@ void ReadPlayer() {
       PlayerName.assign(FieldView(line, 2));
     if (seen.Structures && !seen.StructuresEnd && !line.empty() && line.front() == '[')
       seen.StructuresEnd = at;
-    if (!seen.Structures && EqualsUpper(line, StructuresHeader)) seen.Structures = at;
-    if (!seen.Base && EqualsUpper(line, BaseHeader)) seen.Base = at;
+    if (!seen.Structures && IsSectionHeader(line, StructuresHeader)) seen.Structures = at;
+    if (!seen.Base && IsSectionHeader(line, BaseHeader)) seen.Base = at;
   }
   if (seen.Structures && !seen.StructuresEnd) seen.StructuresEnd = seen.File.Size;
   platform::Close(InFile);

@@ -45,21 +45,8 @@ bool EqualsUpper(std::string_view text, std::string_view upper) {
   return true;
 }
 
-std::size_t FindUpper(std::string_view text, std::string_view upper) {
-  if (upper.size() > text.size()) return std::string_view::npos;
-  if (upper.empty()) return 0;
-  const std::size_t last = text.size() - upper.size();
-  const char head = upper.front();
-  // A first character that no lower-case letter turns into is looked for as it stands.
-  const bool exact = head < 'A' || head > 'Z';
-  for (std::size_t at = 0; at <= last; ++at) {
-    if (exact) {
-      at = text.find(head, at);
-      if (at == std::string_view::npos || at > last) break;
-    }
-    if (EqualsUpper(text.substr(at, upper.size()), upper)) return at;
-  }
-  return std::string_view::npos;
+bool BeginsWithUpper(std::string_view text, std::string_view upper) {
+  return text.size() >= upper.size() && EqualsUpper(text.substr(0, upper.size()), upper);
 }
 
 std::int16_t TextToInteger(std::string_view text) {

@@ -19,8 +19,17 @@ std::string UpperText(std::string_view text);
 constexpr char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 // UpperText(text) == upper, without building the upper-cased copy. `upper` is upper case.
 bool EqualsUpper(std::string_view text, std::string_view upper);
-// UpperText(text) contains `upper` at the returned offset, or npos.
-std::size_t FindUpper(std::string_view text, std::string_view upper);
+// UpperText(text) begins with `upper`. `upper` is upper case.
+bool BeginsWithUpper(std::string_view text, std::string_view upper);
+
+// The header of a section is a line that begins with "[NAME]" in any letter case, whatever
+// follows on it: that is how the game's own reader finds a section. The reading passes and the
+// writer all go by this one rule. A section runs to the next line that begins with "[".
+inline constexpr std::string_view StructuresHeader = "[STRUCTURES]";
+inline constexpr std::string_view BaseHeader = "[BASE]";
+inline bool IsSectionHeader(std::string_view line, std::string_view header) {
+  return BeginsWithUpper(line, header);
+}
 
 // The standard number conversion: leading blanks, an optional sign, decimal digits or "$" and
 // hex digits, nothing after them, a value that fits 32 bits; anything else gives 0. The result is

@@ -60,31 +60,14 @@ void WriteNewSection(std::int64_t rebuildCount) {
   WriteLine(OutFile, "Count=" + NumberToText(rebuildCount));
 }
 
-// Closing puts the new file in place and then syncs its folder. Should only that last step fail,
-// the new scenario is complete under its name, and the report must say so, not send the user to
-// the backup.
-void CloseNewScenario() {
-  try {
-    platform::Close(OutFile);
-  } catch (platform::RunEnded& end) {
-    if (!OutFile.Placed) throw;
-    const std::string before = platform::ScenarioWhereabouts() + "\n";
-    if (end.Report.size() >= before.size() &&
-        end.Report.compare(end.Report.size() - before.size(), before.size(), before) == 0)
-      end.Report.resize(end.Report.size() - before.size());
-    scenario::NoteScenarioRewritten();
-    end.Report.append(platform::ScenarioWhereabouts()).append("\n");
-    throw;
-  }
-  scenario::NoteScenarioRewritten();
-}
+// Lines that begin with none of these are neither banner lines nor the old header, and are
+// copied in bulk; made from the two tests' own texts, so that they cannot drift apart.
+constexpr char LinesLookedAt[] = {BannerMark.front(), scenario::BaseHeader.front()};
 
 }  // namespace
 
 bool IsOldBaseHeader(std::string_view line) {
-  if (line.empty() || line[0] == ';') return false;
-  std::size_t at = scenario::FindUpper(line, "[BASE]");
-  return at != std::string_view::npos && line.substr(0, at).find('=') == std::string_view::npos;
+  return scenario::IsSectionHeader(line, scenario::BaseHeader);
 }
 
 void WriteScenario() {
@@ -92,7 +75,9 @@ void WriteScenario() {
   WriteLine("Updating....");
   WriteLine();
   platform::Reset(InFile);
-  platform::Rewrite(OutFile, &InFile);
+  // Made from exactly the bytes the passes read, or not at all.
+  platform::RequireUnchanged(InFile, "while the list was shown");
+  platform::Rewrite(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
   const std::int64_t rebuildCount = CountRebuilds();
   WriteBanner(rebuildCount);
 
@@ -105,9 +90,8 @@ void WriteScenario() {
       WriteLine(OutFile, held);
     }
     if (platform::Eof(InFile)) break;
-    // A line that does not begin with ";" is no banner line and one without "[" no header:
-    // copied as it stands.
-    platform::CopyLinesWithout(InFile, OutFile, "[", ";");
+    platform::CopyLinesNotBeginningWith(InFile, OutFile,
+                                        std::string_view(LinesLookedAt, sizeof LinesLookedAt));
     if (platform::Eof(InFile)) break;
     platform::ReadLine(InFile, held);
   }
@@ -125,14 +109,14 @@ void WriteScenario() {
   if (BeginsWith(held, "[")) {
     WriteLine(OutFile, held);
     while (!platform::Eof(InFile)) {
-      platform::CopyLinesWithout(InFile, OutFile, "");
+      platform::CopyLinesNotBeginningWith(InFile, OutFile, "");
       if (platform::Eof(InFile)) break;
       platform::ReadLine(InFile, held);
       WriteLine(OutFile, held);
     }
   }
   platform::Close(InFile);
-  CloseNewScenario();
+  platform::Close(OutFile);
 
   WriteLine("Changes have been written to the ini-file.");
   WriteLine("A backup can be found as a .BAK file");

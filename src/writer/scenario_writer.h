@@ -11,8 +11,8 @@ namespace writer {
 // banner and are dropped.
 inline constexpr std::string_view BannerMark = "; !";
 
-// True for the old section's header: the line mentions "[Base]" in any case, is no comment, and
-// no "=" stands before the mention (a value or comment that names the section is copied).
+// True for the old section's header: the line begins with "[Base]" in any case, as for every
+// section header; a line that only mentions the section is copied.
 bool IsOldBaseHeader(std::string_view line);
 
 // Restores the screen, writes the new scenario and shows the farewell text.

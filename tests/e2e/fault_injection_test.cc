@@ -68,6 +68,7 @@ int ErrnoFor(Call kind) {
     case Call::Stat: return EIO;
     case Call::Chmod: return EPERM;
     case Call::OpenDir: return EIO;  // EACCES there is taken as "cannot sync", by design
+    case Call::Lock: return ENOLCK;
     case Call::Any: break;
   }
   return EIO;
@@ -87,6 +88,7 @@ const char* KindName(Call kind) {
     case Call::Stat: return "stat";
     case Call::Chmod: return "chmod";
     case Call::OpenDir: return "open folder";
+    case Call::Lock: return "lock";
     case Call::Any: break;
   }
   return "any";
@@ -107,6 +109,7 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::Stat: return {"opening", "creating"};  // a lookup or an opened input; for its mode
     case Call::Chmod: return {"creating"};
     case Call::OpenDir: return {"flushing"};
+    case Call::Lock: return {};
     case Call::Any: break;
   }
   return {};
@@ -167,7 +170,9 @@ class FaultSweep : public testing_support::ProgramStateTest {
   }
 
   // Calls whose failure is an answer rather than an error: the probes of FileExists (open, fstat,
-  // close with nothing read) and the close of the folder opened only to sync it.
+  // close with nothing read), the lock (a file system without locks is used as before there
+  // were locks), the close of the older backup held only to be deleted, and the close of the
+  // folder opened only to sync it.
   static std::vector<bool> Probes(const std::vector<LoggedCall>& calls) {
     std::vector<bool> probe(calls.size(), false);
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -177,6 +182,9 @@ class FaultSweep : public testing_support::ProgramStateTest {
         probe[i] = probe[i + 1] = probe[i + 2] = true;
       if (c.Kind == Call::OpenDir && i + 2 < calls.size() && calls[i + 2].Kind == Call::Close)
         probe[i + 2] = true;
+      if (c.Kind == Call::Lock) probe[i] = true;
+      if (c.Kind == Call::Delete && i + 1 < calls.size() && calls[i + 1].Kind == Call::Close)
+        probe[i + 1] = true;
     }
     return probe;
   }

@@ -83,13 +83,14 @@ TEST(FatalSignals, RestoreTellAndEndWithTheSignal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ChildEnd end = RunChild([&] {
-      platform::SetScenarioWhereabouts("Your scenario is safe as scen.bak.");
+      platform::SetScenarioNames("scen.ini", "scen.bak");
+      platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
       ::raise(c.signal);
     });
     EXPECT_TRUE(end.Signaled) << "the process ends as the signal would have ended it";
     EXPECT_EQ(end.Signal, c.signal);
     EXPECT_EQ(end.Terminal, "RESTORED");
-    EXPECT_EQ(end.Err, c.message + "Your scenario is safe as scen.bak.\n");
+    EXPECT_EQ(end.Err, c.message + "Your scenario scen.ini has not been changed.\n");
   }
 }
 

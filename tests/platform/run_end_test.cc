@@ -16,8 +16,8 @@ using testing_support::Ending;
 
 class RunEndTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetScenarioWhereabouts(""); }
-  void TearDown() override { SetScenarioWhereabouts(""); }
+  void SetUp() override { SetScenarioPlace(ScenarioPlace::Unknown); }
+  void TearDown() override { SetScenarioPlace(ScenarioPlace::Unknown); }
 };
 
 TEST_F(RunEndTest, ErrorNumbers) {
@@ -77,44 +77,45 @@ TEST_F(RunEndTest, RunTimeErrorReports) {
     int err;
     FileOp op;
     const char* file;
-    const char* whereabouts;
+    ScenarioPlace place;
     std::string want;
   };
   const Case cases[] = {
-      {"write", ENOSPC, FileOp::Write, "scen.ini", "",
+      {"write", ENOSPC, FileOp::Write, "scen.ini", ScenarioPlace::Unknown,
        "Fortix: run-time error 101 (disk write error) while writing scen.ini: No space left on "
        "device\n"},
-      {"with whereabouts", ENOENT, FileOp::OpenRead, "scen.bak", "Your scenario is in scen.bak.",
+      {"with whereabouts", ENOENT, FileOp::OpenRead, "scen.bak", ScenarioPlace::InBackup,
        "Fortix: run-time error 2 (file not found) while opening scen.bak: No such file or "
-       "directory\nYour scenario is in scen.bak.\n"},
-      {"create", ENOENT, FileOp::OpenWrite, "x/scen.ini", "",
+       "directory\nYour scenario is safe as scen.bak; rename it to scen.ini to use it again.\n"},
+      {"create", ENOENT, FileOp::OpenWrite, "x/scen.ini", ScenarioPlace::Unknown,
        "Fortix: run-time error 3 (path not found) while creating x/scen.ini: No such file or "
        "directory\n"},
-      {"read", EIO, FileOp::Read, "a.bak", "",
+      {"read", EIO, FileOp::Read, "a.bak", ScenarioPlace::Unknown,
        "Fortix: run-time error 100 (disk read error) while reading a.bak: Input/output error\n"},
-      {"too many", EMFILE, FileOp::OpenRead, "a", "",
+      {"too many", EMFILE, FileOp::OpenRead, "a", ScenarioPlace::Unknown,
        "Fortix: run-time error 4 (too many open files) while opening a: Too many open files\n"},
-      {"handle", EBADF, FileOp::Close, "a", "",
+      {"handle", EBADF, FileOp::Close, "a", ScenarioPlace::Unknown,
        "Fortix: run-time error 6 (invalid file handle) while closing a: Bad file descriptor\n"},
-      {"memory", ENOMEM, FileOp::Read, "a", "",
+      {"memory", ENOMEM, FileOp::Read, "a", ScenarioPlace::Unknown,
        "Fortix: run-time error 8 (not enough memory) while reading a: Cannot allocate memory\n"},
-      {"device", EXDEV, FileOp::Rename, "a", "",
+      {"device", EXDEV, FileOp::Rename, "a", ScenarioPlace::Unknown,
        "Fortix: run-time error 17 (not same device) while renaming a: Invalid cross-device "
        "link\n"},
-      {"flush", EIO, FileOp::Flush, "a", "",
+      {"flush", EIO, FileOp::Flush, "a", ScenarioPlace::Unknown,
        "Fortix: run-time error 101 (disk write error) while flushing a: Input/output error\n"},
-      {"delete", EACCES, FileOp::Delete, "a", "",
+      {"delete", EACCES, FileOp::Delete, "a", ScenarioPlace::Unknown,
        "Fortix: run-time error 5 (file access denied) while deleting a: Permission denied\n"},
-      {"screen", EPIPE, FileOp::ConsoleWrite, "standard output", "",
+      {"screen", EPIPE, FileOp::ConsoleWrite, "standard output", ScenarioPlace::Unknown,
        "Fortix: run-time error 101 (disk write error) while writing to the screen (standard "
        "output): Broken pipe\n"},
-      {"keyboard", EIO, FileOp::KeyRead, "standard input", "",
+      {"keyboard", EIO, FileOp::KeyRead, "standard input", ScenarioPlace::Unknown,
        "Fortix: run-time error 100 (disk read error) while reading the keyboard (standard "
        "input): Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetScenarioWhereabouts(c.whereabouts);
+    SetScenarioNames("scen.ini", "scen.bak");
+    SetScenarioPlace(c.place);
     RunEnded ended = Ending([&] { RunTimeError(c.err, c.op, c.file); });
     EXPECT_EQ(ended.ExitCode, ErrorNumber(c.err, c.op));
     EXPECT_EQ(ended.Report, c.want);
@@ -122,15 +123,51 @@ TEST_F(RunEndTest, RunTimeErrorReports) {
 }
 
 TEST_F(RunEndTest, PlannedStopsAndBreak) {
-  SetScenarioWhereabouts("Your scenario is in scen.bak.");
+  SetScenarioNames("scen.ini", "scen.bak");
+  SetScenarioPlace(ScenarioPlace::InBackup);
   RunEnded stop = Ending([] { EndRun(1); });
   EXPECT_EQ(stop.ExitCode, 1);
   EXPECT_EQ(stop.Report, "");
   RunEnded brk = Ending([] { BreakRun(); });
   EXPECT_EQ(brk.ExitCode, 255);
-  EXPECT_EQ(brk.Report, "Fortix: stopped by Ctrl-Break.\nYour scenario is in scen.bak.\n");
-  SetScenarioWhereabouts("");
+  EXPECT_EQ(brk.Report,
+            "Fortix: stopped by Ctrl-Break.\n"
+            "Your scenario is safe as scen.bak; rename it to scen.ini to use it again.\n");
+  SetScenarioPlace(ScenarioPlace::Unknown);
   EXPECT_EQ(Ending([] { BreakRun(); }).Report, "Fortix: stopped by Ctrl-Break.\n");
+}
+
+// Every place the scenario can be in has its own line, and a changed backup says so.
+TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {
+  SetScenarioNames("maps/a.ini", "maps/a.bak");
+  struct Case {
+    ScenarioPlace place;
+    std::string want;
+  };
+  const Case cases[] = {
+      {ScenarioPlace::Unknown, ""},
+      {ScenarioPlace::Untouched, "Your scenario maps/a.ini has not been changed."},
+      {ScenarioPlace::InBackup,
+       "Your scenario is safe as maps/a.bak; rename it to maps/a.ini to use it again."},
+      {ScenarioPlace::BackInPlace, "Your scenario maps/a.ini is back under its own name, unchanged."},
+      {ScenarioPlace::Rewritten, "The new scenario is maps/a.ini; the old one is kept as maps/a.bak."},
+      {ScenarioPlace::BackupChanged,
+       "Nothing has been written. Your scenario is maps/a.bak as the other program left it; "
+       "rename it to maps/a.ini to use it again."},
+  };
+  for (const Case& c : cases) {
+    SetScenarioPlace(c.place);
+    EXPECT_EQ(ScenarioWhereabouts(), c.want);
+  }
+  SetScenarioPlace(ScenarioPlace::InBackup);
+  RunEnded changed = Ending([] { SourceChanged("maps/a.bak", "while the list was shown"); });
+  EXPECT_EQ(changed.ExitCode, 5);
+  EXPECT_EQ(changed.Report,
+            "Fortix: run-time error 5 (file access denied) while reading maps/a.bak: another "
+            "program changed it while the list was shown\nNothing has been written. Your "
+            "scenario is maps/a.bak as the other program left it; rename it to maps/a.ini to "
+            "use it again.\n");
+  EXPECT_EQ(CurrentScenarioPlace(), ScenarioPlace::BackupChanged);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ std::vector<Case> Cases() {
       {"text across a refill", std::string(B - 4, 'p') + "Player=Blue\r\nz\r\n"},
       {"a line longer than the buffer", "a\r\n" + std::string(3 * B + 5, 'q') + "[\r\n[z"},
       {"Ctrl-Z in the second buffer", x + "\r\n[a\x1a[b\r\n"},
+      {"the end-of-file mark", "a\r\n[b\r\n\x1a\r\n\x1a"},
+      {"the end-of-file mark after a refill", x + "\r\n\x1a\r\n"},
       {"stops in the middle of lines", "abc;def\r\nab[c\r\n; !x\r\n"},
   };
   // Pseudo-random lines over several buffers: few kinds of bytes, so that every pattern occurs.
@@ -181,25 +183,20 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
 }
 
 TEST_F(TextFileFastPathTest, CopyingGivesTheBytesOfWriteLine) {
-  struct Stops {
-    std::string Anywhere, AtStart;
-  };
-  const Stops stops[] = {{"", ""}, {"[", ";"}, {"", "["}, {"=,", ""}, {"abcde", "xyz;P"}};
+  const std::string stops[] = {"", "[", "[;", ";[", "xy", "P"};
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
     Put(c.Bytes);
     const std::vector<std::string> all = Lines(nullptr);
     Copy(nullptr);
     const std::string want = Slurp("out.txt");
-    for (const Stops& s : stops) {
-      SCOPED_TRACE("anywhere \"" + s.Anywhere + "\", at the start \"" + s.AtStart + "\"");
-      std::vector<std::string> handedOut = Copy([&s](TextFile& in, TextFile& out) {
-        CopyLinesWithout(in, out, s.Anywhere, s.AtStart);
-      });
+    for (const std::string& s : stops) {
+      SCOPED_TRACE("lines beginning with one of \"" + s + "\"");
+      std::vector<std::string> handedOut = Copy(
+          [&s](TextFile& in, TextFile& out) { CopyLinesNotBeginningWith(in, out, s); });
       EXPECT_TRUE(Slurp("out.txt") == want) << "the copy differs from line-by-line writing";
       ExpectInterestingKept(all, handedOut, [&s](const std::string& l) {
-        return l.find_first_of(s.Anywhere) != std::string::npos ||
-               (!l.empty() && s.AtStart.find(l[0]) != std::string::npos);
+        return !l.empty() && s.find(l[0]) != std::string::npos;
       });
     }
   }
@@ -212,7 +209,7 @@ TEST_F(TextFileFastPathTest, PlainRunsAreCopiedWithoutHandingLinesOut) {
   for (int i = 0; bytes.size() < 2 * B; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   Put(bytes + "[Base]\r\nlast\r\n");
   std::vector<std::string> handedOut =
-      Copy([](TextFile& in, TextFile& out) { CopyLinesWithout(in, out, "[", ";"); });
+      Copy([](TextFile& in, TextFile& out) { CopyLinesNotBeginningWith(in, out, "[;"); });
   EXPECT_LE(handedOut.size(), 8u);
   EXPECT_EQ(Slurp("out.txt"), bytes + "[Base]\r\nlast\r\n");
   std::vector<std::string> kept =
@@ -296,8 +293,8 @@ TEST_F(TextFileFastPathTest, MisuseEndsTheRun) {
   Reset(in);
   EXPECT_THROW(SkipLinesNotBeginningWith(closed, '['), RunEnded);
   EXPECT_THROW(SkipLinesWithoutEither(closed, "x", '['), RunEnded);
-  EXPECT_THROW(CopyLinesWithout(in, closed, "", ""), RunEnded) << "output not open";
-  EXPECT_THROW(CopyLinesWithout(closed, out, "", ""), RunEnded) << "input not open";
+  EXPECT_THROW(CopyLinesNotBeginningWith(in, closed, ""), RunEnded) << "output not open";
+  EXPECT_THROW(CopyLinesNotBeginningWith(closed, out, ""), RunEnded) << "input not open";
   Close(in);
 }
 

@@ -35,7 +35,7 @@ class TextFileTest : public ::testing::Test {
     char pattern[] = "/tmp/fortix-text-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    SetScenarioWhereabouts("");
+    SetScenarioPlace(ScenarioPlace::Unknown);
   }
   void TearDown() override {
     sys::ClearFaultPlan();

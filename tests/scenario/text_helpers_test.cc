@@ -12,7 +12,7 @@ using scenario::DigitsToNumber;
 using scenario::EqualsUpper;
 using scenario::ExtractField;
 using scenario::FieldView;
-using scenario::FindUpper;
+using scenario::BeginsWithUpper;
 using scenario::NumberToText;
 using scenario::TextToInteger;
 using scenario::UpperText;
@@ -66,27 +66,28 @@ TEST(UpperTextTest, UpperCasesOnlyAsciiLetters) {
   }
 }
 
-TEST(UpperTextTest, CompareAndSearchAgreeWithUpperText) {
+TEST(UpperTextTest, CompareAndPrefixAgreeWithUpperText) {
   struct Case {
     std::string_view Text, Upper;
     bool Equal;
-    std::size_t Found;
+    bool Begins;
   } cases[] = {
-      {"", "", true, 0},
-      {"[structures]", "[STRUCTURES]", true, 0},
-      {"[StRuCtUrEs]", "[STRUCTURES]", true, 0},
-      {"[Structures] ", "[STRUCTURES]", false, 0},
-      {" [Base]", "[BASE]", false, 1},
-      {"[Bas]", "[BASE]", false, std::string_view::npos},
-      {"xxplayer=", "PLAYER=", false, 2},
-      {"aab", "AB", false, 1},
-      {"\xe1", "\xc1", false, std::string_view::npos},  // no upper-casing above 127
+      {"", "", true, true},
+      {"[structures]", "[STRUCTURES]", true, true},
+      {"[StRuCtUrEs]", "[STRUCTURES]", true, true},
+      {"[Structures] ", "[STRUCTURES]", false, true},
+      {"[Base] ; rebuilt", "[BASE]", false, true},
+      {" [Base]", "[BASE]", false, false},
+      {"[Bas]", "[BASE]", false, false},
+      {"xxplayer=", "PLAYER=", false, false},
+      {"aab", "AB", false, false},
+      {"\xe1", "\xc1", false, false},  // no upper-casing above 127
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(EqualsUpper(c.Text, c.Upper), c.Equal);
-    EXPECT_EQ(FindUpper(c.Text, c.Upper), c.Found);
-    EXPECT_EQ(UpperText(c.Text).find(c.Upper), c.Found);
+    EXPECT_EQ(BeginsWithUpper(c.Text, c.Upper), c.Begins);
+    EXPECT_EQ(UpperText(c.Text).rfind(c.Upper, 0) == 0, c.Begins);
   }
 }
 
