@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/sys.h"
+#include "terminal/tmux_session.h"
 
 namespace testing_support {
 
@@ -116,6 +118,12 @@ RunResult RunFortix(const std::string& folder, const std::vector<std::string>& a
 
 RunResult RunFortixWith(const std::string& folder, const std::vector<std::string>& arguments,
                         const std::string& keys, const RunOptions& options) {
+  RunningFortix run = StartFortix(folder, arguments, keys, options);
+  return FinishFortix(run);
+}
+
+RunningFortix StartFortix(const std::string& folder, const std::vector<std::string>& arguments,
+                          const std::string& keys, const RunOptions& options) {
   int in[2], out[2] = {-1, -1}, err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
     ADD_FAILURE() << "pipe failed";
@@ -143,10 +151,11 @@ RunResult RunFortixWith(const std::string& folder, const std::vector<std::string
       if (fd > 2) ::close(fd);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     for (const auto& entry : options.Environment) ::putenv(const_cast<char*>(entry.c_str()));
-    // As a shell starts it: the program must see to a broken pipe itself.
+    // As a shell starts it: the program must see to a broken pipe and a file-size limit
+    // itself.
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     if (options.FileSizeLimit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
                    static_cast<rlim_t>(options.FileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -166,25 +175,54 @@ RunResult RunFortixWith(const std::string& folder, const std::vector<std::string
     ::close(out[0]);
     out[0] = -1;
   }
+  RunningFortix run{child, in[1], out[0], err[0], options.TimeoutSeconds};
+  SendKeys(run, keys, !options.KeepInputOpen);
+  return run;
+}
+
+void SendKeys(RunningFortix& run, const std::string& keys, bool last) {
+  if (run.In < 0) return;
   // The keys are few; a pipe buffer holds them, and the child may exit before reading them all.
   ::signal(SIGPIPE, SIG_IGN);
-  [[maybe_unused]] ssize_t written = ::write(in[1], keys.data(), keys.size());
-  ::close(in[1]);
-  RunResult result;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.TimeoutSeconds);
-  if (!Drain(out[0], err[0], result.Out, result.Err, deadline)) {
-    result.TimedOut = true;
-    ::kill(-child, SIGKILL);
+  [[maybe_unused]] ssize_t written = ::write(run.In, keys.data(), keys.size());
+  if (last) {
+    ::close(run.In);
+    run.In = -1;
   }
-  if (out[0] >= 0) ::close(out[0]);
-  ::close(err[0]);
+}
+
+RunResult FinishFortix(RunningFortix& run) {
+  RunResult result;
+  if (run.Pid < 0) return result;
+  SendKeys(run, "", true);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(run.TimeoutSeconds);
+  if (!Drain(run.Out, run.Err, result.Out, result.Err, deadline)) {
+    result.TimedOut = true;
+    ::kill(-run.Pid, SIGKILL);
+  }
+  if (run.Out >= 0) ::close(run.Out);
+  ::close(run.Err);
   int status = 0;
   rusage usage{};
-  ::wait4(child, &status, 0, &usage);
+  ::wait4(run.Pid, &status, 0, &usage);
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.PeakMemoryKb = usage.ru_maxrss;
+  run = RunningFortix{};
   return result;
+}
+
+bool WaitUntilReadingKeys(const RunningFortix& run) {
+  // /proc/PID/syscall starts with the number of the call the process is blocked in, then its
+  // arguments: read(2) of descriptor 0.
+  return WaitUntil(
+      [&] {
+        std::ifstream in("/proc/" + std::to_string(run.Pid) + "/syscall");
+        std::string call, fd;
+        return static_cast<bool>(in >> call >> fd) && call == std::to_string(SYS_read) &&
+               fd == "0x0";
+      },
+      std::chrono::seconds(20));
 }
 
 platform::RunEnded Ending(const std::function<void()>& stage) {

@@ -61,9 +61,26 @@ struct RunOptions {
   long FileSizeLimit = -1;
   // The run's process group is killed after this long, and TimedOut set.
   int TimeoutSeconds = 120;
+  // Standard input stays open after the keys, for more keys later (SendKeys).
+  bool KeepInputOpen = false;
 };
 RunResult RunFortixWith(const std::string& folder, const std::vector<std::string>& arguments,
                         const std::string& keys, const RunOptions& options);
+
+// A run started and not yet waited for: several can go on at once.
+struct RunningFortix {
+  pid_t Pid = -1;
+  int In = -1, Out = -1, Err = -1;
+  int TimeoutSeconds = 120;
+};
+RunningFortix StartFortix(const std::string& folder, const std::vector<std::string>& arguments,
+                          const std::string& keys, const RunOptions& options = {});
+// More keys for a run started with KeepInputOpen; `last` closes its input after them.
+void SendKeys(RunningFortix& run, const std::string& keys, bool last);
+// Waits for the run to end and gives what it did.
+RunResult FinishFortix(RunningFortix& run);
+// Waits until the run blocks reading a key from standard input (the list is shown).
+bool WaitUntilReadingKeys(const RunningFortix& run);
 
 // Runs `stage`, which must end the run, and gives how it ended.
 platform::RunEnded Ending(const std::function<void()>& stage);

@@ -59,10 +59,13 @@ void MakeBackup() {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;
     platform::Assign(older, BackupName);
-    if (int err = platform::Hold(older); err == EWOULDBLOCK) RefuseInUse(BackupName);
-    else if (err == 0) {
+    const int err = platform::Hold(older);
+    if (err == EWOULDBLOCK) RefuseInUse(BackupName);
+    if (err == 0) {
       platform::Erase(older);
       platform::Release(older);
+    } else if (err != ENOENT) {  // gone meanwhile: nothing to delete
+      platform::RunTimeError(err, platform::FileOp::OpenRead, BackupName);
     }
   }
   platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);

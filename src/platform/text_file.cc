@@ -612,7 +612,7 @@ int TryReset(TextFile& f) {
 
 int Hold(TextFile& f) {
   RequireClosed(f, FileOp::OpenRead);
-  if (f.HeldFd >= 0) return 0;
+  Release(f);
   int fd = sys::Open(f.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
                      sys::Call::OpenRead);
   if (fd < 0) return errno;

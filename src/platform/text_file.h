@@ -89,7 +89,7 @@ int TryReset(TextFile& f);
 // other runs away; the descriptor and the lock follow the file through renames, so that every
 // later Reset reads this very file. Returns 0; the errno when it cannot be opened as Reset
 // would; EWOULDBLOCK when another run holds it. Where the file system has no locks, the file is
-// held without one.
+// held without one. A file held before is let go first.
 int Hold(TextFile& f);
 void Release(TextFile& f);
 // Ends the run (SourceChanged, `when` saying when) unless the held file is still as the first

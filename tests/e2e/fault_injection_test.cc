@@ -100,13 +100,15 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::OpenRead: return {"opening"};
     case Call::OpenWrite: return {"creating"};
     case Call::Read: return {"reading"};
-    case Call::Seek: return {"reading"};
+    case Call::Seek: return {"reading", "opening"};  // a held file is opened by a seek to 0
     case Call::Write: return {"writing"};
     case Call::Flush: return {"flushing"};
     case Call::Close: return {"closing"};
     case Call::Rename: return {"renaming"};
     case Call::Delete: return {"deleting"};
-    case Call::Stat: return {"opening", "creating"};  // a lookup or an opened input; for its mode
+    // A lookup, an opened input, its mode, the older backup about to go, the check that the
+    // backup is still as it was read.
+    case Call::Stat: return {"opening", "creating", "deleting", "reading"};
     case Call::Chmod: return {"creating"};
     case Call::OpenDir: return {"flushing"};
     case Call::Lock: return {};

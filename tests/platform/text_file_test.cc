@@ -104,10 +104,16 @@ TEST_F(TextFileTest, LineModel) {
       {"last line without an end", "a\r\nlast", {"a", "last"}},
       {"bare CR at the end", "a\r", {"a"}},
       {"empty file", "", {}},
-      {"Ctrl-Z in a line", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
-      {"Ctrl-Z after a line end", "a\r\n\x1a\r\nb", {"a"}},
-      {"Ctrl-Z between CR and LF", "a\r\x1a\n", {"a"}},
-      {"Ctrl-Z first", "\x1a" "a\r\n", {}},
+      // Ctrl-Z is the end-of-file mark only where nothing but line ends and Ctrl-Z follow it.
+      {"Ctrl-Z in a line", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b\x1a" "c", "d"}},
+      {"Ctrl-Z on a line of its own, text after it", "a\r\n\x1a\r\nb", {"a", "\x1a", "b"}},
+      {"Ctrl-Z first, text after it", "\x1a" "a\r\n", {"\x1a" "a"}},
+      {"Ctrl-Z, then a blank", "a\r\n\x1a ", {"a", "\x1a "}},
+      {"the mark after the last line end", "a\r\nb\r\n\x1a", {"a", "b"}},
+      {"the mark right after the text", "a\x1a", {"a"}},
+      {"the mark between CR and LF", "a\r\x1a\n", {"a"}},
+      {"the mark, then line ends and more Ctrl-Z", "a\r\n\x1a\r\n\x1a\x1a\n", {"a"}},
+      {"only Ctrl-Z", "\x1a\x1a", {}},
       {"other control and high bytes are text", "a\0b\t\x1b\xff\r\n"s, {"a\0b\t\x1b\xff"s}},
   };
   for (const Case& c : cases) {
@@ -152,8 +158,13 @@ TEST_F(TextFileTest, AcrossBufferRefills) {
       {"CR ends a buffer, Ctrl-Z follows", x + "\r\x1a\n", {x}},
       {"CR ends a buffer, CR starts the next", x + "\r\rnext", {x, "", "next"}},
       {"LF ends a buffer, CR starts the next", x + "\n\rnext", {x, "", "next"}},
-      {"Ctrl-Z in the first buffer, text in the next", "a\x1a" + x + "\r\nz\r\n", {"a"}},
-      {"Ctrl-Z starts the second buffer", x + "y\x1a" "z\r\n", {x + "y"}},
+      {"Ctrl-Z in the first buffer, text in the next", "a\x1a" + x + "\r\nz\r\n",
+       {"a\x1a" + x, "z"}},
+      {"Ctrl-Z starts the second buffer", x + "y\x1a" "z\r\n", {x + "y\x1a" "z"}},
+      {"the mark ends a buffer, line ends fill the next", x + "\x1a\r\n\x1a", {x}},
+      {"Ctrl-Z ends a buffer, text follows in the next", x + "\x1a\r\nz", {x + "\x1a", "z"}},
+      {"Ctrl-Z and line ends to the end of a buffer, then text",
+       std::string(B - 4, 'x') + "\x1a\r\n\r\nz", {std::string(B - 4, 'x') + "\x1a", "", "z"}},
       {"a line longer than the buffer", "a\r\n" + longLine + "\r\nend", {"a", longLine, "end"}},
   };
   for (const Case& c : cases) {

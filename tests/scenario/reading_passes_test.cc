@@ -185,14 +185,14 @@ TEST_F(PassTest, SectionEndsAtBracketOrAtTheEndOfTheFile) {
   }
 }
 
-TEST_F(PassTest, StructuresHeaderMustBeTheWholeLineInAnyCase) {
+TEST_F(PassTest, StructuresHeaderBeginsItsLineInAnyCase) {
   struct Case {
     const char* Header;
     bool Found;
   } cases[] = {
-      {"[Structures]", true},   {"[STRUCTURES]", true},   {"[structures]", true},
-      {" [Structures]", false}, {"[Structures] ", false}, {"[Structures] ;all", false},
-      {"[Structure]", false},
+      {"[Structures]", true},      {"[STRUCTURES]", true},     {"[structures]", true},
+      {"[Structures] ", true},     {"[Structures] ;all", true}, {" [Structures]", false},
+      {"xx[Structures]", false},   {"[Structure]", false},      {"; the [Structures]", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Header);
@@ -285,7 +285,7 @@ TEST_F(PassTest, ProgressRowIsRewrittenInPlaceAtEveryMatch) {
   EXPECT_EQ(platform::CursorColumn(), 49) << "no line end after the text";
 }
 
-TEST_F(PassTest, BaseSectionIsTheFirstWholeLineHeaderUpToTheNextBracket) {
+TEST_F(PassTest, BaseSectionIsTheFirstHeaderLineUpToTheNextBracket) {
   struct Case {
     const char* Name;
     std::string File;
@@ -294,8 +294,12 @@ TEST_F(PassTest, BaseSectionIsTheFirstWholeLineHeaderUpToTheNextBracket) {
       {"mixed case", "[Base]\r\n000=WAL,256\r\n", {1, 0, 0}},
       {"upper case", "[BASE]\r\n000=WAL,256\r\n", {1, 0, 0}},
       {"lower case", "[base]\r\n000=WAL,256\r\n", {1, 0, 0}},
-      {"blank behind", "[Base] \r\n000=WAL,256\r\n", {0, 0, 0}},
+      {"blank behind", "[Base] \r\n000=WAL,256\r\n", {1, 0, 0}},
+      {"comment behind", "[Base] ; rebuilt\r\n000=WAL,256\r\n", {1, 0, 0}},
       {"blank before", " [Base]\r\n000=WAL,256\r\n", {0, 0, 0}},
+      {"a note that mentions it", "Note: see [Base]\r\n000=WAL,256\r\n", {0, 0, 0}},
+      {"another section that mentions it", "[Basic] ; see [Base]\r\n000=WAL,256\r\n",
+       {0, 0, 0}},
       {"no header", "[Structures]\r\n000=WAL,256\r\n", {0, 0, 0}},
       {"header is the last line", "000=WAL,256\r\n[Base]", {0, 0, 0}},
       {"empty line after header", "[Base]\r\n\r\n000=WAL,256\r\n", {1, 0, 0}},

@@ -30,7 +30,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-Break."},
       {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-Break."},
       {"SIGTERM", "linux", How::Signal, SIGTERM, 128 + SIGTERM,
-       "Your scenario is safe as scen.bak; rename it to scen.ini to use it again."},
+       "Your scenario scen.ini is back under its own name, unchanged."},
       {"SIGHUP", "xterm", How::Signal, SIGHUP, 128 + SIGHUP, "Fortix: stopped by SIGHUP"},
       {"crash", "tmux-256color", How::Signal, SIGSEGV, 128 + SIGSEGV, "Fortix: crashed (SIGSEGV)."},
       {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5"},

@@ -86,8 +86,10 @@ TEST_F(WriterTest, SectionShapes) {
       {"header is the last line", "[Map]\r\n[bAsE]", {}, "[Map]\r\n[Base]\r\nCount=0\r\n\r\n"},
       {"empty line after the header does not end the skip", "[Base]\r\n\r\n001=X,1\r\n[Next]\r\n", {},
        "[Base]\r\nCount=0\r\n\r\n[Next]\r\n"},
-      {"header found with text around it", "x [base] y\r\nold\r\n[N]\r\n", {},
+      {"header with text after it", "[base] ; old\r\nold\r\n[N]\r\n", {},
        "[Base]\r\nCount=0\r\n\r\n[N]\r\n"},
+      {"a line that only mentions it is copied", "x [base] y\r\nold\r\n[N]\r\n", {},
+       "x [base] y\r\nold\r\n[N]\r\n[Base]\r\nCount=0\r\n\r\n"},
       {"banner lines before the header dropped, after it kept",
        "; ! old banner\r\n[A]\r\n; !x\r\n[Base]\r\n[B]\r\n; ! kept\r\n[Base]\r\n", {},
        "[A]\r\n[Base]\r\nCount=0\r\n\r\n[B]\r\n; ! kept\r\n[Base]\r\n"},
@@ -120,15 +122,17 @@ TEST_F(WriterTest, LinesThatOnlyMentionTheSectionAreCopied) {
                                            "[Base]\r\nCount=0\r\n\r\n[End]\r\n");
 }
 
-TEST(OldBaseHeader, IsToldFromMentions) {
+TEST(OldBaseHeader, IsALineThatBeginsWithIt) {
   struct Case {
     const char* Line;
     bool Header;
   };
   const Case cases[] = {
-      {"[Base]", true},          {"[BASE]", true},       {"  [base] ; old", true},
-      {"[Base]=", true},         {"; [Base]", false},    {"Comment=[Base]", false},
-      {"a,b=[base]", false},     {"[Bas]", false},       {"", false},
+      {"[Base]", true},           {"[BASE]", true},          {"[base] ; old", true},
+      {"[Base]=", true},          {"  [base] ; old", false}, {"; [Base]", false},
+      {"Comment=[Base]", false},  {"a,b=[base]", false},     {"[Bas]", false},
+      {"", false},                {"[Basic] ; see [Base]", false},
+      {"Note: see [Base] below", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);

@@ -1,0 +1,115 @@
+// Another program changes or replaces the backup after the passes have read it: the rewrite is
+// made from exactly the bytes the passes read, or nothing is written and the report says why
+// and where the scenario is.
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/display.h"
+#include "platform/run_end.h"
+#include "platform/sys.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::sys::Call;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+const std::string Scenario =
+    "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
+    "\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
+
+// Keys from a string; `meddle` runs at the first key read, while the list is shown.
+class MeddlingDisplay final : public platform::Display {
+ public:
+  MeddlingDisplay(std::string keys, std::function<void()> meddle)
+      : keys_(std::move(keys)), meddle_(std::move(meddle)) {}
+  void Show(const platform::ConsoleState&) override {}
+  int ReadKey() override {
+    if (meddle_) std::exchange(meddle_, nullptr)();
+    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
+  }
+  void Stop(const std::string&) override {}
+  bool StreamsTranscript() const override { return false; }
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+  std::function<void()> meddle_;
+};
+
+class ChangedBackup : public testing_support::ProgramStateTest {
+ protected:
+  std::string Ini() const { return dir_.File("scen.ini"); }
+  std::string Bak() const { return dir_.File("scen.bak"); }
+
+  platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed,
+                         const platform::sys::FaultPlan* plan = nullptr) {
+    for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
+    WriteFile(Ini(), Scenario);
+    driver::ResetProgramState();
+    platform::UseDisplay(std::make_unique<MeddlingDisplay>(keys, std::move(whileListed)));
+    if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
+    platform::RunEnded end{0, ""};
+    try {
+      driver::RunSequence({Ini()});
+    } catch (const platform::RunEnded& e) {
+      end = e;
+    }
+    platform::sys::ClearFaultPlan();
+    return end;
+  }
+};
+
+TEST_F(ChangedBackup, NothingIsWrittenFromABackupChangedAfterItWasRead) {
+  const std::string theirs = "[Basic]\r\nPlayer=Blue\r\n; another program's version\r\n";
+  struct Case {
+    const char* Name;
+    std::function<void()> WhileListed;  // or, with a plan, while the new scenario is written
+    bool DuringTheWrite;
+    std::string Left;  // scen.bak afterwards
+  };
+  const Case cases[] = {
+      {"truncated", [&] { WriteFile(Bak(), ""); }, false, ""},
+      {"rewritten in place", [&] { WriteFile(Bak(), theirs); }, false, theirs},
+      {"replaced by another file",
+       [&] {
+         WriteFile(dir_.File("other"), theirs);
+         std::rename(dir_.File("other").c_str(), Bak().c_str());
+       },
+       false, theirs},
+      {"appended to while the new scenario is written",
+       [&] { WriteFile(Bak(), Scenario + "[More]\r\n"); }, true, Scenario + "[More]\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    platform::sys::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
+    const platform::RunEnded end =
+        c.DuringTheWrite ? Run("\r", nullptr, &plan) : Run("\r", c.WhileListed);
+    EXPECT_EQ(end.ExitCode, 5) << end.Report;
+    const std::string when =
+        c.DuringTheWrite ? "while the new scenario was written" : "while the list was shown";
+    EXPECT_EQ(end.Report, "Fortix: run-time error 5 (file access denied) while reading " + Bak() +
+                              ": another program changed it " + when +
+                              "\nNothing has been written. Your scenario is " + Bak() +
+                              " as the other program left it; rename it to " + Ini() +
+                              " to use it again.\n");
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"}) << "no temporary, no new file";
+    EXPECT_EQ(ReadFile(Bak()), c.Left);
+  }
+}
+
+TEST_F(ChangedBackup, EscPutsBackWhatIsThere) {
+  const platform::RunEnded end = Run("\x1b", [&] { WriteFile(Bak(), "edited\r\n"); });
+  EXPECT_EQ(end.ExitCode, 1);
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
+  EXPECT_EQ(ReadFile(Ini()), "edited\r\n");
+}
+
+}  // namespace

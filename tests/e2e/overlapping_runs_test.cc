@@ -1,0 +1,140 @@
+// Runs that overlap on one scenario: started together, or one while another shows its list. One
+// run per scenario: the other refuses before it touches anything, so the scenario as it was is
+// always under its own name or its backup's, every report is true, and nothing is left behind.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::FinishFortix;
+using testing_support::ReadFile;
+using testing_support::RunFortix;
+using testing_support::RunningFortix;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::StartFortix;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// About a megabyte, so that each run takes a few milliseconds and two runs started together
+// overlap in every stage.
+std::string Scenario() {
+  std::string text =
+      "[Basic]\r\nPlayer=GoodGuy\r\n\r\n[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n"
+      "001=BadGuy,WEAP,256,500,0,None\r\n002=BadGuy,GUN,256,65,64,None\r\n\r\n"
+      "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n\r\n[Terrain]\r\n";
+  for (int i = 0; text.size() < (1 << 20); ++i)
+    text += std::to_string(i) + "=TREE" + std::to_string(i % 17) + ",None\r\n";
+  return text;
+}
+
+const std::string InUse = "is in use by another run of Fortix; nothing has been changed";
+
+// What a run's output and exit code say, checked against what the folder holds afterwards.
+void ExpectTrueReport(const RunResult& run, const std::string& folder) {
+  EXPECT_EQ(run.Err, "") << "no run-time error in a run that is only overlapped";
+  if (run.ExitCode == 0) {
+    EXPECT_NE(run.Out.find("A backup can be found as a .BAK file"), std::string::npos);
+    EXPECT_TRUE(Exists(folder + "/scen.bak")) << "it said a backup can be found";
+  } else {
+    ASSERT_EQ(run.ExitCode, 1) << run.Out;
+    const bool refused = run.Out.find(InUse) != std::string::npos;
+    const bool missing = run.Out.find("scen.ini does not exist") != std::string::npos;
+    const bool left = run.Out.find("Changes have not been written") != std::string::npos;
+    EXPECT_TRUE(refused || missing || left) << run.Out;
+  }
+}
+
+TEST(OverlappingRuns, TwoRunsStartedTogetherNeverLoseTheScenario) {
+  const std::string original = Scenario();
+  TempDir reference;
+  WriteFile(reference.File("scen.ini"), original);
+  ASSERT_EQ(RunFortix(reference.Path(), {"scen.ini"}, "\r").ExitCode, 0);
+  const std::string rewritten = ReadFile(reference.File("scen.ini"));
+
+  struct Case {
+    const char* Name;
+    std::string Keys;
+    bool OlderBackup;
+  };
+  const Case cases[] = {
+      {"Enter", "\r", false},
+      {"Enter, older backup", "\r", true},
+      {"Esc", "\x1b", false},
+      {"Esc, older backup", "\x1b", true},
+  };
+  int refusals = 0, pairs = 0;
+  for (const Case& c : cases) {
+    for (int round = 0; round < 40; ++round) {
+      SCOPED_TRACE(std::string(c.Name) + ", round " + std::to_string(round));
+      TempDir dir;
+      WriteFile(dir.File("scen.ini"), original);
+      if (c.OlderBackup) WriteFile(dir.File("scen.bak"), "an older backup\r\n");
+      RunningFortix a = StartFortix(dir.Path(), {"scen.ini"}, c.Keys);
+      RunningFortix b = StartFortix(dir.Path(), {"scen.ini"}, c.Keys);
+      const RunResult ra = FinishFortix(a), rb = FinishFortix(b);
+      ++pairs;
+      refusals += (ra.Out.find(InUse) != std::string::npos) + (rb.Out.find(InUse) != std::string::npos);
+
+      const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
+      const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
+      const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
+      ASSERT_TRUE(hasIni) << "the scenario is not under its own name; backup: " << hasBak;
+      if (ini == original) {
+        // Nothing written: any backup left is the older one.
+        EXPECT_TRUE(!hasBak || (c.OlderBackup && bak == "an older backup\r\n"));
+      } else {
+        // Rewritten, once or twice in a row: the backup holds the scenario or the first result.
+        EXPECT_EQ(ini, rewritten);
+        EXPECT_TRUE(bak == original || bak == rewritten);
+      }
+      std::vector<std::string> want = {"scen.ini"};
+      if (hasBak) want.insert(want.begin(), "scen.bak");
+      EXPECT_EQ(dir.List(), want) << "something was left behind";
+      ExpectTrueReport(ra, dir.Path());
+      ExpectTrueReport(rb, dir.Path());
+      if (HasFailure()) return;
+    }
+  }
+  std::cout << "[ overlap  ] " << pairs << " pairs of runs, " << refusals
+            << " runs refused as in use\n";
+}
+
+TEST(OverlappingRuns, ASecondRunWhileTheFirstShowsItsListTouchesNothing) {
+  const std::string original = Scenario();
+  const std::string edited = "[Basic]\r\nPlayer=GoodGuy\r\n; saved again by the editor\r\n";
+  for (const std::string firstKeys : {"\r", "\x1b"}) {
+    SCOPED_TRACE(firstKeys == "\r" ? "the first run then takes Enter" : "then Esc");
+    TempDir dir;
+    WriteFile(dir.File("scen.ini"), original);
+    RunOptions open;
+    open.KeepInputOpen = true;
+    RunningFortix first = StartFortix(dir.Path(), {"scen.ini"}, "", open);
+    ASSERT_TRUE(testing_support::WaitUntilReadingKeys(first)) << "the list never showed";
+    ASSERT_FALSE(Exists(dir.File("scen.ini")));
+    // The map editor saves the scenario again under its name.
+    WriteFile(dir.File("scen.ini"), edited);
+
+    const RunResult second = RunFortix(dir.Path(), {"scen.ini"}, "\r");
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_NE(second.Out.find("scen.bak " + InUse), std::string::npos) << second.Out;
+    EXPECT_EQ(ReadFile(dir.File("scen.bak")), original) << "the first run's backup is kept";
+    EXPECT_EQ(ReadFile(dir.File("scen.ini")), edited);
+
+    // The first run cannot put its file under the name the editor's file now has.
+    testing_support::SendKeys(first, firstKeys, true);
+    const RunResult ended = FinishFortix(first);
+    EXPECT_EQ(ended.ExitCode, 5) << ended.Err;
+    EXPECT_NE(ended.Err.find("while renaming"), std::string::npos) << ended.Err;
+    EXPECT_NE(ended.Err.find("Your scenario is safe as scen.bak"), std::string::npos) << ended.Err;
+    EXPECT_EQ(ReadFile(dir.File("scen.bak")), original);
+    EXPECT_EQ(ReadFile(dir.File("scen.ini")), edited);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+  }
+}
+
+}  // namespace

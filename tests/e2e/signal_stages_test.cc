@@ -1,0 +1,218 @@
+// A signal at every stage of a run, in a child process that runs the whole sequence with the
+// real handlers: a request to stop before the new scenario is in place puts the scenario back
+// under its own name, one after it leaves the new scenario, a crash leaves the backup; the
+// temporary never stays, and the last line of the report matches the disk.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "platform/display.h"
+#include "platform/fatal_signals.h"
+#include "platform/run_end.h"
+#include "platform/sys.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::sys::Call;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+const std::string Scenario =
+    "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
+    "\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
+
+// Keys from a string; the first key read raises `signal` instead, when one is given.
+class SignallingDisplay final : public platform::Display {
+ public:
+  SignallingDisplay(std::string keys, int signal) : keys_(std::move(keys)), signal_(signal) {}
+  void Show(const platform::ConsoleState&) override {}
+  int ReadKey() override {
+    if (signal_ != 0) ::raise(signal_);
+    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
+  }
+  void Stop(const std::string&) override {}
+  bool StreamsTranscript() const override { return false; }
+
+ private:
+  std::string keys_;
+  std::size_t next_ = 0;
+  int signal_;
+};
+
+struct ChildEnd {
+  int Signal = 0;  // 0: it exited
+  int ExitCode = -1;
+  std::string Err;
+};
+
+class SignalStages : public testing_support::ProgramStateTest {
+ protected:
+  std::string Ini() const { return dir_.File("scen.ini"); }
+  std::string Bak() const { return dir_.File("scen.bak"); }
+
+  // The whole run with Enter in a child; `signal` is raised at call `at` of kind `kind`, or at
+  // the first key read when `kind` is Call::Any.
+  ChildEnd Run(int signal, Call kind, long at) {
+    for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
+    WriteFile(Ini(), Scenario);
+    int err[2];
+    if (::pipe(err) != 0) return {};
+    pid_t child = ::fork();
+    if (child == 0) {
+      rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::dup2(err[1], STDERR_FILENO);
+      ::close(err[0]);
+      driver::ResetProgramState();
+      const bool atKey = kind == Call::Any;
+      platform::UseDisplay(std::make_unique<SignallingDisplay>("\r", atKey ? signal : 0));
+      platform::InstallFatalSignalHandlers();
+      if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
+      int code = 0;
+      try {
+        driver::RunSequence({Ini()});
+      } catch (const platform::RunEnded& end) {
+        code = end.ExitCode;
+      }
+      ::_exit(code);
+    }
+    ::close(err[1]);
+    ChildEnd end;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+      end.Err.append(buffer, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
+    if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
+    return end;
+  }
+};
+
+TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
+  // The new scenario, from a run without a signal.
+  const ChildEnd clean = Run(0, Call::Any, 0);
+  ASSERT_EQ(clean.ExitCode, 0) << clean.Err;
+  const std::string rewritten = ReadFile(Ini());
+
+  enum class Left { Untouched, Back, Backup, Rewritten };
+  struct Case {
+    const char* Stage;
+    int Signal;
+    Call Kind;  // Call::Any: at the first key read
+    long At;
+    std::string Message;
+    Left Where;
+  };
+  const std::string back = "Your scenario " + Ini() + " is back under its own name, unchanged.\n";
+  const std::string safe = "Your scenario is safe as " + Bak() + "; rename it to " + Ini() +
+                           " to use it again.\n";
+  const std::string placed =
+      "The new scenario is " + Ini() + "; the old one is kept as " + Bak() + ".\n";
+  const Case cases[] = {
+      {"before the backup is made", SIGTERM, Call::Lock, 1, "Fortix: stopped by SIGTERM.\n",
+       Left::Untouched},
+      // Held back until the rename is done and noted: then the scenario goes back.
+      {"at the rename to the backup", SIGTERM, Call::Rename, 1, "Fortix: stopped by SIGTERM.\n",
+       Left::Back},
+      {"in the passes", SIGUSR1, Call::Read, 1, "Fortix: stopped by SIGUSR1.\n", Left::Back},
+      {"while the list is shown", SIGHUP, Call::Any, 0,
+       "Fortix: stopped by SIGHUP (the terminal went away).\n", Left::Back},
+      {"a real-time signal while the list is shown", SIGRTMIN + 1, Call::Any, 0,
+       "Fortix: stopped by a real-time signal.\n", Left::Back},
+      {"a crash while the list is shown", SIGSEGV, Call::Any, 0, "Fortix: crashed (SIGSEGV).\n",
+       Left::Backup},
+      {"while the new scenario is written", SIGALRM, Call::Write, 1,
+       "Fortix: stopped by SIGALRM.\n", Left::Back},
+      {"at the rename into place", SIGTERM, Call::Rename, 2, "Fortix: stopped by SIGTERM.\n",
+       Left::Rewritten},
+      {"after placing, before the folder is flushed", SIGXCPU, Call::OpenDir, 1,
+       "Fortix: stopped by SIGXCPU (the CPU time limit).\n", Left::Rewritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Stage);
+    const ChildEnd end = Run(c.Signal, c.Kind, c.At);
+    EXPECT_EQ(end.Signal, c.Signal) << "the run ends as the signal would: " << end.ExitCode;
+    switch (c.Where) {
+      case Left::Untouched:
+        EXPECT_EQ(end.Err, c.Message + "Your scenario " + Ini() + " has not been changed.\n");
+        EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
+        EXPECT_EQ(ReadFile(Ini()), Scenario);
+        break;
+      case Left::Back:
+        EXPECT_EQ(end.Err, c.Message + back);
+        EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
+        EXPECT_EQ(ReadFile(Ini()), Scenario);
+        break;
+      case Left::Backup:
+        EXPECT_EQ(end.Err, c.Message + safe);
+        EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
+        EXPECT_EQ(ReadFile(Bak()), Scenario);
+        break;
+      case Left::Rewritten:
+        EXPECT_EQ(end.Err, c.Message + placed);
+        EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+        EXPECT_EQ(ReadFile(Ini()), rewritten);
+        EXPECT_EQ(ReadFile(Bak()), Scenario);
+        break;
+    }
+  }
+}
+
+TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
+  // Another program has made a file under the scenario's name while the list is shown.
+  class Intruder final : public platform::Display {
+   public:
+    explicit Intruder(std::string path) : path_(std::move(path)) {}
+    void Show(const platform::ConsoleState&) override {}
+    int ReadKey() override {
+      WriteFile(path_, "theirs");
+      ::raise(SIGTERM);
+      return 27;
+    }
+    void Stop(const std::string&) override {}
+    bool StreamsTranscript() const override { return false; }
+
+   private:
+    std::string path_;
+  };
+  WriteFile(Ini(), Scenario);
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(err[1], STDERR_FILENO);
+    driver::ResetProgramState();
+    platform::UseDisplay(std::make_unique<Intruder>(Ini()));
+    platform::InstallFatalSignalHandlers();
+    try {
+      driver::RunSequence({Ini()});
+    } catch (const platform::RunEnded&) {
+    }
+    ::_exit(0);
+  }
+  ::close(err[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(said, "Fortix: stopped by SIGTERM.\nYour scenario is safe as " + Bak() +
+                      "; rename it to " + Ini() + " to use it again.\n");
+  EXPECT_EQ(ReadFile(Ini()), "theirs");
+  EXPECT_EQ(ReadFile(Bak()), Scenario);
+}
+
+}  // namespace
