@@ -39,6 +39,14 @@ void MakeBackup() {
   platform::Assign(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   scenario::NoteScenarioNames();
+  // Held first: while it is held, no other run can move it, so what the checks below see
+  // stays true.
+  if (int err = platform::Hold(InFile); err != 0) {
+    if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
+    // Gone since it was found: another run has moved it meanwhile.
+    if (err == ENOENT || err == ENOTDIR) Refuse(ScenarioName + " does not exist");
+    platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
+  }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
@@ -48,13 +56,6 @@ void MakeBackup() {
   if (platform::CheckRewritable(ScenarioName) != 0)
     Refuse(ScenarioName + " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
-
-  if (int err = platform::Hold(InFile); err != 0) {
-    if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
-    // Gone since it was found: another run has moved it meanwhile.
-    if (err == ENOENT || err == ENOTDIR) Refuse(ScenarioName + " does not exist");
-    platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
-  }
   if (FileExists(BackupName)) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;

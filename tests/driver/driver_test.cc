@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,32 @@ TEST(BackupName, DropsTheLastFourCharactersWhateverTheyAre) {
   const Case cases[] = {
       {"scen.ini", "scen.bak"},   {"MAPS.ini", "MAPS.bak"}, {"my.inifile", "my.ini.bak"},
       {"x.ini2", "x..bak"},       {".ini", ".bak"},         {"dir.ini/a.ini", "dir.ini/a.bak"},
+      // The file's own name only: the backup stays in the scenario's folder.
+      {"maps.ini/ab.ini", "maps.ini/ab.bak"}, {"a.ini/.ini", "a.ini/.bak"},
+      {"/x/maps.inifile", "/x/maps.ini.bak"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Scenario);
     EXPECT_EQ(driver::BackupNameFor(c.Scenario), c.Backup);
+  }
+}
+
+TEST(ScenarioName, IniIsAddedByTheFilesOwnName) {
+  struct Case {
+    const char* Argument;
+    const char* Scenario;
+  };
+  const Case cases[] = {
+      {"scen", "scen.ini"},
+      {"maps.ini/ab", "maps.ini/ab.ini"},
+      {"maps.ini/ab.ini", "maps.ini/ab.ini"},
+      {"a.ini/b.inifile", "a.ini/b.inifile"},
+      {"a.ini/", "a.ini/.ini"},
+      {"./--help", "./--help.ini"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Argument);
+    EXPECT_EQ(driver::ScenarioNameFor(c.Argument), c.Scenario);
   }
 }
 
@@ -130,6 +153,36 @@ TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
   EXPECT_NE(report_.find("safe as " + dir_.File("scen.bak")), std::string::npos) << report_;
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"}) << "nothing is undone";
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
+}
+
+TEST_F(DriverTest, WithoutLocksTheRunGoesOnAsBefore) {
+  const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  WriteFile(dir_.File("scen.ini"), text);
+  platform::sys::SetFaultPlan({platform::sys::Call::Lock, 1, ENOLCK, true});
+  EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 0) << report_;
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
+}
+
+TEST_F(DriverTest, ANameTooLongForItsTemporaryIsRefusedBeforeAnythingIsTouched) {
+  // Folders nested until the scenario's path is a few characters short of the limit: the
+  // scenario itself can be opened, a temporary beside it could not.
+  std::string folder = dir_.Path();
+  const std::string part(200, 'f');
+  while (folder.size() + part.size() + 1 + 12 < PATH_MAX - 4) {
+    folder += "/" + part;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  }
+  const std::string name = folder + "/" + std::string(PATH_MAX - 5 - folder.size() - 1 - 4, 's');
+  const std::string scenarioName = name + ".ini";
+  ASSERT_LT(scenarioName.size(), static_cast<std::size_t>(PATH_MAX));
+  WriteFile(scenarioName, "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n");
+  EXPECT_EQ(Run({scenarioName}, "\r"), 1);
+  EXPECT_NE(platform::TranscriptSinceClear().find(
+                scenarioName + " cannot be rewritten: its name is too long for a temporary file "
+                               "beside it\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(scenarioName), "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n");
+  EXPECT_FALSE(testing_support::Exists(name + ".bak"));
 }
 
 }  // namespace

@@ -299,9 +299,17 @@ TEST(HostileContent, DefinedResultsForOddFiles) {
   const std::vector<Case> cases = {
       {"an empty file", "", 1, noSection, ""},
       {"only Ctrl-Z", "\x1a\x1a\x1a", 1, noSection, "\x1a\x1a\x1a"},
-      {"Ctrl-Z ends the text before the section",
+      {"a stray Ctrl-Z is text: the line it starts is no header",
        "Player=Blue\r\n\x1a[Structures]\r\n1=Red,GUN,256,65\r\n", 1,
        "Player is Blue\n[Structures] section not found", ""},
+      {"stray Ctrl-Z keep their lines; only the end-of-file mark ends the text",
+       "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n[Tail]\r\nx=1\x1a"
+       "2\r\n\x1a\r\ny=3\r\n\x1a\r\n\x1a",
+       0, "Found 1 structure(s) not owned by BLUE\n",
+       FileBanner(1) +
+           "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n000=GUN,16777472\r\n"
+           "Count=1\r\n\r\n[Tail]\r\nx=1\x1a"
+           "2\r\n\x1a\r\ny=3\r\n"},
       {"binary lines around the sections, binary fields",
        "[Basic]\r\nPlayer=Blue\r\n" + garbage + binaryStructures + "[Base]\r\nCount=0\r\n" +
            "[Tail]\r\n" + tail,

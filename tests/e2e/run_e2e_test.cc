@@ -158,4 +158,33 @@ TEST(Run, EmptyTableLeavesWhateverTheKey) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"own.ini"});
 }
 
+TEST(Run, TheBackupStaysInTheScenariosFolder) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("maps.ini").c_str(), 0755), 0);
+  WriteFile(dir.File("maps.ini/ab.ini"), Scenario);
+  // What the folder's ".ini" once made the backup's name: an unrelated file, kept.
+  WriteFile(dir.File("maps.in.bak"), "unrelated");
+  auto run = RunFortix(dir.Path(), {"maps.ini/ab"}, "\r");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(ReadFile(dir.File("maps.ini/ab.ini")), Rewritten);
+  EXPECT_EQ(ReadFile(dir.File("maps.ini/ab.bak")), Scenario);
+  EXPECT_EQ(ReadFile(dir.File("maps.in.bak")), "unrelated");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"maps.in.bak", "maps.ini"}));
+}
+
+TEST(Run, RootKeepsTheOwnerOfAnotherUsersScenario) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  TempDir dir;
+  WriteFile(dir.File("scen.ini"), Scenario);
+  ASSERT_EQ(::chown(dir.File("scen.ini").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(dir.File("scen.ini").c_str(), 0640), 0);
+  auto run = RunFortix(dir.Path(), {"scen.ini"}, "\r");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("scen.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 }  // namespace

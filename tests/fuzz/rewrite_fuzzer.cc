@@ -48,10 +48,14 @@ void Require(bool ok, const std::string& what) {
 
 // --- The file side, on its own. ---
 
-// A scenario as lines: CR, CR LF or LF ends a line, Ctrl-Z ends the text, and a last line
-// without a line end still counts.
+// A scenario as lines: CR, CR LF or LF ends a line, and a last line without a line end still
+// counts. A Ctrl-Z ends the text only as the end-of-file mark, where nothing but Ctrl-Z, CR and
+// LF follows it; anywhere else it is a character of its line.
 Lines SplitInput(std::string_view bytes) {
-  if (std::size_t z = bytes.find('\x1a'); z != std::string_view::npos) bytes = bytes.substr(0, z);
+  std::size_t tail = bytes.size();
+  while (tail > 0 && (bytes[tail - 1] == '\x1a' || bytes[tail - 1] == '\r' || bytes[tail - 1] == '\n'))
+    --tail;
+  if (std::size_t z = bytes.find('\x1a', tail); z != std::string_view::npos) bytes = bytes.substr(0, z);
   Lines lines;
   std::string line;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -68,7 +72,8 @@ Lines SplitInput(std::string_view bytes) {
   return lines;
 }
 
-// A written file must be lines that each end in CR LF and hold no line end or Ctrl-Z of their own.
+// A written file must be lines that each end in CR LF and hold no line end of their own, and it
+// must read back as those very lines (no Ctrl-Z in it may pass for the end-of-file mark).
 Lines SplitOutput(std::string_view bytes) {
   Lines lines;
   std::size_t start = 0;
@@ -76,11 +81,11 @@ Lines SplitOutput(std::string_view bytes) {
     std::size_t end = bytes.find("\r\n", start);
     Require(end != std::string_view::npos, "the written file does not end in CR LF");
     std::string_view line = bytes.substr(start, end - start);
-    Require(line.find_first_of("\r\n\x1a") == std::string_view::npos,
-            "a written line holds a CR, LF or Ctrl-Z");
+    Require(line.find_first_of("\r\n") == std::string_view::npos, "a written line holds a CR or LF");
     lines.emplace_back(line);
     start = end + 2;
   }
+  Require(SplitInput(bytes) == lines, "the written file does not read back as its lines");
   return lines;
 }
 
@@ -90,21 +95,17 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 bool IsBannerLine(std::string_view line) { return StartsWith(line, "; !"); }
 
-// The old section's header as the writer promises to find it: the line mentions [Base] in any
-// case of its letters, is not a comment, and has no "=" before its first mention.
+// The old section's header as the game finds a section: the line begins with "[Base]" in any
+// case of its letters, whatever follows.
 bool IsOldHeader(std::string_view line) {
-  if (line.empty() || line[0] == ';') return false;
   static constexpr std::string_view kWord = "[BASE]";
-  for (std::size_t at = 0; at + kWord.size() <= line.size(); ++at) {
-    bool match = true;
-    for (std::size_t k = 0; k < kWord.size() && match; ++k) {
-      char c = line[at + k];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      match = c == kWord[k];
-    }
-    if (match) return line.substr(0, at).find('=') == std::string_view::npos;
+  if (line.size() < kWord.size()) return false;
+  for (std::size_t k = 0; k < kWord.size(); ++k) {
+    char c = line[k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kWord[k]) return false;
   }
-  return false;
+  return true;
 }
 
 // What a rewrite of `input` keeps: the lines before the old header without the banner lines, and
