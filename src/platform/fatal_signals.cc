@@ -63,6 +63,14 @@ sigset_t StopSet() {
 
 void OnFatalSignal(int signal) {
   int savedErrno = errno;
+  // The files first: a terminal that is going away may hold up its restore, and the user's
+  // files must not wait for it.
+  AbandonTemporariesFromSignal();
+  // Asked to stop while the scenario is only under its backup name: it goes back, unless
+  // something else stands under its name meanwhile. After a crash nothing more is tried.
+  if (!IsCrash(signal) && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
+      sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
+    SetScenarioPlace(ScenarioPlace::BackInPlace);
   int slot = restoreInUse;
   if (slot >= 0) {
     const TerminalRestore& restore = restores[slot];
@@ -70,12 +78,6 @@ void OnFatalSignal(int signal) {
     WriteAllFromSignal(restore.OutFd, restore.Bytes, restore.Size);
     restoreInUse = -1;
   }
-  AbandonTemporariesFromSignal();
-  // Asked to stop while the scenario is only under its backup name: it goes back, unless
-  // something else stands under its name meanwhile. After a crash nothing more is tried.
-  if (!IsCrash(signal) && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
-      sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
-    SetScenarioPlace(ScenarioPlace::BackInPlace);
   const char* message = FatalSignalMessage(signal);
   WriteAllFromSignal(STDERR_FILENO, message, std::strlen(message));
   WriteWhereaboutsFromSignal(STDERR_FILENO);

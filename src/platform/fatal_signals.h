@@ -1,8 +1,8 @@
 // Signals that would end the process. Unlike Ctrl-Break these cannot wait for the next key read,
-// so their handler does the little that must be done with async-signal-safe calls only: it puts
-// the terminal back, removes the temporary file of an unfinished rewrite, puts a scenario that
-// is only under its backup name back under its own (for a request to stop, not for a crash),
-// says on standard error where the user's scenario is, and then lets the signal end the process
+// so their handler does the little that must be done with async-signal-safe calls only: it
+// removes the temporary file of an unfinished rewrite, puts a scenario that is only under its
+// backup name back under its own (for a request to stop, not for a crash), puts the terminal
+// back, says on standard error where the user's scenario is, and then lets the signal end the process
 // as it would have without the handler. SIGXFSZ is ignored instead, so that a write past the
 // file-size limit fails like a write to a full disk.
 #pragma once

@@ -148,6 +148,25 @@ int HeldFileChanged(const TextFile& f) {
   return named.st_dev == held.st_dev && named.st_ino == held.st_ino ? 0 : ESTALE;
 }
 
+// Opens `name` for reading, with its status in `st`: only a regular file, as DOS could not
+// open a directory, FIFO or device either. The descriptor, or -1 with errno set.
+int OpenRegularFile(const std::string& name, struct stat& st) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; for a regular file, the only
+  // kind kept, it changes nothing.
+  const int fd =
+      sys::Open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0, sys::Call::OpenRead);
+  if (fd < 0) return -1;
+  int err = 0;
+  if (sys::Fstat(fd, &st) < 0)
+    err = errno;
+  else if (!S_ISREG(st.st_mode))
+    err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  if (err == 0) return fd;
+  sys::Close(fd);
+  errno = err;
+  return -1;
+}
+
 void ForgetInput(TextFile& f) {
   f.Fd = -1;
   f.State = TextFile::Mode::Closed;
@@ -579,21 +598,8 @@ int TryReset(TextFile& f) {
   struct stat st;
   if (fd >= 0) {
     if (sys::Seek(fd, 0) != 0 || sys::Fstat(fd, &st) < 0) return errno;
-  } else {
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; for a regular file, the
-    // only kind kept, it changes nothing.
-    fd = sys::Open(f.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
-                   sys::Call::OpenRead);
-    if (fd < 0) return errno;
-    int err = 0;
-    if (sys::Fstat(fd, &st) < 0)
-      err = errno;
-    else if (!S_ISREG(st.st_mode))
-      err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
-    if (err != 0) {
-      sys::Close(fd);
-      return err;
-    }
+  } else if ((fd = OpenRegularFile(f.Name, st)) < 0) {
+    return errno;
   }
   if (f.Buffer.size() < TextInputBufferSize) f.Buffer.Allocate(TextInputBufferSize, true);
   f.Fd = fd;
@@ -613,22 +619,14 @@ int TryReset(TextFile& f) {
 int Hold(TextFile& f) {
   RequireClosed(f, FileOp::OpenRead);
   Release(f);
-  int fd = sys::Open(f.Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0,
-                     sys::Call::OpenRead);
-  if (fd < 0) return errno;
   struct stat st;
-  int err = 0;
-  if (sys::Fstat(fd, &st) < 0)
-    err = errno;
-  else if (!S_ISREG(st.st_mode))
-    err = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+  const int fd = OpenRegularFile(f.Name, st);
+  if (fd < 0) return errno;
   // Any other failure means the file system keeps no locks: held all the same, as before there
   // were locks.
-  else if (sys::LockExclusive(fd) < 0 && errno == EWOULDBLOCK)
-    err = EWOULDBLOCK;
-  if (err != 0) {
+  if (sys::LockExclusive(fd) < 0 && errno == EWOULDBLOCK) {
     sys::Close(fd);  // read-only and unread: nothing to lose
-    return err;
+    return EWOULDBLOCK;
   }
   f.HeldFd = fd;
   f.ReadOnce = false;
