@@ -225,6 +225,34 @@ bool WaitUntilReadingKeys(const RunningFortix& run) {
       std::chrono::seconds(20));
 }
 
+ChildEnd RunInChild(const std::function<void()>& body) {
+  int err[2];
+  if (::pipe(err) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(err[0]);
+    body();
+    ::_exit(0);
+  }
+  ::close(err[1]);
+  ChildEnd end;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+    end.Err.append(buffer, static_cast<std::size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
+  if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
+  return end;
+}
+
 platform::RunEnded Ending(const std::function<void()>& stage) {
   try {
     stage();

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/display.h"
 #include "platform/run_end.h"
 
 namespace testing_support {
@@ -81,6 +83,36 @@ void SendKeys(RunningFortix& run, const std::string& keys, bool last);
 RunResult FinishFortix(RunningFortix& run);
 // Waits until the run blocks reading a key from standard input (the list is shown).
 bool WaitUntilReadingKeys(const RunningFortix& run);
+
+// Keys from a string (Esc once it is used up), nothing shown. `beforeKey`, when given, runs
+// before each key is read with the number of keys read so far: another program at work while
+// the list is shown, a signal.
+class KeyedDisplay final : public platform::Display {
+ public:
+  explicit KeyedDisplay(std::string keys, std::function<void(std::size_t)> beforeKey = {})
+      : keys_(std::move(keys)), beforeKey_(std::move(beforeKey)) {}
+  void Show(const platform::ConsoleState&) override {}
+  int ReadKey() override {
+    if (beforeKey_) beforeKey_(next_);
+    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
+  }
+  void Stop(const std::string&) override {}
+  bool StreamsTranscript() const override { return false; }
+
+ private:
+  std::string keys_;
+  std::function<void(std::size_t)> beforeKey_;
+  std::size_t next_ = 0;
+};
+
+// How a child process ended: by a signal, or with an exit code; what it wrote to standard error.
+struct ChildEnd {
+  int Signal = 0;  // 0: it exited
+  int ExitCode = -1;
+  std::string Err;
+};
+// Runs `body` in a child process (no core file), which exits with 0 should `body` return.
+ChildEnd RunInChild(const std::function<void()>& body);
 
 // Runs `stage`, which must end the run, and gives how it ended.
 platform::RunEnded Ending(const std::function<void()>& stage);

@@ -17,32 +17,12 @@
 namespace {
 
 using platform::sys::Call;
-using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 const std::string Scenario =
     "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
     "\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
-
-// Keys from a string; `meddle` runs at the first key read, while the list is shown.
-class MeddlingDisplay final : public platform::Display {
- public:
-  MeddlingDisplay(std::string keys, std::function<void()> meddle)
-      : keys_(std::move(keys)), meddle_(std::move(meddle)) {}
-  void Show(const platform::ConsoleState&) override {}
-  int ReadKey() override {
-    if (meddle_) std::exchange(meddle_, nullptr)();
-    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
-  }
-  void Stop(const std::string&) override {}
-  bool StreamsTranscript() const override { return false; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-  std::function<void()> meddle_;
-};
 
 class ChangedBackup : public testing_support::ProgramStateTest {
  protected:
@@ -54,7 +34,10 @@ class ChangedBackup : public testing_support::ProgramStateTest {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     driver::ResetProgramState();
-    platform::UseDisplay(std::make_unique<MeddlingDisplay>(keys, std::move(whileListed)));
+    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
+        keys, [meddle = std::move(whileListed)](std::size_t read) {
+          if (read == 0 && meddle) meddle();
+        }));
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::RunEnded end{0, ""};
     try {

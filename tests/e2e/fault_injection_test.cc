@@ -389,27 +389,6 @@ TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
   }
 }
 
-// Keys from a string; before the first key is read, while the list is shown, another program
-// makes a file under the scenario's name.
-class IntrudingDisplay final : public platform::Display {
- public:
-  IntrudingDisplay(std::string keys, std::string path, std::string bytes)
-      : keys_(std::move(keys)), path_(std::move(path)), bytes_(std::move(bytes)) {}
-  void Show(const platform::ConsoleState&) override {}
-  int ReadKey() override {
-    if (!intruded_) WriteFile(path_, bytes_);
-    intruded_ = true;
-    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
-  }
-  void Stop(const std::string&) override {}
-  bool StreamsTranscript() const override { return false; }
-
- private:
-  std::string keys_, path_, bytes_;
-  std::size_t next_ = 0;
-  bool intruded_ = false;
-};
-
 TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
   const std::string theirs = "made by another program\r\n";
   for (const std::string keys : {"\r", " \x1b"}) {
@@ -417,7 +396,12 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     Scenario = SmallScenario;
     PrepareFolder();
     driver::ResetProgramState();
-    platform::UseDisplay(std::make_unique<IntrudingDisplay>(keys, Ini(), theirs));
+    // Before the first key is read, while the list is shown, another program makes a file under
+    // the scenario's name.
+    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
+        keys, [&](std::size_t read) {
+          if (read == 0) WriteFile(Ini(), theirs);
+        }));
     int exitCode = 0;
     std::string report;
     try {

@@ -2,8 +2,6 @@
 // real handlers: a request to stop before the new scenario is in place puts the scenario back
 // under its own name, one after it leaves the new scenario, a crash leaves the backup; the
 // temporary never stays, and the last line of the report matches the disk.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,37 +19,15 @@
 namespace {
 
 using platform::sys::Call;
-using testing_support::Exists;
+using testing_support::ChildEnd;
+using testing_support::KeyedDisplay;
 using testing_support::ReadFile;
+using testing_support::RunInChild;
 using testing_support::WriteFile;
 
 const std::string Scenario =
     "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
     "\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
-
-// Keys from a string; the first key read raises `signal` instead, when one is given.
-class SignallingDisplay final : public platform::Display {
- public:
-  SignallingDisplay(std::string keys, int signal) : keys_(std::move(keys)), signal_(signal) {}
-  void Show(const platform::ConsoleState&) override {}
-  int ReadKey() override {
-    if (signal_ != 0) ::raise(signal_);
-    return next_ < keys_.size() ? static_cast<unsigned char>(keys_[next_++]) : 27;
-  }
-  void Stop(const std::string&) override {}
-  bool StreamsTranscript() const override { return false; }
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
-  int signal_;
-};
-
-struct ChildEnd {
-  int Signal = 0;  // 0: it exited
-  int ExitCode = -1;
-  std::string Err;
-};
 
 class SignalStages : public testing_support::ProgramStateTest {
  protected:
@@ -63,17 +39,12 @@ class SignalStages : public testing_support::ProgramStateTest {
   ChildEnd Run(int signal, Call kind, long at) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
-    int err[2];
-    if (::pipe(err) != 0) return {};
-    pid_t child = ::fork();
-    if (child == 0) {
-      rlimit noCore{0, 0};
-      ::setrlimit(RLIMIT_CORE, &noCore);
-      ::dup2(err[1], STDERR_FILENO);
-      ::close(err[0]);
+    return RunInChild([&] {
       driver::ResetProgramState();
       const bool atKey = kind == Call::Any;
-      platform::UseDisplay(std::make_unique<SignallingDisplay>("\r", atKey ? signal : 0));
+      platform::UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
+        if (atKey) ::raise(signal);
+      }));
       platform::InstallFatalSignalHandlers();
       if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
       int code = 0;
@@ -83,18 +54,7 @@ class SignalStages : public testing_support::ProgramStateTest {
         code = end.ExitCode;
       }
       ::_exit(code);
-    }
-    ::close(err[1]);
-    ChildEnd end;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
-      end.Err.append(buffer, static_cast<std::size_t>(n));
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) end.Signal = WTERMSIG(status);
-    if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
-    return end;
+    });
   }
 };
 
@@ -169,48 +129,23 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
 }
 
 TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
-  // Another program has made a file under the scenario's name while the list is shown.
-  class Intruder final : public platform::Display {
-   public:
-    explicit Intruder(std::string path) : path_(std::move(path)) {}
-    void Show(const platform::ConsoleState&) override {}
-    int ReadKey() override {
-      WriteFile(path_, "theirs");
-      ::raise(SIGTERM);
-      return 27;
-    }
-    void Stop(const std::string&) override {}
-    bool StreamsTranscript() const override { return false; }
-
-   private:
-    std::string path_;
-  };
   WriteFile(Ini(), Scenario);
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(err[1], STDERR_FILENO);
+  const ChildEnd end = RunInChild([&] {
     driver::ResetProgramState();
-    platform::UseDisplay(std::make_unique<Intruder>(Ini()));
+    // Another program makes a file under the scenario's name while the list is shown.
+    platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
+      WriteFile(Ini(), "theirs");
+      ::raise(SIGTERM);
+    }));
     platform::InstallFatalSignalHandlers();
     try {
       driver::RunSequence({Ini()});
     } catch (const platform::RunEnded&) {
     }
-    ::_exit(0);
-  }
-  ::close(err[1]);
-  std::string said;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
-    said.append(buffer, static_cast<std::size_t>(n));
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_EQ(said, "Fortix: stopped by SIGTERM.\nYour scenario is safe as " + Bak() +
-                      "; rename it to " + Ini() + " to use it again.\n");
+  });
+  EXPECT_EQ(end.Signal, SIGTERM);
+  EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\nYour scenario is safe as " + Bak() +
+                         "; rename it to " + Ini() + " to use it again.\n");
   EXPECT_EQ(ReadFile(Ini()), "theirs");
   EXPECT_EQ(ReadFile(Bak()), Scenario);
 }

@@ -1,7 +1,5 @@
 #include "platform/fatal_signals.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,12 +13,10 @@ namespace {
 
 using testing_support::TempDir;
 
-struct ChildEnd {
+// How a child ended, and what its handler wrote to the stand-in terminal.
+struct ChildEnd : testing_support::ChildEnd {
   bool Signaled = false;
-  int Signal = 0;
-  int ExitCode = -1;
-  std::string Err;       // what the handler wrote to standard error
-  std::string Terminal;  // what it wrote to the "terminal"
+  std::string Terminal;
 };
 
 std::string ReadAll(int fd) {
@@ -36,36 +32,23 @@ std::string ReadAll(int fd) {
 // (a pipe: the mode cannot be set on it, the bytes arrive) captured.
 template <typename Body>
 ChildEnd RunChild(Body body) {
-  int err[2], term[2];
-  if (::pipe(err) != 0 || ::pipe(term) != 0) {
+  int term[2];
+  if (::pipe(term) != 0) {
     ADD_FAILURE() << "pipe failed";
     return {};
   }
-  pid_t child = ::fork();
-  if (child == 0) {
-    rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(err[0]);
+  ChildEnd end;
+  static_cast<testing_support::ChildEnd&>(end) = testing_support::RunInChild([&] {
     ::close(term[0]);
     termios mode{};
     platform::InstallFatalSignalHandlers();
     platform::SetTerminalRestore(term[1], mode, term[1], "RESTORED");
     body();
-    ::_exit(0);
-  }
-  ::close(err[1]);
+  });
   ::close(term[1]);
-  ChildEnd end;
-  end.Err = ReadAll(err[0]);
   end.Terminal = ReadAll(term[0]);
-  ::close(err[0]);
   ::close(term[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  end.Signaled = WIFSIGNALED(status);
-  if (end.Signaled) end.Signal = WTERMSIG(status);
-  if (WIFEXITED(status)) end.ExitCode = WEXITSTATUS(status);
+  end.Signaled = end.Signal != 0;
   return end;
 }
 
