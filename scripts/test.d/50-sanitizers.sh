@@ -30,8 +30,10 @@ common="exitcode=86:log_path=$logs/report"
 asan="$common:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="$common:print_stacktrace=1:halt_on_error=1"
 # The tests that run the binary under strace: LeakSanitizer cannot work in a traced process and
-# fails it, so those run without the leak check (every other sanitizer check stays on).
-traced='^CrashSweep\.'
+# fails it, so those run without the leak check (every other sanitizer check stays on). So does
+# the test that closes the terminal under a run: LeakSanitizer's stop of the process at its exit
+# was seen to spin there at times once the terminal was gone.
+traced='^(CrashSweep\.|TerminalTest\.ClosingTheTerminal)'
 status=0
 ASAN_OPTIONS="$asan:detect_leaks=1" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" -E "$traced" || status=$?
