@@ -94,6 +94,25 @@ std::string Capability(const char* name) {
   return value;
 }
 
+std::string* expandInto = nullptr;
+int AppendExpanded(int c) {
+  expandInto->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability as the terminal must get it, for output that does not go through curses. Its
+// padding ("$<50>" in vt100's clear) is terminfo's notation, not bytes for the terminal: tputs
+// turns it into the pad characters the line speed needs, or into nothing.
+std::string Expanded(const char* name) {
+  std::string raw = Capability(name);
+  std::string out;
+  if (raw.empty()) return out;
+  expandInto = &out;
+  tputs(raw.c_str(), 1, AppendExpanded);
+  expandInto = nullptr;
+  return out;
+}
+
 // A terminal we can draw on: known to terminfo and able to place the cursor. TERM=dumb, a
 // printing terminal or an unknown type is not one.
 bool CanDrawOn(int fd) {
@@ -180,11 +199,11 @@ void TerminalDisplay::SetUp() {
   colorMode_ = ColorModeFor(colors, colors ? COLORS : 0, noColor);
 
   alternateScreen_ = !Capability("rmcup").empty();
-  clearScreen_ = Capability("clear");
+  // Expanded now: Stop writes it after curses has let go of the terminal.
+  clearScreen_ = Expanded("clear");
   // For a signal handler: what endwin would send, without curses.
-  std::string restore = "\r" + Capability("rmkx") + Capability("sgr0") + Capability("op") +
-                        Capability("cnorm") +
-                        (alternateScreen_ ? Capability("rmcup") : clearScreen_);
+  std::string restore = "\r" + Expanded("rmkx") + Expanded("sgr0") + Expanded("op") +
+                        Expanded("cnorm") + (alternateScreen_ ? Expanded("rmcup") : clearScreen_);
   SetTerminalRestore(STDIN_FILENO, shellMode_, STDOUT_FILENO, restore);
 }
 

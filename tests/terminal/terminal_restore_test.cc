@@ -36,6 +36,11 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5"},
       {"too small", "screen", How::TooSmall, 0, 255, "Fortix: stopped by Ctrl-Break."},
       {"Esc on the Linux console", "linux", How::Esc, 0, 1, "Thank you for using Fortix v1.00"},
+      // Capabilities with padding ("$<50>" in clear, "$<2>" in sgr0), written after curses has
+      // let go and from the signal handler.
+      {"Esc on a vt100", "vt100", How::Esc, 0, 1, "Changes have not been written to the ini-file."},
+      {"SIGTERM on a vt102", "vt102", How::Signal, SIGTERM, 128 + SIGTERM,
+       "Fortix: stopped by SIGTERM."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,6 +79,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
     // Whether the terminal has an alternate screen or not, what curses drew is gone.
     EXPECT_FALSE(Contains(tmux_->Rows(), "Esc Exit"));
     EXPECT_FALSE(Contains(tmux_->Rows(), "needs 80"));
+    EXPECT_FALSE(Contains(tmux_->Rows(), "$<")) << "terminfo padding shown as text";
     ExpectTerminalRestored();
   }
 }
