@@ -7,6 +7,7 @@
 
 #include "driver/backup.h"
 #include "driver/command_line.h"
+#include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_end.h"
@@ -28,6 +29,9 @@ void RunSequence(const std::vector<std::string>& arguments) {
   screen::LoadMarkGlyphs();
   screen::ListWindow.Height = 13;
   ReadCommandLine(arguments);
+  // A terminal too small for the list finds out here, while every file is still as it was and
+  // leaving costs nothing; once the scenario is moved, only Esc in the list puts it back.
+  if (!platform::WaitForUsableScreen()) LeaveUntouched();
   MakeBackup();
   scenario::ReadPlayer();
   scenario::ReadStructures();

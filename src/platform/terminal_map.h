@@ -99,6 +99,8 @@ int ScreenRowAt(int line, Fit fit);
 
 // "needs 80 × 24, have W × H", with an x in place of × when the terminal is not UTF-8.
 std::string SizeNotice(int columns, int lines, bool utf8);
+// The notice's second line: how to leave while it shows.
+inline constexpr const char* SizeNoticeKeys = "Esc leaves without changes, Ctrl-C stops";
 
 // --- Keys ---
 

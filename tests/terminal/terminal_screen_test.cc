@@ -106,12 +106,17 @@ TEST_F(TerminalTest, KeysTheLoopDoesNotKnowChangeNothing) {
 
 TEST_F(TerminalTest, ResizingShowsTheSizeNoticeAndCarriesOn) {
   VirtualRun want = RunVirtually(Down + Down + "\x1b");
-  Start();
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  Launch launch;
+  launch.Columns = 60;
+  launch.Lines = 20;
+  Start(launch);
+  WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
+  tmux_->Resize(80, 25);
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen once the terminal is large");
   tmux_->Keys({"Down"});
   tmux_->Resize(60, 20);
   WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
-  tmux_->Keys({"Space", "Escape"});  // not seen, so not acted on
+  tmux_->Keys({"Space", "Enter"});  // not seen, so not acted on
   tmux_->Resize(80, 25);
   WaitForScreen(TextRows(want.Before[2]), "the list as it was");
   tmux_->Keys({"Down"});
