@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/run_end.h"
 #include "platform/text_file.h"
+#include "platform/transcript.h"
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
 #include "screen/glyphs.h"
@@ -53,8 +55,27 @@ void ResetProgramState() {
   screen::ListWindow = screen::ListWindowState{};
 }
 
+namespace {
+
+void WriteReport(const std::string& report) {
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, report.data(), report.size());
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Before the platform starts: the text is printed as it is, the terminal is never taken
+  // over, and no file is looked at.
+  if (std::optional<std::string> text = InformationRequested(arguments)) {
+    try {
+      platform::WriteStandardOutput(*text);
+    } catch (const platform::RunEnded& end) {
+      WriteReport(end.Report);
+      return end.ExitCode;
+    }
+    return 0;
+  }
   platform::StartPlatform(true);
   int exitCode = 0;
   std::string report;
@@ -78,9 +99,7 @@ int RunProgram(int argc, char** argv) {
     report = end.Report;
   }
   // After the terminal is restored, so the report stays readable.
-  if (!report.empty()) {
-    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, report.data(), report.size());
-  }
+  if (!report.empty()) WriteReport(report);
   return exitCode;
 }
 

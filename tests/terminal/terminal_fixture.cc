@@ -140,7 +140,7 @@ void TerminalTest::Start(const Launch& launch) {
                        "env -u NO_COLOR -u ESCDELAY -u LINES -u COLUMNS LC_ALL=" +
                        launch.Locale + " TERM=" + launch.Term + " " + launch.Environment +
                        " '" FORTIX_BINARY
-                       "' scen.ini " + launch.Redirect + "\n"
+                       "' " + launch.Arguments + " " + launch.Redirect + "\n"
                        "echo $? > rc.new\n"
                        "stty -g > stty.after\n"
                        "stty -a > stty.all\n"

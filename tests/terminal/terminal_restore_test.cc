@@ -26,6 +26,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
     TooSmallEsc,  // from the start, then Esc
     Shrunk,       // made too small in the list, then Ctrl-C
     ShrunkEsc,    // made too small in the list, then Esc
+    Help,         // fortix --help: printed as it is, the terminal never taken over
   };
   struct Case {
     const char* name;
@@ -67,6 +68,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
        "scen.ini"},
       {"SIGTERM on a vt102", "vt102", How::Signal, SIGTERM, 128 + SIGTERM,
        "Fortix: stopped by SIGTERM.", "scen.bak"},
+      {"--help", "xterm-256color", How::Help, 0, 0, "  -V, --version", "scen.ini"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +79,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       launch.Columns = 60;
       launch.Lines = 20;
     }
+    if (c.how == How::Help) launch.Arguments = "--help";
     Start(launch);
     // A folder under the backup's name: the scenario cannot be moved there.
     if (c.how == How::BackupInTheWay) ::mkdir(run_.File("scen.bak").c_str(), 0755);
@@ -84,7 +87,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
       EXPECT_TRUE(Exists(run_.File("scen.ini")) && !Exists(run_.File("scen.bak")))
           << "a file was touched before the list could be shown";
-    } else if (c.how != How::BackupInTheWay) {
+    } else if (c.how != How::BackupInTheWay && c.how != How::Help) {
       WaitForText("Esc Exit");
     }
     if (c.how == How::Shrunk || c.how == How::ShrunkEsc) {
@@ -113,6 +116,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
         ::kill(FortixPid(), c.signal);
         break;
       case How::BackupInTheWay:
+      case How::Help:
         break;
     }
     EXPECT_EQ(ExitCode(), c.exitCode);
