@@ -1,11 +1,18 @@
 // The command line: exactly one argument, the scenario's file name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace driver {
+
+// The conventional flags, each the only argument: --help or -h gives the usage, the keys and
+// what happens to the files; --version or -V the version and the build settings. The text to
+// print on standard output in place of a run, or nothing for a run. Any other argument is a
+// scenario's name: "./--help" opens a file of that name.
+std::optional<std::string> InformationRequested(const std::vector<std::string>& arguments);
 
 // Clears the screen and shows the banner; then checks the arguments and the file. On return
 // scenario::ScenarioName names an existing file; otherwise the run has ended (exit code 1).

@@ -70,6 +70,10 @@ void RestoreScreen() {
 void LeaveUnchanged() {
   scenario::MoveBackupBack();
   RestoreScreen();
+  LeaveUntouched();
+}
+
+void LeaveUntouched() {
   WriteLine("Changes have not been written to the ini-file.");
   WriteLine();
   ShowFarewell();

@@ -18,4 +18,7 @@ void RestoreScreen();
 // with exit code 1.
 [[noreturn]] void LeaveUnchanged();
 
+// The same end before the scenario has been moved: nothing to put back.
+[[noreturn]] void LeaveUntouched();
+
 }  // namespace driver

@@ -2,15 +2,18 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
 
 #include <unistd.h>
 
 #include "driver/backup.h"
 #include "driver/command_line.h"
+#include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_end.h"
 #include "platform/text_file.h"
+#include "platform/transcript.h"
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
 #include "screen/glyphs.h"
@@ -28,6 +31,9 @@ void RunSequence(const std::vector<std::string>& arguments) {
   screen::LoadMarkGlyphs();
   screen::ListWindow.Height = 13;
   ReadCommandLine(arguments);
+  // A terminal too small for the list finds out here, while every file is still as it was and
+  // leaving costs nothing; once the scenario is moved, only Esc in the list puts it back.
+  if (!platform::WaitForUsableScreen()) LeaveUntouched();
   MakeBackup();
   scenario::ReadPlayer();
   scenario::ReadStructures();
@@ -51,8 +57,27 @@ void ResetProgramState() {
   screen::ListWindow = screen::ListWindowState{};
 }
 
+namespace {
+
+void WriteReport(const std::string& report) {
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, report.data(), report.size());
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Before the platform starts: the text is printed as it is, the terminal is never taken
+  // over, and no file is looked at.
+  if (std::optional<std::string> text = InformationRequested(arguments)) {
+    try {
+      platform::WriteStandardOutput(*text);
+    } catch (const platform::RunEnded& end) {
+      WriteReport(end.Report);
+      return end.ExitCode;
+    }
+    return 0;
+  }
   platform::StartPlatform(true);
   int exitCode = 0;
   std::string report;
@@ -76,9 +101,7 @@ int RunProgram(int argc, char** argv) {
     report = end.Report;
   }
   // After the terminal is restored, so the report stays readable.
-  if (!report.empty()) {
-    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, report.data(), report.size());
-  }
+  if (!report.empty()) WriteReport(report);
   return exitCode;
 }
 

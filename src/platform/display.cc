@@ -166,6 +166,13 @@ void UseDisplay(std::unique_ptr<Display> display) {
 
 Display& CurrentDisplay() { return *current; }
 
+bool WaitForUsableScreen() {
+  CheckBreak();
+  bool usable = current->WaitForUsableScreen();
+  CheckBreak();
+  return usable;
+}
+
 void StartPlatform(bool allowTerminal) {
   KeepStandardStreamsOpen();
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, reported as such

@@ -22,6 +22,10 @@ class Display {
   virtual void Stop(const std::string& finalText) = 0;
   // True when console text is also streamed to standard output as a log (plain mode).
   virtual bool StreamsTranscript() const = 0;
+  // Waits while the screen is too small to show the console, saying so and ignoring keys but
+  // Esc and Ctrl-C. False when the user left with Esc; a Ctrl-C is left as a break request.
+  // A display that always fits returns true at once.
+  virtual bool WaitForUsableScreen() { return true; }
 };
 
 // The terminal back end, when both standard input and standard output are terminals and the
@@ -47,5 +51,8 @@ void StartPlatform(bool allowTerminal);
 void StopPlatform(bool quiet = false);
 // The display in use (plain before StartPlatform).
 Display& CurrentDisplay();
+
+// The current display's WaitForUsableScreen; a Ctrl-C there ends the run as Ctrl-Break.
+bool WaitForUsableScreen();
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "platform/display.h"
@@ -94,6 +95,25 @@ std::string Capability(const char* name) {
   return value;
 }
 
+std::string* expandInto = nullptr;
+int AppendExpanded(int c) {
+  expandInto->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A capability as the terminal must get it, for output that does not go through curses. Its
+// padding ("$<50>" in vt100's clear) is terminfo's notation, not bytes for the terminal: tputs
+// turns it into the pad characters the line speed needs, or into nothing.
+std::string Expanded(const char* name) {
+  std::string raw = Capability(name);
+  std::string out;
+  if (raw.empty()) return out;
+  expandInto = &out;
+  tputs(raw.c_str(), 1, AppendExpanded);
+  expandInto = nullptr;
+  return out;
+}
+
 // A terminal we can draw on: known to terminfo and able to place the cursor. TERM=dumb, a
 // printing terminal or an unknown type is not one.
 bool CanDrawOn(int fd) {
@@ -135,13 +155,14 @@ class TerminalDisplay final : public Display {
   int ReadKey() override;
   void Stop(const std::string& finalText) override;
   bool StreamsTranscript() const override { return false; }
+  bool WaitForUsableScreen() override;
 
  private:
   void Draw();
   void DrawRow(int line, int row);
   cchar_t CellCharacter(const Cell& cell, bool highlighted);
   short PairFor(int fg, int bg);
-  DosKey NextKey();
+  std::optional<DosKey> NextKey(bool untilUsable);
   DosKey AfterEscape();
   void WaitForInput(const sigset_t& waitMask);
 
@@ -180,11 +201,11 @@ void TerminalDisplay::SetUp() {
   colorMode_ = ColorModeFor(colors, colors ? COLORS : 0, noColor);
 
   alternateScreen_ = !Capability("rmcup").empty();
-  clearScreen_ = Capability("clear");
+  // Expanded now: Stop writes it after curses has let go of the terminal.
+  clearScreen_ = Expanded("clear");
   // For a signal handler: what endwin would send, without curses.
-  std::string restore = "\r" + Capability("rmkx") + Capability("sgr0") + Capability("op") +
-                        Capability("cnorm") +
-                        (alternateScreen_ ? Capability("rmcup") : clearScreen_);
+  std::string restore = "\r" + Expanded("rmkx") + Expanded("sgr0") + Expanded("op") +
+                        Expanded("cnorm") + (alternateScreen_ ? Expanded("rmcup") : clearScreen_);
   SetTerminalRestore(STDIN_FILENO, shellMode_, STDOUT_FILENO, restore);
 }
 
@@ -230,7 +251,12 @@ void TerminalDisplay::Draw() {
   werase(stdscr);
   Fit fit = FitFor(COLS, LINES);
   if (fit == Fit::TooSmall || console_ == nullptr) {
-    if (fit == Fit::TooSmall) mvwaddstr(stdscr, 0, 0, SizeNotice(COLS, LINES, utf8_).c_str());
+    if (fit == Fit::TooSmall) {
+      mvwaddstr(stdscr, 0, 0, SizeNotice(COLS, LINES, utf8_).c_str());
+      // Below the first line wherever a narrow terminal wrapped it.
+      int next = getcury(stdscr) + 1;
+      if (next < LINES) mvwaddstr(stdscr, next, 0, SizeNoticeKeys);
+    }
     curs_set(0);
   } else {
     int cursorLine = 0;
@@ -295,13 +321,14 @@ DosKey TerminalDisplay::AfterEscape() {
   return DosKeyFor(NamedKey::Other);
 }
 
-DosKey TerminalDisplay::NextKey() {
+// The next key; with `untilUsable`, none once a resize has made the terminal large enough.
+std::optional<DosKey> TerminalDisplay::NextKey(bool untilUsable) {
   sigset_t blocked, waitMask;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGINT);
   sigaddset(&blocked, SIGWINCH);
   sigprocmask(SIG_BLOCK, &blocked, &waitMask);
-  DosKey key;
+  std::optional<DosKey> key;
   for (;;) {
     if (BreakRequested()) {
       key = {3, -1, true};
@@ -321,6 +348,7 @@ DosKey TerminalDisplay::NextKey() {
     if (got == KEY_CODE_YES && typed == KEY_RESIZE) {
       clearok(curscr, TRUE);  // the terminal may have moved things about
       Draw();
+      if (untilUsable && FitFor(COLS, LINES) != Fit::TooSmall) break;
       continue;
     }
     if (got == KEY_CODE_YES) {
@@ -345,15 +373,32 @@ int TerminalDisplay::ReadKey() {
     return code;
   }
   for (;;) {
-    DosKey key = NextKey();
+    DosKey key = *NextKey(false);
     if (key.Break) {
       RequestBreak();
       return key.First;
     }
-    // While only the size notice shows, a key would act on a screen the user cannot see.
-    if (!inputEnded_ && FitFor(COLS, LINES) == Fit::TooSmall) continue;
+    // While only the size notice shows, a key would act on a screen the user cannot see; Esc
+    // still leaves, as the notice says.
+    if (!inputEnded_ && FitFor(COLS, LINES) == Fit::TooSmall && key != DosKey{27}) continue;
     if (key.Second >= 0) pendingScanCode_ = key.Second;
     return key.First;
+  }
+}
+
+// At the start, before any file is touched: a list the user cannot see waits here, where
+// leaving costs nothing.
+bool TerminalDisplay::WaitForUsableScreen() {
+  if (stopped_ || FitFor(COLS, LINES) != Fit::TooSmall) return true;
+  Draw();
+  for (;;) {
+    std::optional<DosKey> key = NextKey(true);
+    if (!key) return true;
+    if (key->Break) {
+      RequestBreak();
+      return true;
+    }
+    if (*key == DosKey{27}) return false;
   }
 }
 

@@ -118,21 +118,36 @@ CellStyle StyleFor(const ConsoleState& console, const Cell& cell, bool highlight
 
 std::array<bool, ScreenColumns> HighlightedCells(const ConsoleState& console, int row) {
   std::array<bool, ScreenColumns> marked{};
+  auto shown = [&](int column) { return ShownCharacter(console, console.At(column, row).Ch); };
+  auto inStretch = [&](int column) {
+    return console.At(column, row).Fg == HighlightColor && !LineDrawing(shown(column));
+  };
+  // A blank's text colour never shows, so it is whatever the last clear of the window left
+  // there: after a flip the shorter line ends in blanks of the item colour. Blanks on the same
+  // background that lie between a stretch and the frame join it, so the bar is as wide
+  // whatever they hold.
+  auto edge = [&](int from, int step, std::uint8_t bg) {
+    int column = from;
+    while (column >= 1 && column <= ScreenColumns && Blank(shown(column)) &&
+           console.At(column, row).Bg == bg)
+      column += step;
+    bool frame = column >= 1 && column <= ScreenColumns && LineDrawing(shown(column));
+    return frame ? column - step : from - step;
+  };
   int x = 1;
   while (x <= ScreenColumns) {
-    auto inStretch = [&](int column) {
-      const Cell& cell = console.At(column, row);
-      return cell.Fg == HighlightColor && !LineDrawing(ShownCharacter(console, cell.Ch));
-    };
     if (!inStretch(x)) {
       ++x;
       continue;
     }
     int end = x;
     bool shows = false;
-    for (; end <= ScreenColumns && inStretch(end); ++end)
-      shows = shows || !Blank(ShownCharacter(console, console.At(end, row).Ch));
-    if (shows) std::fill(marked.begin() + (x - 1), marked.begin() + (end - 1), true);
+    for (; end <= ScreenColumns && inStretch(end); ++end) shows = shows || !Blank(shown(end));
+    if (shows) {
+      std::uint8_t bg = console.At(x, row).Bg;
+      int first = edge(x - 1, -1, bg), last = edge(end, 1, bg);
+      std::fill(marked.begin() + (first - 1), marked.begin() + last, true);
+    }
     x = end;
   }
   return marked;

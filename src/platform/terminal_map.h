@@ -46,9 +46,10 @@ inline constexpr std::uint8_t HighlightColor = 14;
 
 // Without colour, which cells of a screen row are shown in reverse video: every stretch of cells
 // in the highlight colour, cut at line-drawing characters (the frame), that shows at least one
-// character other than a blank. So the whole current list line is one reverse bar from frame
-// edge to frame edge, each key name of the hint bar is reversed, and the frame and blank rows
-// of the list area are not.
+// character other than a blank, together with the blanks on its background between it and the
+// frame. So the whole current list line is one reverse bar from frame edge to frame edge, as
+// wide after a flip as before, each key name of the hint bar is reversed, and the frame and
+// blank rows of the list area are not.
 std::array<bool, ScreenColumns> HighlightedCells(const ConsoleState& console, int row);
 
 // Colour pairs, handed out as colour combinations first appear, so that even a terminal with
@@ -98,6 +99,8 @@ int ScreenRowAt(int line, Fit fit);
 
 // "needs 80 × 24, have W × H", with an x in place of × when the terminal is not UTF-8.
 std::string SizeNotice(int columns, int lines, bool utf8);
+// The notice's second line: how to leave while it shows.
+inline constexpr const char* SizeNoticeKeys = "Esc leaves without changes, Ctrl-C stops";
 
 // --- Keys ---
 

@@ -96,4 +96,6 @@ void FinishTranscript(bool quiet) {
 
 const std::string& TranscriptSinceClear() { return sinceClear; }
 
+void WriteStandardOutput(const std::string& text) { WriteOut(text); }
+
 }  // namespace platform

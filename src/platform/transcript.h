@@ -24,4 +24,7 @@ void FinishTranscript(bool quiet);
 
 const std::string& TranscriptSinceClear();
 
+// `text` on standard output as it is, outside the console; a failing write ends the run.
+void WriteStandardOutput(const std::string& text);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 #include "platform/transcript.h"
@@ -142,6 +144,58 @@ TEST_F(DriverTest, EscLeavesTheScenarioAsItWas) {
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
   EXPECT_EQ(platform::TranscriptSinceClear().substr(0, 49),
             "Changes have not been written to the ini-file.\n\nT");
+}
+
+// A terminal too small for the list from the start, left with Esc or Ctrl-C while it says so.
+class TooSmallDisplay final : public platform::Display {
+ public:
+  explicit TooSmallDisplay(bool esc) : esc_(esc) {}
+  void Show(const platform::ConsoleState&) override {}
+  int ReadKey() override { return '\r'; }
+  void Stop(const std::string&) override {}
+  bool StreamsTranscript() const override { return false; }
+  bool WaitForUsableScreen() override {
+    if (!esc_) platform::RequestBreak();
+    return false;
+  }
+
+ private:
+  bool esc_;
+};
+
+TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
+  const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  struct Case {
+    const char* name;
+    bool esc;
+    int exitCode;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"Esc", true, 1, ""},
+      {"Ctrl-C", false, 255,
+       "Fortix: stopped by Ctrl-Break.\nYour scenario " + dir_.File("scen.ini") +
+           " has not been changed.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver::ResetProgramState();
+    WriteFile(dir_.File("scen.ini"), text);
+    WriteFile(dir_.File("scen.bak"), "an older backup");
+    platform::UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
+    platform::RunEnded end =
+        testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}); });
+    EXPECT_EQ(end.ExitCode, c.exitCode);
+    EXPECT_EQ(end.Report, c.report);
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+    EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
+    EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup") << "not even the older backup";
+    if (c.esc) {
+      EXPECT_NE(platform::TranscriptSinceClear().find(
+                    "Changes have not been written to the ini-file.\n\nThank you for using"),
+                std::string::npos);
+    }
+  }
 }
 
 TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {

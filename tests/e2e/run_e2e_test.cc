@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "test_support.h"
 
 namespace {
@@ -101,6 +102,10 @@ TEST(Run, ExpectedStopsTouchNoFile) {
       {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini does not exist\n"},
       {"a scenario that would be its own backup", {"scen.ini.bak"},
        Banner + "scen.ini.bak cannot be rewritten: its backup scen.ini.bak would be the scenario itself\n"},
+      // Only the four flags alone are flags; anything else is a name.
+      {"./--help is a scenario name", {"./--help"}, Banner + "./--help.ini does not exist\n"},
+      {"an unknown option is a scenario name", {"-x"}, Banner + "-x.ini does not exist\n"},
+      {"--help and a name: two arguments", {"--help", "scen.ini"}, Banner + usage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -115,6 +120,55 @@ TEST(Run, ExpectedStopsTouchNoFile) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"folder.ini", "scen.ini", "scen.ini.bak"}));
     EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
   }
+}
+
+TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
+  const std::string version = "Fortix v1.00\nHome page: " FORTIX_HOMEPAGE "\nTerminal back end: " +
+                              std::string(platform::HaveTerminalBackEnd()
+                                              ? "ncursesw"
+                                              : "none (plain mode only)") +
+                              "\n";
+  // What a new user looks for in the help: how to call it, the keys, where the scenario goes.
+  const std::vector<std::string> help = {
+      "Usage: fortix <ini-file>\n", "  Space ", "  PgUp, PgDn ", "  Esc ", "  Ctrl-C ",
+      "renamed to scen.bak", "mv scen.bak scen.ini", "-V, --version"};
+  struct Case {
+    const char* Flag;
+    std::vector<std::string> Fragments;  // empty: the version text, exactly
+  };
+  const Case cases[] = {{"--help", help}, {"-h", help}, {"--version", {}}, {"-V", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Flag);
+    TempDir dir;
+    WriteFile(dir.File("scen.ini"), Scenario);
+    WriteFile(dir.File(std::string(c.Flag) + ".ini"), Scenario);
+    auto run = RunFortix(dir.Path(), {c.Flag}, "\r");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Err, "");
+    if (c.Fragments.empty()) {
+      EXPECT_EQ(run.Out, version);
+    } else {
+      EXPECT_EQ(run.Out.rfind(c.Fragments[0], 0), 0u) << run.Out;
+      for (const auto& fragment : c.Fragments)
+        EXPECT_NE(run.Out.find(fragment), std::string::npos) << fragment << "\n" << run.Out;
+      EXPECT_EQ(run.Out.find("Fortix v1.00"), std::string::npos) << "no banner: " << run.Out;
+    }
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{std::string(c.Flag) + ".ini", "scen.ini"}));
+    EXPECT_EQ(ReadFile(dir.File(std::string(c.Flag) + ".ini")), Scenario);
+  }
+  // A file of that name is opened by another spelling of it.
+  TempDir dir;
+  WriteFile(dir.File("--help.ini"), Scenario);
+  auto run = RunFortix(dir.Path(), {"./--help"}, "\x1b");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Out.find("Found 3 structure(s) not owned by GOODGUY"), std::string::npos) << run.Out;
+
+  // A help that cannot be written is a failed write, not a success.
+  testing_support::RunOptions full;
+  full.StdoutPath = "/dev/full";
+  auto failed = testing_support::RunFortixWith(dir.Path(), {"--help"}, "", full);
+  EXPECT_EQ(failed.ExitCode, 101);
+  EXPECT_NE(failed.Err.find("run-time error 101"), std::string::npos) << failed.Err;
 }
 
 TEST(Run, NoStructuresSectionPutsTheScenarioBack) {

@@ -193,6 +193,23 @@ TEST_F(TerminalStyleTest, HighlightStretchesStopAtTheFrameAndSkipBlankOnes) {
   Put(6, 3, " Go ", 15);
   Put(10, 3, "\x18", 14);
   Put(12, 3, separator, 14);
+  // Row 4: a current line after a flip, shorter, ending in blanks the last clear left in the
+  // item colour; row 5 the same with such blanks in front.
+  Put(1, 4, frameLeft, 14);
+  Put(2, 4, " AB", 14);
+  Put(5, 4, "  ", 15);
+  Put(7, 4, frameRight, 14);
+  Put(1, 5, frameLeft, 14);
+  Put(2, 5, "  ", 15);
+  Put(4, 5, "AB", 14);
+  Put(6, 5, frameRight, 14);
+  // Row 6: a key name with blanks up to the screen edge; no frame, so they stay as they are.
+  Put(1, 6, "Esc", 14);
+  // Row 7: white text between the highlight and the blanks before the frame.
+  Put(1, 7, frameLeft, 14);
+  Put(2, 7, "AB", 14);
+  Put(4, 7, " x  ", 15);
+  Put(8, 7, frameRight, 14);
   struct Case {
     int row;
     std::string want;
@@ -201,6 +218,10 @@ TEST_F(TerminalStyleTest, HighlightStretchesStopAtTheFrameAndSkipBlankOnes) {
       {1, ".RRRRRRR"},
       {2, ""},
       {3, "RRRRR....R"},
+      {4, ".RRRRR"},
+      {5, ".RRRR"},
+      {6, "RRR"},
+      {7, ".RR"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);

@@ -140,12 +140,11 @@ void TerminalTest::Start(const Launch& launch) {
                        "env -u NO_COLOR -u ESCDELAY -u LINES -u COLUMNS LC_ALL=" +
                        launch.Locale + " TERM=" + launch.Term + " " + launch.Environment +
                        " '" FORTIX_BINARY
-                       "' scen.ini " + launch.Redirect + "\n"
+                       "' " + launch.Arguments + " " + launch.Redirect + "\n"
                        "echo $? > rc.new\n"
                        "stty -g > stty.after\n"
                        "stty -a > stty.all\n"
-                       "mv rc.new rc\n"
-                       "exec sleep 3600\n";
+                       "mv rc.new rc\n";
   WriteFile(run_.File("run.sh"), script);
   tmux_ = std::make_unique<testing_support::TmuxSession>(run_.Path(), launch.Columns, launch.Lines,
                                                          "sh '" + run_.File("run.sh") + "'");
@@ -190,9 +189,9 @@ void TerminalTest::ExpectTerminalRestored() {
   EXPECT_EQ(tmux_->Format("#{alternate_on}"), "0") << "back on the normal screen";
   EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "1") << "the cursor is visible";
   EXPECT_EQ(tmux_->Format("#{keypad_cursor_flag}"), "0") << "cursor keys in normal mode";
-  const std::set<std::string> ours = {"run.sh",      "tmux.conf",  "tmux.socket", "shell.pid",
-                                      "stty.before", "stty.after", "stty.all",    "rc",
-                                      "scen.ini",    "scen.bak"};
+  const std::set<std::string> ours = {"run.sh",      "tmux.conf",  "tmux.socket", "tmux.tether",
+                                      "shell.pid",   "stty.before", "stty.after", "stty.all",
+                                      "rc",          "scen.ini",    "scen.bak"};
   for (const std::string& name : run_.List())
     EXPECT_TRUE(ours.count(name)) << "left behind: " << name;
 }

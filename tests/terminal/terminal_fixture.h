@@ -39,6 +39,7 @@ struct Launch {
   std::string Environment;  // more NAME=value words
   int Columns = 80, Lines = 25;
   std::string Redirect;  // shell redirections after the command, e.g. "> ../out.log"
+  std::string Arguments = "scen.ini";  // shell words
 };
 
 class TerminalTest : public testing_support::ProgramStateTest {

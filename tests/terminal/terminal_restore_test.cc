@@ -12,10 +12,22 @@
 namespace terminal_testing {
 namespace {
 
+using testing_support::Exists;
 using testing_support::ReadFile;
 
 TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
-  enum class How { Enter, Esc, CtrlC, Signal, BackupInTheWay, TooSmall };
+  enum class How {
+    Enter,
+    Esc,
+    CtrlC,
+    Signal,
+    BackupInTheWay,
+    TooSmall,     // from the start, then Ctrl-C
+    TooSmallEsc,  // from the start, then Esc
+    Shrunk,       // made too small in the list, then Ctrl-C
+    ShrunkEsc,    // made too small in the list, then Esc
+    Help,         // fortix --help: printed as it is, the terminal never taken over
+  };
   struct Case {
     const char* name;
     std::string term;
@@ -23,50 +35,88 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
     int signal;
     int exitCode;
     std::string shown;  // on the screen afterwards
+    const char* scenarioAsItWas;  // the file that holds the scenario as it was
   };
   const Case cases[] = {
-      {"Enter", "xterm-256color", How::Enter, 0, 0, "Thank you for using Fortix v1.00"},
-      {"Esc", "tmux-256color", How::Esc, 0, 1, "Changes have not been written to the ini-file."},
-      {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-Break."},
-      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-Break."},
+      {"Enter", "xterm-256color", How::Enter, 0, 0, "Thank you for using Fortix v1.00", "scen.bak"},
+      {"Esc", "tmux-256color", How::Esc, 0, 1, "Changes have not been written to the ini-file.",
+       "scen.ini"},
+      {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-Break.", "scen.bak"},
+      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-Break.", "scen.bak"},
       {"SIGTERM", "linux", How::Signal, SIGTERM, 128 + SIGTERM,
-       "Your scenario scen.ini is back under its own name, unchanged."},
-      {"SIGHUP", "xterm", How::Signal, SIGHUP, 128 + SIGHUP, "Fortix: stopped by SIGHUP"},
-      {"crash", "tmux-256color", How::Signal, SIGSEGV, 128 + SIGSEGV, "Fortix: crashed (SIGSEGV)."},
-      {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5"},
-      {"too small", "screen", How::TooSmall, 0, 255, "Fortix: stopped by Ctrl-Break."},
-      {"Esc on the Linux console", "linux", How::Esc, 0, 1, "Thank you for using Fortix v1.00"},
+       "Your scenario scen.ini is back under its own name, unchanged.", "scen.ini"},
+      {"SIGHUP", "xterm", How::Signal, SIGHUP, 128 + SIGHUP, "Fortix: stopped by SIGHUP",
+       "scen.ini"},
+      {"crash", "tmux-256color", How::Signal, SIGSEGV, 128 + SIGSEGV, "Fortix: crashed (SIGSEGV).",
+       "scen.bak"},
+      {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5",
+       "scen.ini"},
+      // Too small from the start: the run waits before it touches any file.
+      {"too small", "screen", How::TooSmall, 0, 255, "Fortix: stopped by Ctrl-Break.", "scen.ini"},
+      {"too small, Esc", "tmux-256color", How::TooSmallEsc, 0, 1,
+       "Changes have not been written to the ini-file.", "scen.ini"},
+      // Made too small in the list: Esc there is Esc in the list, Ctrl-C is Ctrl-Break.
+      {"made too small, Esc", "xterm-256color", How::ShrunkEsc, 0, 1,
+       "Changes have not been written to the ini-file.", "scen.ini"},
+      {"made too small, Ctrl-C", "screen", How::Shrunk, 0, 255, "Fortix: stopped by Ctrl-Break.",
+       "scen.bak"},
+      {"Esc on the Linux console", "linux", How::Esc, 0, 1, "Thank you for using Fortix v1.00",
+       "scen.ini"},
+      // Capabilities with padding ("$<50>" in clear, "$<2>" in sgr0), written after curses has
+      // let go and from the signal handler.
+      {"Esc on a vt100", "vt100", How::Esc, 0, 1, "Changes have not been written to the ini-file.",
+       "scen.ini"},
+      {"SIGTERM on a vt102", "vt102", How::Signal, SIGTERM, 128 + SIGTERM,
+       "Fortix: stopped by SIGTERM.", "scen.ini"},
+      {"--help", "xterm-256color", How::Help, 0, 0, "  -V, --version", "scen.ini"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Launch launch;
     launch.Term = c.term;
-    if (c.how == How::TooSmall) {
+    bool tooSmall = c.how == How::TooSmall || c.how == How::TooSmallEsc;
+    if (tooSmall) {
       launch.Columns = 60;
       launch.Lines = 20;
     }
+    if (c.how == How::Help) launch.Arguments = "--help";
     Start(launch);
     // A folder under the backup's name: the scenario cannot be moved there.
     if (c.how == How::BackupInTheWay) ::mkdir(run_.File("scen.bak").c_str(), 0755);
-    if (c.how == How::TooSmall)
+    if (tooSmall) {
       WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
-    else if (c.how != How::BackupInTheWay)
+      EXPECT_TRUE(Exists(run_.File("scen.ini")) && !Exists(run_.File("scen.bak")))
+          << "a file was touched before the list could be shown";
+    } else if (c.how != How::BackupInTheWay && c.how != How::Help) {
       WaitForText("Esc Exit");
+    }
+    if (c.how == How::Shrunk || c.how == How::ShrunkEsc) {
+      tmux_->Resize(60, 20);
+      WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
+    }
+    if (tooSmall || c.how == How::Shrunk || c.how == How::ShrunkEsc) {
+      WaitForText("Esc leaves without changes, Ctrl-C stops");
+      tmux_->Keys({"Space", "Enter", "q"});  // the notice takes none of them
+    }
     switch (c.how) {
       case How::Enter:
         tmux_->Keys({"Enter"});
         break;
       case How::Esc:
+      case How::TooSmallEsc:
+      case How::ShrunkEsc:
         tmux_->Keys({"Escape"});
         break;
       case How::CtrlC:
       case How::TooSmall:
+      case How::Shrunk:
         tmux_->Keys({"C-c"});
         break;
       case How::Signal:
         ::kill(FortixPid(), c.signal);
         break;
       case How::BackupInTheWay:
+      case How::Help:
         break;
     }
     EXPECT_EQ(ExitCode(), c.exitCode);
@@ -74,6 +124,8 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
     // Whether the terminal has an alternate screen or not, what curses drew is gone.
     EXPECT_FALSE(Contains(tmux_->Rows(), "Esc Exit"));
     EXPECT_FALSE(Contains(tmux_->Rows(), "needs 80"));
+    EXPECT_FALSE(Contains(tmux_->Rows(), "$<")) << "terminfo padding shown as text";
+    EXPECT_EQ(ReadFile(run_.File(c.scenarioAsItWas)), Scenario);
     ExpectTerminalRestored();
   }
 }

@@ -106,12 +106,17 @@ TEST_F(TerminalTest, KeysTheLoopDoesNotKnowChangeNothing) {
 
 TEST_F(TerminalTest, ResizingShowsTheSizeNoticeAndCarriesOn) {
   VirtualRun want = RunVirtually(Down + Down + "\x1b");
-  Start();
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  Launch launch;
+  launch.Columns = 60;
+  launch.Lines = 20;
+  Start(launch);
+  WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
+  tmux_->Resize(80, 25);
+  WaitForScreen(TextRows(want.Before[0]), "the selection screen once the terminal is large");
   tmux_->Keys({"Down"});
   tmux_->Resize(60, 20);
   WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
-  tmux_->Keys({"Space", "Escape"});  // not seen, so not acted on
+  tmux_->Keys({"Space", "Enter"});  // not seen, so not acted on
   tmux_->Resize(80, 25);
   WaitForScreen(TextRows(want.Before[2]), "the list as it was");
   tmux_->Keys({"Down"});
@@ -134,28 +139,46 @@ TEST_F(TerminalTest, An80By24TerminalShowsTheHintBarOnItsLastRow) {
 }
 
 TEST_F(TerminalTest, NoColorShowsTheHighlightsInReverseVideo) {
-  VirtualRun want = RunVirtually("\x1b");
+  VirtualRun want = RunVirtually(" " + Down + " \x1b");
   Launch launch;
   launch.Environment = "NO_COLOR=1";
   Start(launch);
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
-  PaneCells cells = tmux_->Cells();
-  ASSERT_GE(cells.size(), 25u);
-  for (int y = 1; y <= 25; ++y) {
-    SCOPED_TRACE("row " + std::to_string(y));
-    ASSERT_GE(cells[y - 1].size(), 80u);
-    for (int x = 1; x <= 80; ++x) {
-      const auto& cell = cells[y - 1][x - 1];
-      EXPECT_EQ(cell.Fg, -1) << "column " << x;
-      EXPECT_EQ(cell.Bg, -1) << "column " << x;
-      // The current line (row 13) from frame edge to frame edge; the key names of the hint bar,
-      // which are in the highlight colour.
-      bool reversed =
-          (y == 13 && x >= 10 && x <= 71) || (y == 25 && want.Before[0].At(x, y).Fg == 14);
-      EXPECT_EQ(cell.Reverse, reversed) << "column " << x;
+  struct Step {
+    const char* name;
+    std::vector<std::string> keys;
+    std::size_t screen;  // in want.Before
+    int currentRow;
+  };
+  // A flip leaves the line three characters shorter; the bar must not shrink with it.
+  const Step steps[] = {
+      {"the selection screen", {}, 0, 13},
+      {"after Space", {"Space"}, 1, 13},
+      {"after Down", {"Down"}, 3, 14},
+      {"after Space on the second line", {"Space"}, 4, 14},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!step.keys.empty()) tmux_->Keys(step.keys);
+    const ConsoleState& screen = want.Before[step.screen];
+    WaitForScreen(TextRows(screen), step.name);
+    PaneCells cells = tmux_->Cells();
+    ASSERT_GE(cells.size(), 25u);
+    for (int y = 1; y <= 25; ++y) {
+      SCOPED_TRACE("row " + std::to_string(y));
+      ASSERT_GE(cells[y - 1].size(), 80u);
+      for (int x = 1; x <= 80; ++x) {
+        const auto& cell = cells[y - 1][x - 1];
+        EXPECT_EQ(cell.Fg, -1) << "column " << x;
+        EXPECT_EQ(cell.Bg, -1) << "column " << x;
+        // The current line from frame edge to frame edge; the key names of the hint bar, which
+        // are in the highlight colour.
+        bool reversed = (y == step.currentRow && x >= 10 && x <= 71) ||
+                        (y == 25 && screen.At(x, y).Fg == 14);
+        EXPECT_EQ(cell.Reverse, reversed) << "column " << x;
+      }
     }
+    EXPECT_TRUE(cells[step.currentRow - 1][64].Bold) << "the marks stay bold";
   }
-  EXPECT_TRUE(cells[12][64].Bold) << "the marks stay bold";
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
 }

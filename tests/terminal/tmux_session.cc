@@ -1,6 +1,8 @@
 #include "terminal/tmux_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +143,16 @@ bool TmuxAvailable() {
 TmuxSession::TmuxSession(const std::string& folder, int columns, int lines,
                          const std::string& command)
     : socket_(folder + "/tmux.socket") {
+  // The tether: a FIFO that only this process holds open for writing (for reading too, so that
+  // the open does not wait; closed on exec, so no tmux client or server inherits it). The pane's
+  // watcher reads it and meets its end once this process lets go, whether the session is
+  // destroyed or the process killed with no destructor run; it then kills the server, and with
+  // it the pane's program.
+  const std::string tether = folder + "/tmux.tether";
+  ::unlink(tether.c_str());
+  EXPECT_EQ(::mkfifo(tether.c_str(), 0600), 0) << tether;
+  tether_ = ::open(tether.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(tether_, 0) << tether;
   // A configuration of our own, none of the user's: the pane is the whole window from the start.
   const std::string config = folder + "/tmux.conf";
   std::FILE* file = std::fopen(config.c_str(), "w");
@@ -149,15 +161,25 @@ TmuxSession::TmuxSession(const std::string& folder, int columns, int lines,
     std::fputs("set-option -g status off\nset-option -g default-terminal tmux-256color\n", file);
     std::fclose(file);
   }
+  // The watcher opens the tether for reading and writing first, so that its open for reading
+  // never waits for a writer that has already died; then only this process's end keeps it
+  // open. The pane's shell waits for the watcher, so the pane stays open with the command's last
+  // screen until the session ends.
+  const std::string pane = "{ exec 3<> '" + tether + "' 4< '" + tether +
+                           "' 3>&-; cat <&4; tmux -S '" + socket_ +
+                           "' kill-server; } > /dev/null 2>&1 &\n" + command + "\nwait\n";
   bool ok = false;
   RunProgram(
       {"tmux", "-S", socket_, "-f", config, "new-session", "-d", "-x", std::to_string(columns),
-       "-y", std::to_string(lines), "-s", "fortix", "/bin/sh", "-c", command},
+       "-y", std::to_string(lines), "-s", "fortix", "/bin/sh", "-c", pane},
       ok);
   EXPECT_TRUE(ok) << "tmux could not start a session";
 }
 
-TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  Tmux({"kill-server"});
+  if (tether_ >= 0) ::close(tether_);
+}
 
 std::string TmuxSession::Tmux(std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(), {"tmux", "-S", socket_});

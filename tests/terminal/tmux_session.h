@@ -28,7 +28,9 @@ bool TmuxAvailable();
 
 class TmuxSession {
  public:
-  // Starts `command` (run by /bin/sh) in a `columns` x `lines` pane.
+  // Starts `command` (run by /bin/sh) in a `columns` x `lines` pane, which stays open with the
+  // command's last screen after it ends. The server, and whatever still runs in the pane, end
+  // with the session, or with this process when it dies without destroying the session.
   TmuxSession(const std::string& folder, int columns, int lines, const std::string& command);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
@@ -47,6 +49,7 @@ class TmuxSession {
  private:
   std::string Tmux(std::vector<std::string> arguments);
   std::string socket_;
+  int tether_ = -1;
 };
 
 // Checks `done` until it holds or `limit` has passed; true when it held.
