@@ -4,14 +4,13 @@
 #include <new>
 #include <optional>
 
-#include <unistd.h>
-
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_end.h"
+#include "platform/temp_files.h"
 #include "platform/text_file.h"
 #include "platform/transcript.h"
 #include "scenario/file_roles.h"
@@ -57,14 +56,6 @@ void ResetProgramState() {
   screen::ListWindow = screen::ListWindowState{};
 }
 
-namespace {
-
-void WriteReport(const std::string& report) {
-  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, report.data(), report.size());
-}
-
-}  // namespace
-
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Before the platform starts: the text is printed as it is, the terminal is never taken
@@ -73,7 +64,7 @@ int RunProgram(int argc, char** argv) {
     try {
       platform::WriteStandardOutput(*text);
     } catch (const platform::RunEnded& end) {
-      WriteReport(end.Report);
+      platform::WriteReport(end.Report());
       return end.ExitCode;
     }
     return 0;
@@ -85,23 +76,23 @@ int RunProgram(int argc, char** argv) {
     RunSequence(arguments);
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
-    report = end.Report;
+    report = end.Report();
   } catch (const std::bad_alloc&) {
     try {
       platform::RunTimeError(ENOMEM, platform::FileOp::Read, scenario::InFile.Name);
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
-      report = end.Report;
+      report = end.Report();
     }
   }
   try {
     platform::StopPlatform(!report.empty());
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
-    report = end.Report;
+    report = end.Report();
   }
   // After the terminal is restored, so the report stays readable.
-  if (!report.empty()) WriteReport(report);
+  platform::WriteReport(report);
   return exitCode;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/keyboard.h"
 #include "platform/run_end.h"
+#include "platform/temp_files.h"
 #include "platform/text_file.h"
 #include "platform/transcript.h"
 

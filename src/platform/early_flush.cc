@@ -1,20 +1,19 @@
 #include "platform/early_flush.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <exception>
+
+#include "platform/helper_thread.h"
+#include "platform/sys.h"
 
 namespace platform {
 
-bool EarlyFlush::Kick(int fd) {
-  if (fd != fd_) {
+bool EarlyFlush::Kick(FileHandle file) {
+  if (!(file == file_)) {
     Stop();
-    fd_ = fd;
+    file_ = file;
     error_ = 0;
     if (!Start()) {
-      fd_ = -1;
+      file_ = FileHandle{};
       return false;
     }
   }
@@ -26,27 +25,16 @@ bool EarlyFlush::Kick(int fd) {
   return true;
 }
 
-int EarlyFlush::Finish(int fd) {
-  if (fd != fd_) return 0;
+int EarlyFlush::Finish(FileHandle file) {
+  if (!file.Open() || !(file == file_)) return 0;
   Stop();
   return error_;
 }
 
 bool EarlyFlush::Start() {
-  // The helper takes no signal: they are the main thread's to handle.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  bool started = true;
-  try {
-    stop_ = false;
-    more_ = false;
-    worker_ = std::thread([this] { Run(); });
-  } catch (const std::exception&) {
-    started = false;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return started;
+  stop_ = false;
+  more_ = false;
+  return StartHelperThread(worker_, [this] { Run(); });
 }
 
 void EarlyFlush::Stop() {
@@ -58,7 +46,7 @@ void EarlyFlush::Stop() {
     wake_.notify_one();
     worker_.join();
   }
-  fd_ = -1;
+  file_ = FileHandle{};
 }
 
 void EarlyFlush::Run() {
@@ -69,7 +57,7 @@ void EarlyFlush::Run() {
     if (!more_) return;
     more_ = false;
     lock.unlock();
-    const int failed = ::fdatasync(fd_) < 0 ? errno : 0;
+    const int failed = sys::FlushDataAside(file_) < 0 ? errno : 0;
     lock.lock();
     if (failed != 0 && error_ == 0) error_ = failed;
   }

@@ -9,25 +9,27 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/file_types.h"
+
 namespace platform {
 
 class EarlyFlush {
  public:
   ~EarlyFlush() { Stop(); }
 
-  // Wakes the helper for `fd` (started on first use); false when no thread can be had.
-  bool Kick(int fd);
+  // Wakes the helper for `file` (started on first use); false when no thread can be had.
+  bool Kick(FileHandle file);
 
-  // Waits for the helper of `fd` to finish, before the descriptor is closed. Returns the errno
-  // of a failed flush of the helper's, 0 if none.
-  int Finish(int fd);
+  // Waits for the helper of `file` to finish, before the file is closed. Returns the errno of a
+  // failed flush of the helper's, 0 if none.
+  int Finish(FileHandle file);
 
  private:
   bool Start();
   void Stop();
   void Run();
 
-  int fd_ = -1;
+  FileHandle file_;
   int error_ = 0;  // guarded by mutex_ while the helper runs
   bool more_ = false;
   bool stop_ = false;

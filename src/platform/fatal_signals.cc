@@ -11,7 +11,8 @@
 
 #include "platform/run_end.h"
 #include "platform/sys.h"
-#include "platform/text_file.h"
+#include "platform/temp_files.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -75,12 +76,12 @@ void OnFatalSignal(int signal) {
   if (slot >= 0) {
     const TerminalRestore& restore = restores[slot];
     ::tcsetattr(restore.ModeFd, TCSANOW, &restore.Mode);
-    WriteAllFromSignal(restore.OutFd, restore.Bytes, restore.Size);
+    WriteAllFromSignal(FileHandle{restore.OutFd}, restore.Bytes, restore.Size);
     restoreInUse = -1;
   }
   const char* message = FatalSignalMessage(signal);
-  WriteAllFromSignal(STDERR_FILENO, message, std::strlen(message));
-  WriteWhereaboutsFromSignal(STDERR_FILENO);
+  WriteAllFromSignal(StandardError(), message, std::strlen(message));
+  WriteWhereaboutsFromSignal(StandardError());
   // SA_RESETHAND has put the default action back; the signal is blocked until the handler
   // returns, and then ends the process with its usual status (and core dump).
   ::raise(signal);

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include <unistd.h>
-
 #include "platform/fatal_signals.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -79,10 +78,9 @@ Pieces PiecesFor(ScenarioPlace at) {
   return {};
 }
 
-std::string WithWhereabouts(std::string report) {
-  std::string where = ScenarioWhereabouts();
-  if (!where.empty()) report.append(where).append("\n");
-  return report;
+// A run ending now, from the report's first line: where the scenario is goes with it.
+[[noreturn]] void EndWith(int exitCode, std::string what) {
+  throw RunEnded{exitCode, std::move(what), ScenarioWhereabouts()};
 }
 
 void CopyName(char* to, std::string_view name) {
@@ -93,7 +91,12 @@ void CopyName(char* to, std::string_view name) {
 
 }  // namespace
 
-void EndRun(int exitCode) { throw RunEnded{exitCode, ""}; }
+std::string RunEnded::Report() const {
+  if (What.empty()) return {};
+  return Whereabouts.empty() ? What : What + Whereabouts + "\n";
+}
+
+void EndRun(int exitCode) { throw RunEnded{exitCode, "", ""}; }
 
 void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
   int number = ErrorNumber(errnoValue, op);
@@ -106,7 +109,7 @@ void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
   }
   if (errnoValue != 0) report.append(": ").append(std::strerror(errnoValue));
   report += '\n';
-  throw RunEnded{number, WithWhereabouts(std::move(report))};
+  EndWith(number, std::move(report));
 }
 
 void SourceChanged(std::string_view fileName, std::string_view when) {
@@ -117,10 +120,10 @@ void SourceChanged(std::string_view fileName, std::string_view when) {
   std::string report = "Fortix: run-time error " + std::to_string(number) + " (" +
                        ErrorText(number) + ") while reading " + std::string(fileName) +
                        ": another program changed it " + std::string(when) + "\n";
-  throw RunEnded{number, WithWhereabouts(std::move(report))};
+  EndWith(number, std::move(report));
 }
 
-void BreakRun() { throw RunEnded{255, WithWhereabouts("Fortix: stopped by Ctrl-Break.\n")}; }
+void BreakRun() { EndWith(255, "Fortix: stopped by Ctrl-Break.\n"); }
 
 int ErrorNumber(int errnoValue, FileOp op) {
   switch (errnoValue) {
@@ -181,22 +184,17 @@ std::string ScenarioWhereabouts() {
 const char* ScenarioNameForSignal() { return scenarioName; }
 const char* BackupNameForSignal() { return backupName; }
 
-void WriteWhereaboutsFromSignal(int fd) {
+void WriteWhereaboutsFromSignal(FileHandle stream) {
   const Pieces pieces = PiecesFor(CurrentScenarioPlace());
   if (pieces.Part[0] == nullptr) return;
   for (const char* part : pieces.Part)
-    if (part != nullptr) WriteAllFromSignal(fd, part, std::strlen(part));
-  WriteAllFromSignal(fd, "\n", 1);
+    if (part != nullptr) WriteAllFromSignal(stream, part, std::strlen(part));
+  WriteAllFromSignal(stream, "\n", 1);
 }
 
-void WriteAllFromSignal(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, text, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text += n;
-    size -= static_cast<std::size_t>(n);
-  }
+void WriteReport(const std::string& report) {
+  // Standard error is the last place to tell anything: a failure there is not reported.
+  if (!report.empty()) WriteAllTo(StandardError(), report);
 }
 
 }  // namespace platform

@@ -7,11 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_types.h"
+
 namespace platform {
 
 struct RunEnded {
-  int ExitCode;
-  std::string Report;  // for standard error once the screen is restored; empty on planned stops
+  int ExitCode = 0;
+  std::string What;         // what ended the run, with its line end; empty on planned stops
+  std::string Whereabouts;  // where the user's scenario was then, or empty
+
+  // The report for standard error once the screen is restored: what ended the run, then where
+  // the scenario is. Empty on planned stops.
+  std::string Report() const;
 };
 
 // What was being done when an operation failed; picks the error number when errno alone
@@ -66,13 +73,12 @@ ScenarioPlace CurrentScenarioPlace();
 std::string ScenarioWhereabouts();
 
 // For signal handlers: the names as C strings, and the whereabouts line (with its line end)
-// written to `fd` with system calls only.
+// written to `stream` with system calls only.
 const char* ScenarioNameForSignal();
 const char* BackupNameForSignal();
-void WriteWhereaboutsFromSignal(int fd);
+void WriteWhereaboutsFromSignal(FileHandle stream);
 
-// Writes all of `text` to `fd`, going on after interruptions; gives up silently when the file
-// takes no more (there is no one left to tell). Only system calls: safe in a signal handler.
-void WriteAllFromSignal(int fd, const char* text, std::size_t size);
+// Writes a report to standard error (nothing for an empty one).
+void WriteReport(const std::string& report);
 
 }  // namespace platform

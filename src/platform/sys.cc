@@ -1,17 +1,10 @@
 #include "platform/sys.h"
 
-#include <sys/file.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <utility>
 
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
+#include "platform/sys_os.h"
 
 namespace platform::sys {
 namespace {
@@ -23,9 +16,10 @@ std::vector<LoggedCall>* callLog = nullptr;
 
 // Logs the call and decides whether the plan makes it fail; a failing call sets errno and is
 // not performed. A rename logs both of its names.
-bool Injected(Call kind, const char* path, int fd, const char* to = nullptr) {
+bool Injected(Call kind, const char* path, FileHandle file, const char* to = nullptr) {
   if (callLog != nullptr) {
-    std::string target = path != nullptr ? std::string(path) : "fd " + std::to_string(fd);
+    std::string target =
+        path != nullptr ? std::string(path) : "file " + std::to_string(file.Value);
     if (to != nullptr) target.append(" -> ").append(to);
     callLog->push_back({kind, std::move(target)});
   }
@@ -43,131 +37,103 @@ bool Injected(Call kind, const char* path, int fd, const char* to = nullptr) {
   return false;
 }
 
-#ifdef SYS_renameat2
-int RenameAt2NoReplace(const char* from, const char* to) {
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
-}
-#else
-int RenameAt2NoReplace(const char*, const char*) {
-  errno = ENOSYS;
-  return -1;
-}
-#endif
-
-// Interrupted by a signal means nothing was done yet; the call is simply made again.
-template <typename F>
-auto Retrying(F call) {
-  decltype(call()) result;
-  while ((result = call()) < 0 && errno == EINTR) {
-  }
-  return result;
-}
+FileHandle Failed() { return FileHandle{}; }
 
 }  // namespace
 
-int Open(const char* path, int flags, mode_t mode, Call kind) {
-  if (Injected(kind, path, -1)) return -1;
-  return Retrying([&] { return ::open(path, flags, mode); });
+FileHandle OpenForReading(const char* path) {
+  return Injected(Call::OpenRead, path, {}) ? Failed() : os::OpenForReading(path);
 }
 
-ssize_t Read(int fd, void* buffer, std::size_t size) {
-  if (Injected(Call::Read, nullptr, fd)) return -1;
-  return Retrying([&] { return ::read(fd, buffer, size); });
+FileHandle CreateNew(const char* path) {
+  return Injected(Call::OpenWrite, path, {}) ? Failed() : os::CreateNew(path);
 }
 
-ssize_t ReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
-  if (Injected(Call::Read, nullptr, fd)) return -1;
-  return Retrying([&] { return ::pread(fd, buffer, size, offset); });
+FileHandle OpenFolder(const char* path) {
+  return Injected(Call::OpenDir, path, {}) ? Failed() : os::OpenFolder(path);
 }
 
-off_t Seek(int fd, off_t offset) {
-  if (Injected(Call::Seek, nullptr, fd)) return -1;
-  return ::lseek(fd, offset, SEEK_SET);
+std::int64_t Read(FileHandle file, void* buffer, std::size_t size) {
+  return Injected(Call::Read, nullptr, file) ? -1 : os::Read(file, buffer, size);
 }
 
-ssize_t Write(int fd, const void* buffer, std::size_t size) {
-  if (Injected(Call::Write, nullptr, fd)) return -1;
-  return Retrying([&] { return ::write(fd, buffer, size); });
+std::int64_t ReadAt(FileHandle file, void* buffer, std::size_t size, FileOffset offset) {
+  return Injected(Call::Read, nullptr, file) ? -1 : os::ReadAt(file, buffer, size, offset);
 }
 
-int Fsync(int fd) {
-  if (Injected(Call::Flush, nullptr, fd)) return -1;
-  return Retrying([&] { return ::fsync(fd); });
+FileOffset Seek(FileHandle file, FileOffset offset) {
+  return Injected(Call::Seek, nullptr, file) ? -1 : os::Seek(file, offset);
 }
 
-int Close(int fd) {
-  // Linux releases the descriptor even when close fails, so an injected failure releases it
-  // too. Never retried: after EINTR the descriptor is gone, and a second close could hit one
-  // opened meanwhile.
-  if (Injected(Call::Close, nullptr, fd)) {
+std::int64_t Write(FileHandle file, const void* buffer, std::size_t size) {
+  return Injected(Call::Write, nullptr, file) ? -1 : os::Write(file, buffer, size);
+}
+
+int Flush(FileHandle file) { return Injected(Call::Flush, nullptr, file) ? -1 : os::Flush(file); }
+
+int Close(FileHandle file) {
+  // A failing close still releases the file, so an injected failure releases it too.
+  if (Injected(Call::Close, nullptr, file)) {
     int err = errno;
-    ::close(fd);
+    os::Close(file);
     errno = err;
     return -1;
   }
-  if (::close(fd) < 0 && errno != EINTR) return -1;
-  return 0;
+  return os::Close(file);
 }
 
-int Fstat(int fd, struct stat* st) {
-  if (Injected(Call::Stat, nullptr, fd)) return -1;
-  return ::fstat(fd, st);
+int Status(FileHandle file, FileStatus& status) {
+  return Injected(Call::Stat, nullptr, file) ? -1 : os::Status(file, status);
 }
 
-int Stat(const char* path, struct stat* st) {
-  if (Injected(Call::Stat, path, -1)) return -1;
-  return ::stat(path, st);
+int StatusOf(const char* path, FileStatus& status) {
+  return Injected(Call::Stat, path, {}) ? -1 : os::StatusOf(path, status);
 }
 
-int Fchmod(int fd, mode_t mode) {
-  if (Injected(Call::Chmod, nullptr, fd)) return -1;
-  return ::fchmod(fd, mode);
+int SetAttributes(FileHandle file, FileAttributes attributes) {
+  return Injected(Call::Chmod, nullptr, file) ? -1 : os::SetAttributes(file, attributes);
 }
 
-int Fchown(int fd, uid_t owner, gid_t group) {
-  if (Injected(Call::Chmod, nullptr, fd)) return -1;
-  return ::fchown(fd, owner, group);
+int SetOwner(FileHandle file, FileOwner owner) {
+  return Injected(Call::Chmod, nullptr, file) ? -1 : os::SetOwner(file, owner);
 }
 
-int LockExclusive(int fd) {
-  if (Injected(Call::Lock, nullptr, fd)) return -1;
-  return Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+int LockExclusive(FileHandle file) {
+  return Injected(Call::Lock, nullptr, file) ? -1 : os::LockExclusive(file);
 }
 
 int RenameNoReplace(const char* from, const char* to) {
-  if (Injected(Call::Rename, from, -1, to)) return -1;
-  if (RenameAt2NoReplace(from, to) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
+  if (Injected(Call::Rename, from, {}, to)) return -1;
+  if (os::RenameNoReplace(from, to) == 0) return 0;
+  if (errno != ENOSYS) return -1;
   // The file system cannot rename without replacing. A plain rename would overwrite a file
-  // that appeared under `to`, so the new name is made a hard link, which fails on an existing
-  // name, and the old one is then removed.
-  if (::link(from, to) < 0) return -1;
-  if (Injected(Call::Delete, from, -1) || ::unlink(from) < 0) {
+  // that appeared under `to`, so the new name is made a link, which fails on an existing name,
+  // and the old one is then removed.
+  if (os::Link(from, to) < 0) return -1;
+  if (Injected(Call::Delete, from, {}) || os::Delete(from) < 0) {
     int err = errno;
-    ::unlink(to);  // back to the one name the file had; the link just made is ours
+    os::Delete(to);  // back to the one name the file had; the link just made is ours
     errno = err;
     return -1;
   }
   return 0;
 }
+
+int Delete(const char* path) { return Injected(Call::Delete, path, {}) ? -1 : os::Delete(path); }
 
 int RenameNoReplaceFromSignal(const char* from, const char* to) {
-  if (RenameAt2NoReplace(from, to) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
-  if (::link(from, to) < 0) return -1;
-  if (::unlink(from) < 0) {
+  if (os::RenameNoReplace(from, to) == 0) return 0;
+  if (errno != ENOSYS || os::Link(from, to) < 0) return -1;
+  if (os::Delete(from) < 0) {
     int err = errno;
-    ::unlink(to);
+    os::Delete(to);
     errno = err;
     return -1;
   }
   return 0;
 }
 
-int Unlink(const char* path) {
-  if (Injected(Call::Delete, path, -1)) return -1;
-  return ::unlink(path);
-}
+int DeleteFromSignal(const char* path) { return os::Delete(path); }
 
 void SetFaultPlan(const FaultPlan& newPlan) {
   plan = newPlan;

@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/provide_curses.h"
 #include "platform/terminal_map.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -127,18 +128,6 @@ bool CanDrawOn(int fd) {
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
   return value != nullptr && *value != '\0';
-}
-
-void WriteAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the terminal has gone: there is no one left to tell
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
 }
 
 class TerminalDisplay;
@@ -415,7 +404,7 @@ void TerminalDisplay::Stop(const std::string& finalText) {
   std::string out = alternateScreen_ ? std::string() : clearScreen_;
   out += utf8_ ? finalText : NarrowText(finalText);
   if (!finalText.empty() && finalText.back() != '\n') out += '\n';
-  WriteAll(STDOUT_FILENO, out);
+  WriteAllTo(StandardOutput(), out);  // the terminal has gone if this fails: no one to tell
 }
 
 // A run that ends through exit() rather than through StopPlatform still leaves a usable

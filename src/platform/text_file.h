@@ -6,14 +6,13 @@
 // instead.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_types.h"
 #include "platform/run_end.h"
 
 namespace platform {
@@ -21,17 +20,6 @@ namespace platform {
 // Sizes of the input window and of the output buffer. A line may be longer than either.
 inline constexpr std::size_t TextInputBufferSize = std::size_t{256} << 10;
 inline constexpr std::size_t TextOutputBufferSize = std::size_t{1} << 20;
-
-// What tells a file's contents apart from what they were at another open: a file changed or
-// replaced in between differs in at least one of these.
-struct FileIdentity {
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = -1;
-  long long ModifiedSec = 0, ModifiedNsec = 0;
-  long long ChangedSec = 0, ChangedNsec = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // Bytes left as they are when allocated: a page of a large buffer costs memory and time only
 // once something is put there, and most of the output buffer never is.
@@ -52,20 +40,20 @@ class RawBuffer {
 
 struct TextFile {
   std::string Name;  // the bound name
-  int Fd = -1;
+  FileHandle File;
   enum class Mode { Closed, Input, Output } State = Mode::Closed;
 
   // Input: a window of the file; Pos..End is unread.
   RawBuffer Buffer;
   std::size_t Pos = 0;
   std::size_t End = 0;
-  off_t WindowStart = 0;  // offset in the file of Buffer[0]
+  FileOffset WindowStart = 0;  // offset in the file of Buffer[0]
   FileIdentity Identity;  // of the open input, as it was when opened
   bool SourceDone = false;  // read(2) has returned 0, or the end-of-file mark has been seen
   bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
 
-  // Held open for the whole run (Hold): the descriptor, and the identity the first Reset saw.
-  int HeldFd = -1;
+  // Held open for the whole run (Hold): the file, and the identity the first Reset saw.
+  FileHandle Held;
   bool ReadOnce = false;
   FileIdentity FirstRead;
 
@@ -99,10 +87,10 @@ void RequireUnchanged(const TextFile& f, std::string_view when);
 // Opens for reading at `offset`, a line start that LineOffset gave for this same file at an
 // earlier open whose Identity was `seen`. When the file is no longer as it was then, opens at
 // the first line instead and returns false.
-bool ResetAt(TextFile& f, off_t offset, const FileIdentity& seen);
+bool ResetAt(TextFile& f, FileOffset offset, const FileIdentity& seen);
 
 // Offset in the file of the line that the next ReadLine gives.
-off_t LineOffset(TextFile& f);
+FileOffset LineOffset(TextFile& f);
 
 // Opens for writing. The file is created under a temporary name in the same folder; Close flushes
 // it to disk and renames it into place, never replacing a file that exists under the name
@@ -153,17 +141,13 @@ void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfte
 // Deletes the closed file.
 void Erase(TextFile& f);
 
-// Removes any temporary file of an output file that was never completed. Safe to call twice.
-// The output files themselves stay open: the run is ending.
-void AbandonTemporaries();
-// The same for a signal handler: only unlink(2) on names kept in static storage.
-void AbandonTemporariesFromSignal();
-
-// Stat identity: true when both names exist and are the same file (same device and inode). A
-// name that cannot be looked up, other than for not being there, ends the run.
+// True when both names exist and are the same file (FileIdentity::SameFileAs). A name that
+// cannot be looked up, other than for not being there, ends the run.
 bool SameFile(std::string_view a, std::string_view b);
 
 // Where the file's own name starts in `path`: after the last folder separator.
 std::size_t FileNameStart(std::string_view path);
+// The folder that holds `name`, in a form that opens it ("." for a name without one).
+std::string FolderOf(const std::string& name);
 
 }  // namespace platform

@@ -1,12 +1,9 @@
 #include "platform/transcript.h"
 
-#include <cerrno>
-
-#include <unistd.h>
-
 #include "platform/codepage.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -17,18 +14,9 @@ std::string sinceClear;
 std::string line;
 
 void WriteOut(const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      streaming = false;  // the report must not try the same stream again
-      RunTimeError(err, FileOp::ConsoleWrite, "standard output");
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (int err = WriteAllTo(StandardOutput(), text); err != 0) {
+    streaming = false;  // the report must not try the same stream again
+    RunTimeError(err, FileOp::ConsoleWrite, "standard output");
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scenario/text_helpers.h"
+
 namespace scenario {
 
 // A text of at most N characters, kept in place, so that a table of many entries needs no
@@ -29,6 +31,11 @@ class ShortText {
   void assign(std::string_view text) {
     size_ = static_cast<std::uint8_t>(std::min(text.size(), N));
     std::copy_n(text.data(), size_, chars_);
+  }
+  // The same with the letters a to z upper-cased, as UpperText does.
+  void AssignUpper(std::string_view text) {
+    assign(text);
+    std::transform(chars_, chars_ + size_, chars_, UpperChar);
   }
   void resize(std::size_t n, char fill) {
     n = std::min(n, N);

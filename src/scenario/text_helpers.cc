@@ -2,11 +2,10 @@
 
 #include <charconv>
 
+#include "platform/text_scan.h"
+
 namespace scenario {
 namespace {
-
-
-constexpr bool IsSeparator(char c) { return c == ',' || c == '='; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -18,16 +17,9 @@ int HexValue(char c) {
 }  // namespace
 
 std::string_view FieldView(std::string_view line, int n) {
-  if (n < 1) return {};
-  std::size_t begin = 0;
-  for (int field = 1; field < n; ++field) {
-    while (begin < line.size() && !IsSeparator(line[begin])) ++begin;
-    if (begin == line.size()) return {};
-    ++begin;  // past the separator
-  }
-  std::size_t end = begin;
-  while (end < line.size() && !IsSeparator(line[end])) ++end;
-  return line.substr(begin, end - begin);
+  std::string_view field;
+  platform::scan::Fields(line, n, &field, 1);
+  return field;
 }
 
 std::string ExtractField(std::string_view line, int n) { return std::string(FieldView(line, n)); }

@@ -69,7 +69,7 @@ class DriverTest : public testing_support::ProgramStateTest {
       driver::RunSequence(arguments);
       return 0;
     } catch (const platform::RunEnded& end) {
-      report_ = end.Report;
+      report_ = end.Report();
       return end.ExitCode;
     }
   }
@@ -186,7 +186,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
     platform::RunEnded end =
         testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}); });
     EXPECT_EQ(end.ExitCode, c.exitCode);
-    EXPECT_EQ(end.Report, c.report);
+    EXPECT_EQ(end.Report(), c.report);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
     EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
     EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup") << "not even the older backup";

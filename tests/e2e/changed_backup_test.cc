@@ -75,10 +75,10 @@ TEST_F(ChangedBackup, NothingIsWrittenFromABackupChangedAfterItWasRead) {
     platform::sys::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
     const platform::RunEnded end =
         c.DuringTheWrite ? Run("\r", nullptr, &plan) : Run("\r", c.WhileListed);
-    EXPECT_EQ(end.ExitCode, 5) << end.Report;
+    EXPECT_EQ(end.ExitCode, 5) << end.Report();
     const std::string when =
         c.DuringTheWrite ? "while the new scenario was written" : "while the list was shown";
-    EXPECT_EQ(end.Report, "Fortix: run-time error 5 (file access denied) while reading " + Bak() +
+    EXPECT_EQ(end.Report(), "Fortix: run-time error 5 (file access denied) while reading " + Bak() +
                               ": another program changed it " + when +
                               "\nNothing has been written. Your scenario is " + Bak() +
                               " as the other program left it; rename it to " + Ini() +

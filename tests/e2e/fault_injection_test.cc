@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
+#include "platform/temp_files.h"
 #include "platform/text_file.h"
 #include "platform/transcript.h"
 #include "scenario/file_roles.h"
@@ -159,15 +160,17 @@ class FaultSweep : public testing_support::ProgramStateTest {
       outcome.ExitCode = 0;
     } catch (const platform::RunEnded& end) {
       outcome.ExitCode = end.ExitCode;
-      outcome.Report = end.Report;
+      outcome.Report = end.Report();
     }
     platform::AbandonTemporaries();
     platform::sys::ClearFaultPlan();
     platform::sys::SetCallLog(nullptr);
     outcome.Transcript = platform::TranscriptSinceClear();
     // A run cut short leaves its input open; the real process would exit here.
-    for (platform::TextFile* f : {&scenario::InFile, &scenario::OutFile})
-      if (f->Fd >= 0) ::close(f->Fd);
+    for (platform::TextFile* f : {&scenario::InFile, &scenario::OutFile}) {
+      if (f->File.Open() && !(f->File == f->Held)) ::close(static_cast<int>(f->File.Value));
+      platform::Release(*f);
+    }
     return outcome;
   }
 
@@ -408,7 +411,7 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
       driver::RunSequence({Ini()});
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
-      report = end.Report;
+      report = end.Report();
     }
     platform::AbandonTemporaries();
     EXPECT_EQ(exitCode, 5) << report;

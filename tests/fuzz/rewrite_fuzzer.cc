@@ -255,7 +255,7 @@ void Fresh() {
 }
 
 [[noreturn]] void UnexpectedEnd(const platform::RunEnded& end) {
-  Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report);
+  Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report());
 }
 
 // One rewrite of `bytes` with Enter; returns what was written under the scenario's name.

@@ -13,9 +13,9 @@ TEST(EarlyFlush, KeepsTheFirstFailureForTheFinalFlush) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   platform::EarlyFlush flush;
-  ASSERT_TRUE(flush.Kick(ends[1]));
-  EXPECT_EQ(flush.Finish(ends[1]), EINVAL);
-  EXPECT_EQ(flush.Finish(ends[1]), 0) << "finished: nothing more to report for that file";
+  ASSERT_TRUE(flush.Kick(platform::FileHandle{ends[1]}));
+  EXPECT_EQ(flush.Finish(platform::FileHandle{ends[1]}), EINVAL);
+  EXPECT_EQ(flush.Finish(platform::FileHandle{ends[1]}), 0) << "finished: nothing more to report for that file";
   ::close(ends[0]);
   ::close(ends[1]);
 }
@@ -26,9 +26,9 @@ TEST(EarlyFlush, AFileThatSyncsReportsNothing) {
   int fd = ::fileno(file);
   ASSERT_EQ(::write(fd, "data", 4), 4);
   platform::EarlyFlush flush;
-  ASSERT_TRUE(flush.Kick(fd));
-  EXPECT_EQ(flush.Finish(fd), 0);
-  EXPECT_EQ(flush.Finish(-1), 0) << "another file was never kicked";
+  ASSERT_TRUE(flush.Kick(platform::FileHandle{fd}));
+  EXPECT_EQ(flush.Finish(platform::FileHandle{fd}), 0);
+  EXPECT_EQ(flush.Finish(platform::FileHandle{}), 0) << "another file was never kicked";
   std::fclose(file);
 }
 

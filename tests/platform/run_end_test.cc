@@ -118,7 +118,7 @@ TEST_F(RunEndTest, RunTimeErrorReports) {
     SetScenarioPlace(c.place);
     RunEnded ended = Ending([&] { RunTimeError(c.err, c.op, c.file); });
     EXPECT_EQ(ended.ExitCode, ErrorNumber(c.err, c.op));
-    EXPECT_EQ(ended.Report, c.want);
+    EXPECT_EQ(ended.Report(), c.want);
   }
 }
 
@@ -127,14 +127,14 @@ TEST_F(RunEndTest, PlannedStopsAndBreak) {
   SetScenarioPlace(ScenarioPlace::InBackup);
   RunEnded stop = Ending([] { EndRun(1); });
   EXPECT_EQ(stop.ExitCode, 1);
-  EXPECT_EQ(stop.Report, "");
+  EXPECT_EQ(stop.Report(), "");
   RunEnded brk = Ending([] { BreakRun(); });
   EXPECT_EQ(brk.ExitCode, 255);
-  EXPECT_EQ(brk.Report,
+  EXPECT_EQ(brk.Report(),
             "Fortix: stopped by Ctrl-Break.\n"
             "Your scenario is safe as scen.bak; rename it to scen.ini to use it again.\n");
   SetScenarioPlace(ScenarioPlace::Unknown);
-  EXPECT_EQ(Ending([] { BreakRun(); }).Report, "Fortix: stopped by Ctrl-Break.\n");
+  EXPECT_EQ(Ending([] { BreakRun(); }).Report(), "Fortix: stopped by Ctrl-Break.\n");
 }
 
 // Every place the scenario can be in has its own line, and a changed backup says so.
@@ -162,7 +162,7 @@ TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {
   SetScenarioPlace(ScenarioPlace::InBackup);
   RunEnded changed = Ending([] { SourceChanged("maps/a.bak", "while the list was shown"); });
   EXPECT_EQ(changed.ExitCode, 5);
-  EXPECT_EQ(changed.Report,
+  EXPECT_EQ(changed.Report(),
             "Fortix: run-time error 5 (file access denied) while reading maps/a.bak: another "
             "program changed it while the list was shown\nNothing has been written. Your "
             "scenario is maps/a.bak as the other program left it; rename it to maps/a.ini to "

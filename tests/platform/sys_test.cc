@@ -54,10 +54,10 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
     SCOPED_TRACE(c.name);
     SetFaultPlan(c.plan);
     std::vector<bool> failing;
-    struct stat st;
+    FileStatus st;
     for (int i = 0; i < 5; ++i) {
       errno = 0;
-      int result = i % 2 == 0 ? Stat(dir_.c_str(), &st) : Unlink(Path("missing").c_str());
+      int result = i % 2 == 0 ? StatusOf(dir_.c_str(), st) : Delete(Path("missing").c_str());
       bool injected = result < 0 && errno == EIO;
       failing.push_back(injected);
       if (!injected && i % 2 == 1) {
@@ -73,10 +73,10 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
 TEST_F(SysTest, FailingCallIsNotMade) {
   Put("keep", "kept");
   SetFaultPlan({Call::Delete, 1, EACCES, false});
-  EXPECT_EQ(Unlink(Path("keep").c_str()), -1);
+  EXPECT_EQ(Delete(Path("keep").c_str()), -1);
   EXPECT_EQ(errno, EACCES);
   SetFaultPlan({Call::OpenWrite, 1, ENOSPC, false});
-  EXPECT_EQ(Open(Path("new").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644, Call::OpenWrite), -1);
+  EXPECT_FALSE(CreateNew(Path("new").c_str()).Open());
   EXPECT_EQ(errno, ENOSPC);
   SetFaultPlan({Call::Rename, 1, EXDEV, false});
   EXPECT_EQ(RenameNoReplace(Path("keep").c_str(), Path("moved").c_str()), -1);
@@ -102,13 +102,13 @@ TEST_F(SysTest, RenameNeverReplaces) {
 TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   std::vector<LoggedCall> log;
   SetCallLog(&log);
-  int fd = Open(Path("f").c_str(), O_WRONLY | O_CREAT, 0644, Call::OpenWrite);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(Write(fd, "x", 1), 1);
-  EXPECT_EQ(Close(fd), 0);
+  FileHandle file = CreateNew(Path("f").c_str());
+  ASSERT_TRUE(file.Open());
+  EXPECT_EQ(Write(file, "x", 1), 1);
+  EXPECT_EQ(Close(file), 0);
   EXPECT_EQ(RenameNoReplace(Path("f").c_str(), Path("g").c_str()), 0);
   SetCallLog(nullptr);
-  const std::string fdName = "fd " + std::to_string(fd);
+  const std::string fdName = "file " + std::to_string(file.Value);
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[0].Kind, Call::OpenWrite);
   EXPECT_EQ(log[0].Target, Path("f"));

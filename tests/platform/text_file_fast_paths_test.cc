@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/run_end.h"
+#include "platform/temp_files.h"
 #include "platform/text_file.h"
 
 namespace platform {

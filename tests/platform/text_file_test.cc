@@ -1,3 +1,4 @@
+#include "platform/temp_files.h"
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
@@ -280,7 +281,7 @@ TEST_F(TextFileTest, ReadFailuresEndTheRun) {
     RunEnded ended = Ending([&] { c.stage(f); });
     sys::ClearFaultPlan();
     EXPECT_EQ(ended.ExitCode, 100);
-    EXPECT_EQ(ended.Report, "Fortix: run-time error 100 (disk read error) while reading " +
+    EXPECT_EQ(ended.Report(), "Fortix: run-time error 100 (disk read error) while reading " +
                                 Path("in.txt") + ": " + std::strerror(EIO) + "\n");
     EXPECT_EQ(f.State, TextFile::Mode::Closed);
   }
@@ -378,7 +379,7 @@ TEST_F(TextFileTest, FileCreatedMeanwhileIsNotReplaced) {
   Put("scen.ini", "theirs");
   RunEnded ended = Ending([&] { Close(f); });
   EXPECT_EQ(ended.ExitCode, 5);
-  EXPECT_EQ(ended.Report, "Fortix: run-time error 5 (file access denied) while renaming " +
+  EXPECT_EQ(ended.Report(), "Fortix: run-time error 5 (file access denied) while renaming " +
                               Path("scen.ini") + ": " + std::strerror(EEXIST) + "\n");
   EXPECT_EQ(Slurp("scen.ini"), "theirs");
   EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
@@ -430,7 +431,7 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
     Close(in);
     EXPECT_EQ(ended.ExitCode, c.exitCode);
     if (c.exitCode != 0) {
-      EXPECT_EQ(ended.Report, "Fortix: run-time error " + std::to_string(c.exitCode) + " (" +
+      EXPECT_EQ(ended.Report(), "Fortix: run-time error " + std::to_string(c.exitCode) + " (" +
                                   (c.exitCode == 5 ? "file access denied" : "disk write error") +
                                   ") while " + c.doing + " " + Path("scen.ini") + ": " +
                                   std::strerror(c.err) + "\n");

@@ -173,7 +173,7 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
     FAIL() << "the rewrite must not succeed";
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.ExitCode, 5);
-    EXPECT_NE(end.Report.find("scen.ini"), std::string::npos) << end.Report;
+    EXPECT_NE(end.Report().find("scen.ini"), std::string::npos) << end.Report();
   }
   EXPECT_EQ(ReadFile(scenario::ScenarioName), "someone else's file");
   EXPECT_EQ(ReadFile(scenario::BackupName), "[Base]\r\n");

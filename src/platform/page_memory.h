@@ -1,0 +1,20 @@
+// Memory by whole pages: new memory is slow to touch (each first touch of a page is a fault),
+// and a page brought in ahead, by the system in one call, costs a fraction of that.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+std::size_t PageSize();
+
+// Brings in the whole pages inside [start, start + bytes) as if written, leaving what they hold.
+// False where the system cannot (the pages then come in as they are touched).
+bool BringPagesIn(void* start, std::size_t bytes);
+
+// Fresh zeroed memory of `bytes` (a multiple of PageSize()), or nullptr; given back with
+// ReleasePages.
+void* ReservePages(std::size_t bytes);
+void ReleasePages(void* start, std::size_t bytes);
+
+}  // namespace platform
