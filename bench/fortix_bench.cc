@@ -225,7 +225,7 @@ void Stage_WriteScenario(benchmark::State& state) {
     ::unlink(scenario::ScenarioName.c_str());
     scenario::OutFile = platform::TextFile{};
     platform::Assign(scenario::OutFile, scenario::ScenarioName);
-    writer::WriteScenario();
+    writer::WriteScenario(FORTIX_HOMEPAGE);
   }
   state.SetBytesProcessed(state.iterations() * size);
 }

@@ -260,7 +260,7 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
     return ended;
   }
   ADD_FAILURE() << "the run did not end";
-  return {-1, ""};
+  return {-1, "", ""};
 }
 
 void ProgramStateTest::SetUp() {

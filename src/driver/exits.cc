@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/colors.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
 #include "scenario/file_roles.h"
@@ -61,8 +62,8 @@ void ShowFarewell() {
 
 void RestoreScreen() {
   platform::SetTextWindow(1, 1, platform::ScreenColumns, platform::ScreenRows);
-  platform::SetTextColor(7);
-  platform::SetBackground(0);
+  platform::SetTextColor(platform::role::PlainText);
+  platform::SetBackground(platform::role::PlainBackground);
   platform::SetStartMode();
   screen::LoadLogoGlyphs();
 }

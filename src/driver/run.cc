@@ -37,8 +37,10 @@ void RunSequence(const std::vector<std::string>& arguments) {
   scenario::ReadPlayer();
   scenario::ReadStructures();
   scenario::ReadBase();
-  screen::ShowSelectionScreen();
-  writer::WriteScenario();
+  if (!screen::ShowSelectionScreen()) LeaveUnchanged();
+  RestoreScreen();
+  writer::WriteScenario(HomePage);
+  ShowFarewell();
 }
 
 void ResetProgramState() {

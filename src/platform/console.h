@@ -15,6 +15,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/colors.h"
+
 namespace platform {
 
 inline constexpr int ScreenColumns = 80;
@@ -22,8 +24,8 @@ inline constexpr int ScreenRows = 25;
 
 struct Cell {
   std::uint8_t Ch = ' ';
-  std::uint8_t Fg = 7;  // text colour 0-15
-  std::uint8_t Bg = 0;  // background colour 0-7
+  std::uint8_t Fg = role::PlainText;        // text colour 0-15
+  std::uint8_t Bg = role::PlainBackground;  // background colour 0-7
   bool operator==(const Cell&) const = default;
 };
 
@@ -39,11 +41,11 @@ struct ConsoleState {
   std::array<Cell, ScreenColumns * ScreenRows> Cells;
   int Left = 1, Top = 1, Right = ScreenColumns, Bottom = ScreenRows;  // text window
   int X = 1, Y = 1;                                                  // cursor, screen cells
-  std::uint8_t Fg = 7, Bg = 0;
+  std::uint8_t Fg = role::PlainText, Bg = role::PlainBackground;
   std::array<std::optional<Glyph>, 256> UserGlyphs;  // redefined codes; empty = standard shape
   std::uint8_t CursorStart = 6, CursorEnd = 7;        // bit 5 of the start line hides it
   int StartMode = 3;
-  std::uint8_t StartFg = 7, StartBg = 0;
+  std::uint8_t StartFg = role::PlainText, StartBg = role::PlainBackground;
   unsigned long Bells = 0;  // bell characters written, for back ends that sound them
 
   const Cell& At(int column, int row) const { return Cells[(row - 1) * ScreenColumns + column - 1]; }

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/escape_sequence.h"
 #include "platform/fatal_signals.h"
 #include "platform/keyboard.h"
 #include "platform/run_end.h"
@@ -88,26 +89,15 @@ class PlainDisplay final : public Display {
     return -1;
   }
 
-  // After an Esc from a terminal: a lone Esc, or the sequence of a cursor or paging key. Keys
-  // the list does not use become an extended key it ignores.
+  // After an Esc from a terminal: a lone Esc, or the sequence of a key. Keys the list does not
+  // use become codes it ignores.
   int TerminalSequence() {
-    int introducer = NextByte(EscapeWaitMs);
-    if (introducer != '[' && introducer != 'O') {
-      if (introducer >= 0) PutBack(introducer);
-      return 27;
-    }
-    std::string body;
-    for (int c = NextByte(EscapeWaitMs); c >= 0; c = NextByte(EscapeWaitMs)) {
-      body += static_cast<char>(c);
-      if (c >= 0x40 && c <= 0x7E) break;  // the final byte
-    }
-    int scan = 0;
-    if (body == "A") scan = 72;
-    else if (body == "B") scan = 80;
-    else if (body == "5~") scan = 73;
-    else if (body == "6~") scan = 81;
-    nextCode_ = scan;
-    return 0;
+    const AfterEscape after = ReadAfterEscape([this](bool) { return NextByte(EscapeWaitMs); });
+    if (after.What == AfterEscape::Kind::Followed) PutBack(after.Next);
+    if (after.What != AfterEscape::Kind::Sequence) return 27;
+    const DosKey key = DosKeyFor(KeyForSequence(after.Sequence));
+    if (key.Second >= 0) nextCode_ = key.Second;
+    return key.First;
   }
 
   // A byte read while looking for a sequence that turned out to be a key of its own.

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/escape_sequence.h"
 #include "platform/fatal_signals.h"
 #include "platform/keyboard.h"
 #include "platform/provide_curses.h"
@@ -28,28 +29,30 @@ namespace platform {
 namespace {
 
 constexpr int kEscapeDelayMs = 25;
+// A curses key (KEY_...) read while looking for a sequence: no character of one.
+constexpr int CursesKeyBeyondCharacters = 0x110000;
 
-// Sequences that terminals send for keys their terminfo entry may not list, or lists in the
-// other cursor-key mode. Without them such a key would arrive as Esc and its tail.
-struct KnownSequence {
-  const char* Bytes;
-  int Key;
-};
-// clang-format off
-const KnownSequence kCommonKeys[] = {
-    {"\033[A", KEY_UP},     {"\033OA", KEY_UP},     {"\033[B", KEY_DOWN},    {"\033OB", KEY_DOWN},
-    {"\033[C", KEY_RIGHT},  {"\033OC", KEY_RIGHT},  {"\033[D", KEY_LEFT},    {"\033OD", KEY_LEFT},
-    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[H", KEY_HOME},    {"\033OH", KEY_HOME},
-    {"\033[1~", KEY_HOME},  {"\033[7~", KEY_HOME},  {"\033[F", KEY_END},     {"\033OF", KEY_END},
-    {"\033[4~", KEY_END},   {"\033[8~", KEY_END},   {"\033[2~", KEY_IC},     {"\033[3~", KEY_DC},
-    {"\033[Z", KEY_BTAB},   {"\033OM", KEY_ENTER},  {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},
-    {"\033OR", KEY_F(3)},   {"\033OS", KEY_F(4)},   {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},
-    {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)}, {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
-    {"\033[18~", KEY_F(7)}, {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},  {"\033[21~", KEY_F(10)},
-    {"\033[23~", KEY_F(11)}, {"\033[24~", KEY_F(12)}, {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)},
-    {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},  {"\033[[E", KEY_F(5)},
-};
-// clang-format on
+// The curses key code of a key that a known sequence stands for.
+int CursesKeyFor(NamedKey key) {
+  switch (key) {
+    case NamedKey::Up: return KEY_UP;
+    case NamedKey::Down: return KEY_DOWN;
+    case NamedKey::Left: return KEY_LEFT;
+    case NamedKey::Right: return KEY_RIGHT;
+    case NamedKey::PageUp: return KEY_PPAGE;
+    case NamedKey::PageDown: return KEY_NPAGE;
+    case NamedKey::Home: return KEY_HOME;
+    case NamedKey::End: return KEY_END;
+    case NamedKey::Insert: return KEY_IC;
+    case NamedKey::Delete: return KEY_DC;
+    case NamedKey::BackTab: return KEY_BTAB;
+    case NamedKey::Enter: return KEY_ENTER;
+    case NamedKey::Backspace: return KEY_BACKSPACE;
+    case NamedKey::Other: return 0;
+    default: break;
+  }
+  return KEY_F(1) + (static_cast<int>(key) - static_cast<int>(NamedKey::F1));
+}
 
 NamedKey NamedKeyFor(int key) {
   switch (key) {
@@ -178,8 +181,10 @@ void TerminalDisplay::SetUp() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscapeDelayMs);
-  for (const KnownSequence& known : kCommonKeys)
-    if (key_defined(known.Bytes) == 0) define_key(known.Bytes, known.Key);
+  // Sequences the terminfo entry may not list, or lists in the other cursor-key mode: without
+  // them such a key would arrive as Esc and its tail.
+  for (const KnownSequence& known : KnownSequences())
+    if (key_defined(known.Bytes) == 0) define_key(known.Bytes, CursesKeyFor(known.Key));
 
   bool noColor = NoColorRequested();
   bool colors = !noColor && has_colors() && start_color() == OK;
@@ -292,22 +297,21 @@ void TerminalDisplay::WaitForInput(const sigset_t& waitMask) {
 // After Esc: when more characters came with it at once, it was a key sequence that curses
 // does not know (or Alt with a key), which is swallowed whole and ignored; a lone Esc is Esc.
 DosKey TerminalDisplay::AfterEscape() {
-  wint_t next;
-  wtimeout(stdscr, 0);
-  int got = wget_wch(stdscr, &next);
-  if (got == ERR) return {27};
-  if (got == KEY_CODE_YES && next == KEY_RESIZE) {
+  bool resized = false;
+  const platform::AfterEscape after = ReadAfterEscape([&](bool first) {
+    wtimeout(stdscr, first ? 0 : kEscapeDelayMs);
+    wint_t next;
+    const int got = wget_wch(stdscr, &next);
+    if (got == KEY_CODE_YES && next == KEY_RESIZE) resized = true;
+    // A key of its own ends a sequence; right after the Esc it is Alt with that key.
+    if (got == KEY_CODE_YES) return first && !resized ? CursesKeyBeyondCharacters : -1;
+    return got == OK ? static_cast<int>(next) : -1;
+  });
+  if (resized) {
     clearok(curscr, TRUE);
     Draw();
-    return {27};
   }
-  if (got == OK && (next == L'[' || next == L'O')) {
-    bool controlSequence = next == L'[';
-    wtimeout(stdscr, kEscapeDelayMs);
-    for (int n = 0; n < 32 && wget_wch(stdscr, &next) == OK; ++n)
-      if (!controlSequence || (next >= 0x40 && next <= 0x7E)) break;
-  }
-  return DosKeyFor(NamedKey::Other);
+  return after.What == platform::AfterEscape::Kind::Alone ? DosKey{27} : DosKeyFor(NamedKey::Other);
 }
 
 // The next key; with `untilUsable`, none once a resize has made the terminal large enough.

@@ -120,7 +120,7 @@ std::array<bool, ScreenColumns> HighlightedCells(const ConsoleState& console, in
   std::array<bool, ScreenColumns> marked{};
   auto shown = [&](int column) { return ShownCharacter(console, console.At(column, row).Ch); };
   auto inStretch = [&](int column) {
-    return console.At(column, row).Fg == HighlightColor && !LineDrawing(shown(column));
+    return console.At(column, row).Fg == role::Highlight && !LineDrawing(shown(column));
   };
   // A blank's text colour never shows, so it is whatever the last clear of the window left
   // there: after a flip the shorter line ends in blanks of the item colour. Blanks on the same

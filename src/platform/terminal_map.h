@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/colors.h"
 #include "platform/console.h"
 
 namespace platform {
@@ -25,8 +26,8 @@ enum class ColorMode {
 };
 ColorMode ColorModeFor(bool hasColors, int colors, bool noColor);
 
-// How one cell is drawn. Without colour the program's highlight colour (text colour 14) is
-// shown in reverse video; see HighlightedCells.
+// How one cell is drawn. Without colour the highlight role's colour is shown in reverse video;
+// see HighlightedCells.
 struct CellStyle {
   bool TerminalColors = true;  // the terminal's own foreground and background
   int Fg = 0, Bg = 0;          // ANSI numbers, when not TerminalColors
@@ -40,9 +41,6 @@ struct CellStyle {
 // started, which on a terminal are its own default colours.
 CellStyle StyleFor(const ConsoleState& console, const Cell& cell, bool highlighted, ColorMode mode,
                    bool startColorsAsDefault);
-
-// The text colour that marks the current list line and the key names of the hint bar.
-inline constexpr std::uint8_t HighlightColor = 14;
 
 // Without colour, which cells of a screen row are shown in reverse video: every stretch of cells
 // in the highlight colour, cut at line-drawing characters (the frame), that shows at least one

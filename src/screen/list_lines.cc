@@ -1,23 +1,12 @@
 #include "screen/list_lines.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
-#include <csignal>
-#include <cstring>
-#include <exception>
-#include <limits>
-#include <memory>
-#include <new>
-#include <thread>
+#include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/console.h"
+#include "platform/record_arena.h"
 #include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
 #include "screen/list_window.h"
@@ -54,22 +43,20 @@ const std::array<std::string_view, 23> CodeTable = {
 
 namespace {
 
-char* PadTo(char* begin, char* end, std::size_t length) {
-  const auto have = static_cast<std::size_t>(end - begin);
-  if (have >= length) return end;
-  std::memset(end, ' ', length - have);
-  return begin + length;
+void PadTo(std::string& text, std::size_t length) {
+  if (text.size() < length) text.append(length - text.size(), ' ');
 }
 
-char* PutNumber(char* out, int value) { return std::to_chars(out, out + 12, value).ptr; }
+void AppendNumber(std::string& text, int value) {
+  char digits[12];
+  text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + 12, value).ptr - digits));
+}
 
 // At least two characters: "0" in front of a single digit.
-char* PutTwoDigits(char* out, int value) {
-  if (value >= 0 && value < 10) *out++ = '0';
-  return PutNumber(out, value);
+void AppendTwoDigits(std::string& text, int value) {
+  if (value >= 0 && value < 10) text += '0';
+  AppendNumber(text, value);
 }
-
-char* Put(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
 
 // The display names for a code, run together in row order. A table holds few distinct codes, so
 // each is worked out once.
@@ -108,101 +95,29 @@ const std::string& NamesFor(std::string_view code) {
   return at->second;
 }
 
-// Lines live in one mapping made for the whole list. Its pages are brought in by a helper thread
-// that keeps ahead of the lines being made: a page brought in that way costs a fraction of the
-// fault that touching it would take, and the faults are what made building the list slow.
-struct LineStore {
-  ~LineStore();  // a run that ends before the list is freed still stops the helper
-
-  ListLine* Lines = nullptr;
-  std::size_t Capacity = 0;  // lines
-  std::size_t Used = 0;
-  std::size_t Bytes = 0;
-  std::atomic<std::size_t> Reached{0};  // bytes from the start that lines are being made in
-  std::atomic<bool> Stop{false};
-  std::thread Filler;
-};
-LineStore store;
-
-void FillAhead(char* start, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr std::size_t Step = std::size_t{256} << 10;
-  for (std::size_t from = 0; from < bytes; from += Step) {
-    if (store.Stop.load(std::memory_order_relaxed)) return;
-    // Overtaken: what lies behind the lines made so far is there already.
-    if (from + Step <= store.Reached.load(std::memory_order_relaxed)) continue;
-    // Pages that are there already, lines written in them included, are left as they are.
-    if (::madvise(start + from, std::min(Step, bytes - from), MADV_POPULATE_WRITE) != 0) return;
-  }
-#else
-  (void)start;
-  (void)bytes;
-#endif
-}
-
-void ReleaseStore() {
-  if (store.Lines == nullptr) return;
-  store.Stop.store(true, std::memory_order_relaxed);
-  if (store.Filler.joinable()) store.Filler.join();
-  std::destroy_n(store.Lines, store.Used);
-  ::munmap(store.Lines, store.Bytes);
-  store.Lines = nullptr;
-  store.Capacity = store.Used = store.Bytes = 0;
-}
-
-LineStore::~LineStore() { ReleaseStore(); }
-
-// Past the prepared room (or without it), lines are made in blocks of many, so that a list of a
-// few hundred thousand costs a few allocations rather than one a line.
-constexpr std::size_t LinesPerBlock = 4096;
-std::vector<ListLine*> blocks;
-std::size_t usedInLast = LinesPerBlock;  // lines made in blocks.back()
-
-ListLine* NewLine() {
-  if (store.Used < store.Capacity) {
-    ListLine* line = new (store.Lines + store.Used) ListLine;
-    if (++store.Used % 1024 == 0)
-      store.Reached.store(store.Used * sizeof(ListLine), std::memory_order_relaxed);
-    return line;
-  }
-  if (usedInLast == LinesPerBlock) {
-    blocks.reserve(blocks.size() + 1);
-    blocks.push_back(static_cast<ListLine*>(::operator new(sizeof(ListLine) * LinesPerBlock)));
-    usedInLast = 0;
-  }
-  ListLine* line = new (blocks.back() + usedInLast) ListLine;
-  ++usedInLast;
-  return line;
-}
+platform::RecordArena<ListLine> lines;
 
 }  // namespace
 
 std::string_view BuildLineText(const scenario::StructureEntry& entry, std::string& room) {
-  const std::string& names = NamesFor(entry.Code);
-  // Room for the longest text: owner or its padding, cell, spaces, " [", two coordinates, "]  "
-  // (at most 42 more), the names, padding up to 54 and the mark. The room only grows, so that
-  // making one line after another costs no filling of it.
-  const std::size_t longest =
-      std::max<std::size_t>(entry.Owner.size(), 8) + 42 + names.size() + 54 + YesMark.size();
-  if (room.size() < longest) room.resize(std::max<std::size_t>(longest, 256));
-  char* const begin = room.data();
-  char* out = Put(begin, entry.Owner);
-  out = PadTo(begin, out, 8);
+  // The room is reused from line to line, so making one after another allocates nothing.
+  room.assign(entry.Owner);
+  PadTo(room, 8);
   const int cell = entry.Cell;
-  out = PutNumber(out, cell);
+  AppendNumber(room, cell);
   // Signed comparisons: a negative cell gets all three spaces.
   for (int limit : {1000, 100, 10})
-    if (cell < limit) *out++ = ' ';
+    if (cell < limit) room += ' ';
   // Truncating division: the column keeps the sign of the cell.
-  out = Put(out, " [");
-  out = PutTwoDigits(out, cell % 64);
-  *out++ = ',';
-  out = PutTwoDigits(out, cell / 64);
-  out = Put(out, "]  ");
-  out = Put(out, names);
-  out = PadTo(begin, out, 54);
-  out = Put(out, entry.Rebuild ? YesMark : NoMark);
-  return {begin, static_cast<std::size_t>(out - begin)};
+  room += " [";
+  AppendTwoDigits(room, cell % 64);
+  room += ',';
+  AppendTwoDigits(room, cell / 64);
+  room += "]  ";
+  room += NamesFor(entry.Code);
+  PadTo(room, 54);
+  room += entry.Rebuild ? YesMark : NoMark;
+  return room;
 }
 
 std::string BuildLineText(const scenario::StructureEntry& entry) {
@@ -211,7 +126,7 @@ std::string BuildLineText(const scenario::StructureEntry& entry) {
 }
 
 void AppendLine(std::string_view text, std::int64_t index) {
-  ListLine* line = NewLine();
+  ListLine* line = lines.New();
   if (ListWindow.ListHead == nullptr) {
     ListWindow.ListHead = line;
     line->Prev = line;
@@ -248,46 +163,11 @@ void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
 }
 
 void PrepareLines(std::int64_t count) {
-  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t most = (std::numeric_limits<std::size_t>::max() - page) / sizeof(ListLine);
-  if (store.Lines != nullptr || count <= 0 || static_cast<std::uint64_t>(count) > most) return;
-  const std::size_t bytes =
-      (static_cast<std::size_t>(count) * sizeof(ListLine) + page - 1) / page * page;
-  void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (start == MAP_FAILED) return;  // the lines then come in blocks
-  store.Lines = static_cast<ListLine*>(start);
-  store.Capacity = static_cast<std::size_t>(count);
-  store.Bytes = bytes;
-  store.Reached.store(0, std::memory_order_relaxed);
-  store.Stop.store(false, std::memory_order_relaxed);
-  if (bytes < (std::size_t{1} << 20)) {
-    // Too little to keep a helper ahead of the lines: brought in at once, still cheaper than
-    // faulting page by page.
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(start, bytes, MADV_POPULATE_WRITE);
-#endif
-    return;
-  }
-  // The helper takes no signal: they are the main thread's to handle.
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    store.Filler = std::thread(FillAhead, static_cast<char*>(start), bytes);
-  } catch (const std::exception&) {
-    // Without the helper, building brings the pages in itself.
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (count > 0) lines.Prepare(static_cast<std::size_t>(count));
 }
 
 void FreeLines() {
-  ReleaseStore();
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    std::destroy_n(blocks[b], b + 1 == blocks.size() ? usedInLast : LinesPerBlock);
-    ::operator delete(blocks[b]);
-  }
-  blocks.clear();
-  usedInLast = LinesPerBlock;
+  lines.Clear();
   ListWindow.ListHead = nullptr;
   ListTail = nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/exits.h"
+#include "platform/colors.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/hint_bar.h"
@@ -12,12 +12,13 @@
 
 namespace screen {
 
-void ShowSelectionScreen() {
-  ListWindow.FrameColor = 14;
-  ListWindow.TitleColor = 15;
-  ListWindow.BackColor = 1;
-  ListWindow.SelectColor = 14;
-  ListWindow.ItemColor = 15;
+bool ShowSelectionScreen() {
+  namespace role = platform::role;
+  ListWindow.FrameColor = role::Frame;
+  ListWindow.TitleColor = role::Title;
+  ListWindow.BackColor = role::ListBackground;
+  ListWindow.SelectColor = role::SelectedLine;
+  ListWindow.ItemColor = role::OtherLine;
   InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
   PrepareLines(scenario::StructureCount());
   std::string room;
@@ -26,7 +27,7 @@ void ShowSelectionScreen() {
   HideCursor();
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
   DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
-              15, 1, 14);
+              role::HintText, role::HintBackground, role::HintKey);
   std::int64_t chosen = 0;
   try {
     chosen = ChooseLine();
@@ -37,8 +38,7 @@ void ShowSelectionScreen() {
   }
   FreeLines();
   ShowCursor();
-  if (chosen != 0) return;
-  driver::LeaveUnchanged();
+  return chosen != 0;
 }
 
 }  // namespace screen

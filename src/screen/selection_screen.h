@@ -3,8 +3,9 @@
 
 namespace screen {
 
-// Returns when the user accepts with Enter on a non-empty list; otherwise leaves the run
-// without changes.
-void ShowSelectionScreen();
+// Shows the list and runs the key loop. True when the user accepted with Enter on a non-empty
+// list (the Rebuild flags are then final); false after Esc, or on an empty list, when the run
+// leaves without changes.
+bool ShowSelectionScreen();
 
 }  // namespace screen

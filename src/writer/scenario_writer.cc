@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string>
 
-#include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
 #include "platform/text_file.h"
@@ -29,11 +28,11 @@ std::int64_t CountRebuilds() {
   return count;
 }
 
-void WriteBanner(std::int64_t rebuildCount) {
+void WriteBanner(std::int64_t rebuildCount, std::string_view homePage) {
   WriteLine(OutFile, "; !");
   WriteLine(OutFile, "; ! This file has been processed by Fortix v1.00                 ");
   WriteLine(OutFile, "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
-  WriteLine(OutFile, std::string("; ! Get your copy of Fortix at: ") + driver::HomePage);
+  WriteLine(OutFile, "; ! Get your copy of Fortix at: " + std::string(homePage));
   WriteLine(OutFile, "; !");
 }
 
@@ -70,8 +69,7 @@ bool IsOldBaseHeader(std::string_view line) {
   return scenario::IsSectionHeader(line, scenario::BaseHeader);
 }
 
-void WriteScenario() {
-  driver::RestoreScreen();
+void WriteScenario(std::string_view homePage) {
   WriteLine("Updating....");
   WriteLine();
   platform::Reset(InFile);
@@ -79,7 +77,7 @@ void WriteScenario() {
   platform::RequireUnchanged(InFile, "while the list was shown");
   platform::Rewrite(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
   const std::int64_t rebuildCount = CountRebuilds();
-  WriteBanner(rebuildCount);
+  WriteBanner(rebuildCount, homePage);
 
   // The lines before the old section.
   std::string held;
@@ -121,7 +119,6 @@ void WriteScenario() {
   WriteLine("Changes have been written to the ini-file.");
   WriteLine("A backup can be found as a .BAK file");
   WriteLine();
-  driver::ShowFarewell();
 }
 
 }  // namespace writer

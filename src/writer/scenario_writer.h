@@ -15,7 +15,8 @@ inline constexpr std::string_view BannerMark = "; !";
 // section header; a line that only mentions the section is copied.
 bool IsOldBaseHeader(std::string_view line);
 
-// Restores the screen, writes the new scenario and shows the farewell text.
-void WriteScenario();
+// Writes the new scenario, its banner naming `homePage`, and says so on the console, which the
+// caller has restored to plain output; the farewell text is the caller's.
+void WriteScenario(std::string_view homePage);
 
 }  // namespace writer

@@ -39,7 +39,7 @@ class ChangedBackup : public testing_support::ProgramStateTest {
           if (read == 0 && meddle) meddle();
         }));
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
-    platform::RunEnded end{0, ""};
+    platform::RunEnded end;
     try {
       driver::RunSequence({Ini()});
     } catch (const platform::RunEnded& e) {

@@ -288,7 +288,7 @@ std::string Rewrite(std::string_view bytes) {
   platform::Assign(scenario::InFile, folder.Backup);
   platform::Assign(scenario::OutFile, folder.Scenario);
   try {
-    writer::WriteScenario();
+    writer::WriteScenario(FORTIX_HOMEPAGE);
   } catch (const platform::RunEnded& end) {
     UnexpectedEnd(end);
   }

@@ -50,7 +50,7 @@ class WriterTest : public testing_support::ProgramStateTest {
     platform::Assign(scenario::InFile, scenario::BackupName);
     platform::Assign(scenario::OutFile, scenario::ScenarioName);
     for (const auto& s : table) scenario::StructureTable.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
-    writer::WriteScenario();
+    writer::WriteScenario(FORTIX_HOMEPAGE);
     EXPECT_EQ(ReadFile(scenario::BackupName), backup) << "the backup is only read";
     return ReadFile(scenario::ScenarioName);
   }
@@ -154,7 +154,7 @@ TEST_F(WriterTest, KeepsThePermissionBitsOfTheScenario) {
   ASSERT_EQ(::chmod(scenario::BackupName.c_str(), 0640), 0);
   platform::Assign(scenario::InFile, scenario::BackupName);
   platform::Assign(scenario::OutFile, scenario::ScenarioName);
-  writer::WriteScenario();
+  writer::WriteScenario(FORTIX_HOMEPAGE);
   struct stat st;
   ASSERT_EQ(::stat(scenario::ScenarioName.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -169,7 +169,7 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
   platform::Assign(scenario::InFile, scenario::BackupName);
   platform::Assign(scenario::OutFile, scenario::ScenarioName);
   try {
-    writer::WriteScenario();
+    writer::WriteScenario(FORTIX_HOMEPAGE);
     FAIL() << "the rewrite must not succeed";
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.ExitCode, 5);
@@ -180,10 +180,9 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
   EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"})) << "no temporary left";
 }
 
-TEST_F(WriterTest, TellsTheUserOnTheRestoredScreen) {
+TEST_F(WriterTest, TellsTheUserOnTheConsole) {
   Rewrite("[Base]\r\n", {});
-  const std::string& shown = platform::TranscriptSinceClear();
-  EXPECT_EQ(shown.substr(0, shown.find("Thank you")),
+  EXPECT_EQ(platform::TranscriptSinceClear(),
             "Updating....\n\nChanges have been written to the ini-file.\n"
             "A backup can be found as a .BAK file\n\n");
 }
