@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/codepage.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"

@@ -1,5 +1,6 @@
 #include "platform/fatal_signals.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,12 +172,16 @@ void SetTerminalRestore(int modeFd, const termios& mode, int outFd, std::string_
 
 void ClearTerminalRestore() { restoreInUse = -1; }
 
+static_assert(sizeof(sigset_t) <= 256, "HoldSignals keeps the signal mask in its room");
+
 HoldSignals::HoldSignals() {
   const sigset_t stop = StopSet();
-  ::pthread_sigmask(SIG_BLOCK, &stop, &before_);
+  ::pthread_sigmask(SIG_BLOCK, &stop, reinterpret_cast<sigset_t*>(before_));
 }
 
-HoldSignals::~HoldSignals() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+HoldSignals::~HoldSignals() {
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(before_), nullptr);
+}
 
 void HangUp() {
   if (hangUpHandled) ::raise(SIGHUP);

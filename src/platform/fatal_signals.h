@@ -7,10 +7,11 @@
 // file-size limit fails like a write to a full disk.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
+
+#include "platform/hold_signals.h"
 
 namespace platform {
 
@@ -29,19 +30,6 @@ void ClearTerminalRestore();
 // The text the handler writes: "Fortix: stopped by SIGTERM." and so on, with a line end.
 // Exposed for tests.
 const char* FatalSignalMessage(int signal);
-
-// While one lives, the signals that stop the run wait: a file moved and what the report says
-// about it change together, never one without the other.
-class HoldSignals {
- public:
-  HoldSignals();
-  ~HoldSignals();
-  HoldSignals(const HoldSignals&) = delete;
-  HoldSignals& operator=(const HoldSignals&) = delete;
-
- private:
-  sigset_t before_;
-};
 
 // The terminal has gone away, found by a read that fails or ends: the run ends exactly as the
 // hang-up signal ends it, whichever of the two comes first. Returns only when the hang-up

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/fatal_signals.h"
+#include "platform/hold_signals.h"
 #include "platform/write_all.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/early_flush.h"
-#include "platform/fatal_signals.h"
+#include "platform/hold_signals.h"
 #include "platform/page_memory.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
