@@ -115,16 +115,15 @@ add_case() {
   printf '%05d\t%s\t%s\t%s\t%s\t%s\n' "$id" "$1" "$2" "$3" "$4" "$5" >>"$cases"
   id=$((id + 1))
 }
-# The hostile files are copied with varying permission bits, which a rewrite keeps.
+# The hostile files are copied with varying permission bits, which a rewrite keeps; the mode goes
+# with the seed, whatever else is run.
 modes=(644 600 640 664 444 755)
-n=0
 for entry in "${inputs[@]}"; do
   label=${entry%%$'\t'*}
   file=${entry#*$'\t'}
   mode=644
-  [[ $label == make_hostile* ]] && mode=${modes[n % ${#modes[@]}]}
+  [[ $label == make_hostile* ]] && mode=${modes[${label#make_hostile } % ${#modes[@]}]}
   for script in "${scripts[@]}"; do add_case "$label" "$file" "$script" "$mode" "scen.ini"; done
-  n=$((n + 1))
 done
 for f in "${corpus[@]}"; do
   add_case "corpus ${f##*/}, named without .ini" "$f" enter 644 "scen"
