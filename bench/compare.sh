@@ -2,7 +2,7 @@
 # Whole-run benchmark: an accepted run of Fortix on generated scenarios against the floor of one
 # read and one durable write of the same file, measured side by side.
 #
-#   bench/compare.sh [--runs N] [--sizes "1 10 100"] [--stages]
+#   bench/compare.sh [--runs N] [--sizes "1 10 100"] [--stages] [--against OTHER_FORTIX]
 #
 # For each size (in MB) a deterministic scenario is generated; each run gets a fresh copy of it and
 # times `printf '\r' | fortix big.ini` and `dd if=big.ini of=copy bs=1M conv=fsync`. The table gives
@@ -10,18 +10,23 @@
 # per MB. --stages also runs the per-stage benchmarks of fortix_bench. Extra CMake arguments can be
 # passed in FORTIX_BENCH_CMAKE_ARGS; the build goes to FORTIX_BENCH_BUILD (build-bench).
 # FORTIX_BENCH_FORTIX names another fortix binary to measure instead (an older build, say).
+# --against OTHER_FORTIX measures that binary too, each run beside the others, and adds its
+# ratio and the change from it: how a change is checked for speed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
 sizes="1 10 100"
 stages=0
+against=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --stages) stages=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--sizes \"1 10 100\"] [--stages]" >&2; exit 2 ;;
+    --against) against=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: $0 [--runs N] [--sizes \"1 10 100\"] [--stages] [--against OTHER_FORTIX]" >&2
+       exit 2 ;;
   esac
 done
 
@@ -73,11 +78,12 @@ peak() {
 }
 
 run_fortix() { printf '\r' | "$fortix" big.ini >/dev/null; }
+run_other() { printf '\r' | "$against" big.ini >/dev/null; }
 run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 peak_fortix() { printf '\r' | peak "$fortix" big.ini; }
 peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
-declare -A ft fm dt dm lines structures
+declare -A ft fm dt dm ot lines structures
 cd "$work"
 for mb in $sizes; do
   "$generate" "${mb}M" "source.ini" 2>/dev/null
@@ -85,6 +91,7 @@ for mb in $sizes; do
   structures[$mb]=$(awk '/^\[/ { s = toupper($0) == "[STRUCTURES]\r"; next } s && length($0) > 1 && !/^;/' source.ini | wc -l)
   : >"$work/f.txt"
   : >"$work/d.txt"
+  : >"$work/o.txt"
   for ((i = 0; i < runs; i++)); do
     rm -f big.ini big.bak copy
     cp source.ini big.ini
@@ -93,6 +100,11 @@ for mb in $sizes; do
     rm -f big.ini big.bak copy
     cp source.ini big.ini
     timed run_dd >>"$work/d.txt"
+    if [[ -n "$against" ]]; then
+      rm -f big.ini big.bak copy
+      cp source.ini big.ini
+      timed run_other >>"$work/o.txt"
+    fi
   done
   : >"$work/fm.txt"
   : >"$work/dm.txt"
@@ -108,6 +120,7 @@ for mb in $sizes; do
   fm[$mb]=$(median <"$work/fm.txt")
   dt[$mb]=$(median <"$work/d.txt")
   dm[$mb]=$(median <"$work/dm.txt")
+  [[ -n "$against" ]] && ot[$mb]=$(median <"$work/o.txt")
   rm -f big.ini big.bak copy source.ini
 done
 
@@ -122,6 +135,18 @@ for mb in $sizes; do
     printf "| %d MB | %d | %d | %.3f s | %.3f s | %.2f | %.1f MB | %.1f MB |\n",
            mb, l, s, f / 1e6, d / 1e6, f / d, fr / 1024, dr / 1024 }'
 done
+if [[ -n "$against" ]]; then
+  echo
+  echo "Against $against, measured beside it"
+  echo
+  echo "| Size | This Fortix | Other | This ratio | Other ratio | Change |"
+  echo "|---:|---:|---:|---:|---:|---:|"
+  for mb in $sizes; do
+    awk -v mb="$mb" -v f="${ft[$mb]}" -v o="${ot[$mb]}" -v d="${dt[$mb]}" 'BEGIN {
+      printf "| %d MB | %.3f s | %.3f s | %.2f | %.2f | %+.1f %% |\n",
+             mb, f / 1e6, o / 1e6, f / d, o / d, (f / o - 1) * 100 }'
+  done
+fi
 echo
 echo "Scaling: time per MB"
 echo
