@@ -16,27 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "random.h"
+
 namespace {
 
 using namespace std::literals;
 
-// splitmix64, as in make_scenario, from the seed instead of a fixed start.
-struct Random {
-  std::uint64_t State;
-  std::uint64_t Next() {
-    std::uint64_t z = (State += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-  // True with a chance of percent in a hundred.
-  bool Chance(unsigned percent) { return Below(100) < percent; }
-  template <typename T, std::size_t N>
-  const T& Pick(const T (&items)[N]) {
-    return items[Below(N)];
-  }
-};
 
 constexpr const char* Sides[] = {"GoodGuy", "BadGuy",   "Neutral", "Special", "Multi1",
                                  "Multi4",  "Renegade", "Blue",    "Red"};

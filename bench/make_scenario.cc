@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "random.h"
+
 namespace {
 
 constexpr double ReferenceSize = 100.0 * 1024 * 1024;
@@ -31,21 +33,6 @@ constexpr double TerrainLines = 250'000;
 
 constexpr int MapCells = 64 * 64;
 
-// splitmix64: the same sequence on every machine, so every run measures the same file.
-struct Random {
-  std::uint64_t State = 0x5EED'F0A7'1C5Eu;
-  std::uint64_t Next() {
-    std::uint64_t z = (State += 0x9E3779B97F4A7C15u);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-  }
-  unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-  template <std::size_t N>
-  const char* Pick(const char* const (&items)[N]) {
-    return items[Below(N)];
-  }
-};
 
 constexpr const char* StructureCodes[] = {
     "TMPL", "EYE",  "WEAP", "GTWR", "ATWR", "OBLI", "GUN",  "FACT", "PROC", "SILO", "HPAD", "HQ",
