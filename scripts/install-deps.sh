@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --tests, testing) Fortix needs, when
-# they are missing. Uses sudo when not run as root.
+# they are missing. --windows adds what the Windows cross build and its tests under wine need
+# (cmake/mingw-w64-x86_64.cmake). Uses sudo when not run as root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libncurses-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev strace)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev strace) ;;
+    # The posix thread model has std::thread; googletest is the source that the cross build
+    # compiles GoogleTest from (Debian has no MinGW build of it). wine64 alone runs the 64-bit
+    # test programs; wine's recommends (graphics, sound, fonts) serve no console program.
+    --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
+    *) echo "usage: $0 [--tests] [--windows]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

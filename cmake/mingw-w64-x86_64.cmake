@@ -1,0 +1,33 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (scripts/install-deps.sh --windows):
+#   cmake -G Ninja -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# Tests then run under wine through CMAKE_CROSSCOMPILING_EMULATOR.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(FORTIX_MINGW_TRIPLE x86_64-w64-mingw32)
+# The posix thread model: std::thread, std::mutex and std::condition_variable exist only there
+# (GCC 12's win32 model lacks them); winpthreads comes with it, linked in by -static below.
+set(CMAKE_C_COMPILER ${FORTIX_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${FORTIX_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${FORTIX_MINGW_TRIPLE}-windres)
+
+# Headers and libraries from the target's tree only, tools from the host's.
+set(CMAKE_FIND_ROOT_PATH /usr/${FORTIX_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One .exe that needs no DLL beside it: libstdc++, libgcc and winpthreads are linked in, and
+# what is left to load is Windows' own (KERNEL32.dll and msvcrt.dll, the C run-time that
+# Debian's MinGW-w64 and its libstdc++ are built for).
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# wine runs the test executables for ctest and for gtest_discover_tests. Quiet: no debug
+# channels (and no hint that the 32-bit wine is missing), and no offer to install Mono or Gecko
+# when a new prefix is made. WINEPREFIX is left to the environment.
+find_program(FORTIX_WINE wine)
+if(FORTIX_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      /usr/bin/env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${FORTIX_WINE})
+endif()
