@@ -38,6 +38,10 @@ bool HaveTerminalBackEnd();
 // Keys from standard input, one byte per key code; end of input is Esc.
 std::unique_ptr<Display> MakePlainDisplay();
 
+// The standard streams as the run needs them, before anything else: open (a closed one would
+// hand its number to the scenario), in binary, and a closed pipe a failed write, not an end.
+void PrepareStandardStreams();
+
 // Keys from a string, nothing shown or streamed; past the end every read gives Esc. The display
 // in use before StartPlatform, and the one tests drive the key loop with.
 std::unique_ptr<Display> MakeScriptedDisplay(std::string keys);

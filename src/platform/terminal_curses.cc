@@ -20,6 +20,7 @@
 #include "platform/display.h"
 #include "platform/escape_sequence.h"
 #include "platform/fatal_signals.h"
+#include "platform/terminal_restore_posix.h"
 #include "platform/keyboard.h"
 #include "platform/provide_curses.h"
 #include "platform/terminal_map.h"

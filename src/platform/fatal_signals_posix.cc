@@ -1,4 +1,5 @@
 #include "platform/fatal_signals.h"
+#include "platform/terminal_restore_posix.h"
 
 #include <signal.h>
 #include <unistd.h>
