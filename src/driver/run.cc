@@ -59,7 +59,10 @@ void ResetProgramState() {
 }
 
 int RunProgram(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+}
+
+int RunProgram(const std::vector<std::string>& arguments) {
   // Before the platform starts: the text is printed as it is, the terminal is never taken
   // over, and no file is looked at.
   if (std::optional<std::string> text = InformationRequested(arguments)) {

@@ -9,6 +9,7 @@ namespace driver {
 // The whole program: starts the platform, runs the sequence, restores the terminal, prints the
 // report of an abrupt end to standard error, and returns the exit code.
 int RunProgram(int argc, char** argv);
+int RunProgram(const std::vector<std::string>& arguments);
 
 // The sequence itself, from the glyph loads to the rewrite; ends by throwing platform::RunEnded
 // or returns after a completed rewrite. The platform must be started.

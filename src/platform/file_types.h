@@ -19,16 +19,20 @@ struct FileHandle {
 
 // What tells a file's contents apart from what they were at another look: a file changed or
 // replaced in between differs in at least one of these. Volume and File name the file itself
-// (device and inode; volume serial and file index).
+// (device and inode; volume serial and file index). A Volume of 0 is one the system could not
+// tell (wine gives 0 for a file opened before a rename); it then goes by the file alone.
 struct FileIdentity {
   std::uint64_t Volume = 0;
   std::uint64_t File = 0;
   FileOffset Size = -1;
   std::int64_t ModifiedNs = 0;
   std::int64_t ChangedNs = 0;
-  bool operator==(const FileIdentity&) const = default;
   bool SameFileAs(const FileIdentity& other) const {
-    return Volume == other.Volume && File == other.File;
+    return (Volume == other.Volume || Volume == 0 || other.Volume == 0) && File == other.File;
+  }
+  bool operator==(const FileIdentity& other) const {
+    return SameFileAs(other) && Size == other.Size && ModifiedNs == other.ModifiedNs &&
+           ChangedNs == other.ChangedNs;
   }
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/hold_signals.h"
+#include "platform/sys.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -107,7 +108,7 @@ void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
     bool console = op == FileOp::ConsoleWrite || op == FileOp::KeyRead;
     report.append(console ? " (" : " ").append(fileName).append(console ? ")" : "");
   }
-  if (errnoValue != 0) report.append(": ").append(std::strerror(errnoValue));
+  if (errnoValue != 0) report.append(": ").append(sys::ErrorText(errnoValue));
   report += '\n';
   EndWith(number, std::move(report));
 }
@@ -148,7 +149,9 @@ int ErrorNumber(int errnoValue, FileOp op) {
     case ENOMEM: return 8;
     case EXDEV: return 17;
     case ENOSPC:
+#ifdef EDQUOT  // no disk quotas on Windows
     case EDQUOT:
+#endif
     case EFBIG: return 101;
   }
   // EIO and whatever else: a failed transfer is a disk error in its direction (close reports

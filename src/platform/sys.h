@@ -83,6 +83,8 @@ std::size_t NameLimit();
 // Bits that differ from process to process and from moment to moment, to make names no other
 // process makes.
 std::uint64_t UniqueSeed();
+// What an errno value means, in words, for the run-time report.
+std::string ErrorText(int errnoValue);
 
 // --- Test hooks. ---
 

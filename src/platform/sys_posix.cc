@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <utility>
@@ -160,6 +161,8 @@ std::size_t FileNameStart(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
 }
+
+std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
 
 std::size_t PathLimit() { return PATH_MAX; }
 std::size_t NameLimit() { return NAME_MAX; }

@@ -41,7 +41,12 @@ std::string TempNameFor(const std::string& name) {
   const std::size_t baseStart = sys::FileNameStart(name);
   std::string temp = name.substr(0, baseStart);
   temp += '.';
-  temp.append(name, baseStart, maxBase);
+  // Cut to fit, but never inside a character of a UTF-8 name.
+  std::size_t cut = std::min(maxBase, name.size() - baseStart);
+  while (cut > 0 && baseStart + cut < name.size() &&
+         (static_cast<unsigned char>(name[baseStart + cut]) & 0xC0) == 0x80)
+    --cut;
+  temp.append(name, baseStart, cut);
   temp += ".fortix-";
   std::uint64_t r = NextRandom();
   for (int i = 0; i < 6; ++i, r /= 62) temp += kDigits[r % 62];

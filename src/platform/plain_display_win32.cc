@@ -1,0 +1,122 @@
+// Plain mode on Windows: keys from standard input, one byte each, in binary; or from a console
+// when only the output is redirected, its key events turned into DOS key codes.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/display.h"
+#include "platform/fatal_signals.h"
+#include "platform/keyboard.h"
+#include "platform/run_end.h"
+
+namespace platform {
+namespace {
+
+class PlainDisplay final : public Display {
+ public:
+  PlainDisplay() : input_(GetStdHandle(STD_INPUT_HANDLE)) {
+    if (GetConsoleMode(input_, &savedMode_) && SetConsoleMode(input_, 0)) fromConsole_ = true;
+  }
+  ~PlainDisplay() override { Stop(""); }
+
+  void Show(const ConsoleState&) override {}
+  int ReadKey() override {
+    if (nextCode_ >= 0) return std::exchange(nextCode_, -1);
+    return fromConsole_ ? ConsoleKey() : StreamByte();
+  }
+  void Stop(const std::string&) override {
+    if (!fromConsole_) return;
+    fromConsole_ = false;
+    SetConsoleMode(input_, savedMode_);
+  }
+  bool StreamsTranscript() const override { return true; }
+
+ private:
+  // The next byte of a pipe or a file; its end (or a closed stream) counts as Esc.
+  int StreamByte() {
+    while (!ended_) {
+      unsigned char byte;
+      DWORD got = 0;
+      if (ReadFile(input_, &byte, 1, &got, nullptr)) {
+        if (got == 1) return byte;
+        ended_ = true;
+        break;
+      }
+      const DWORD error = GetLastError();
+      if (error == ERROR_OPERATION_ABORTED) {  // woken for a Ctrl-Break
+        CheckBreak();
+        continue;
+      }
+      if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF &&
+          error != ERROR_INVALID_HANDLE) {
+        errno = EIO;
+        RunTimeError(EIO, FileOp::KeyRead, "standard input");
+      }
+      ended_ = true;
+    }
+    return 27;
+  }
+
+  // The next key of the console, as a DOS key code: characters as they are, Enter as 13, the
+  // cursor and paging keys as 0 and their scan code, every other key as one the list ignores.
+  int ConsoleKey() {
+    for (;;) {
+      CheckBreak();
+      if (WaitForSingleObject(input_, 50) != WAIT_OBJECT_0) continue;
+      INPUT_RECORD record;
+      DWORD got = 0;
+      if (!ReadConsoleInputW(input_, &record, 1, &got) || got == 0) {
+        HangUp();  // the console has gone away
+        return 27;
+      }
+      if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+      const wchar_t c = key.uChar.UnicodeChar;
+      if (c == 3) {
+        RequestBreak();
+        CheckBreak();
+      }
+      if (c == L'\r' || c == L'\n') return 13;
+      if (key.wVirtualKeyCode == VK_ESCAPE) return 27;
+      if (c >= 1 && c < 128) return c;
+      switch (key.wVirtualKeyCode) {
+        case VK_UP: return Extended(72);
+        case VK_DOWN: return Extended(80);
+        case VK_PRIOR: return Extended(73);
+        case VK_NEXT: return Extended(81);
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+          continue;  // a modifier comes with the key it modifies
+      }
+      return Extended(0);
+    }
+  }
+
+  int Extended(int scan) {
+    nextCode_ = scan;
+    return 0;
+  }
+
+  HANDLE input_;
+  DWORD savedMode_ = 0;
+  bool fromConsole_ = false;
+  bool ended_ = false;
+  int nextCode_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> MakePlainDisplay() { return std::make_unique<PlainDisplay>(); }
+
+void PrepareStandardStreams() {
+  // Every byte as it is: no CR added before a LF, no end at a Ctrl-Z.
+  for (FILE* stream : {stdin, stdout, stderr}) _setmode(_fileno(stream), _O_BINARY);
+}
+
+}  // namespace platform

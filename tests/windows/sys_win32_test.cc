@@ -1,0 +1,269 @@
+// The Windows file layer on its own, built for Windows and run under wine (or on Windows): the
+// same guarantees as on POSIX, in Windows' own terms.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "platform/sys.h"
+#include "platform/text_file.h"
+#include "platform/utf16.h"
+
+namespace platform::sys {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WindowsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("fortix-win-" + std::to_string(GetCurrentProcessId()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    ClearFaultPlan();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  // A name in the test's folder, as the program spells names: UTF-8.
+  std::string Path(const std::string& name) const {
+    return Utf8FromWide((dir_ / WideFromUtf8(name)).wstring());
+  }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / WideFromUtf8(name), std::ios::binary) << bytes;
+  }
+  std::string Slurp(const std::string& name) const {
+    std::ifstream in(dir_ / WideFromUtf8(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool Exists(const std::string& name) const { return fs::exists(dir_ / WideFromUtf8(name)); }
+
+  fs::path dir_;
+};
+
+TEST_F(WindowsFiles, CreateNewNeverOpensAnExistingFile) {
+  Put("there.ini", "kept");
+  FileHandle file = CreateNew(Path("there.ini").c_str());
+  EXPECT_FALSE(file.Open());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Slurp("there.ini"), "kept");
+  file = CreateNew(Path("new.ini").c_str());
+  ASSERT_TRUE(file.Open());
+  EXPECT_EQ(Write(file, "a\r\nb", 4), 4);
+  EXPECT_EQ(Flush(file), 0);
+  EXPECT_EQ(Close(file), 0);
+  EXPECT_EQ(Slurp("new.ini"), "a\r\nb") << "binary: no CR added, no end at a Ctrl-Z";
+}
+
+TEST_F(WindowsFiles, RenameNeverReplaces) {
+  Put("a.ini", "A");
+  Put("b.ini", "B");
+  EXPECT_EQ(RenameNoReplace(Path("a.ini").c_str(), Path("b.ini").c_str()), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(Slurp("a.ini"), "A");
+  EXPECT_EQ(Slurp("b.ini"), "B");
+  EXPECT_EQ(RenameNoReplace(Path("a.ini").c_str(), Path("c.ini").c_str()), 0);
+  EXPECT_FALSE(Exists("a.ini"));
+  EXPECT_EQ(Slurp("c.ini"), "A");
+}
+
+TEST_F(WindowsFiles, IdentityTellsFilesApartAndStaysWhileUnchanged) {
+  Put("one.ini", "1");
+  Put("two.ini", "2");
+  FileHandle one = OpenForReading(Path("one.ini").c_str());
+  ASSERT_TRUE(one.Open());
+  FileStatus first, again, byName, other;
+  ASSERT_EQ(Status(one, first), 0);
+  char byte;
+  EXPECT_EQ(Read(one, &byte, 1), 1);
+  EXPECT_EQ(ReadAt(one, &byte, 1, 0), 1);
+  ASSERT_EQ(Status(one, again), 0);
+  EXPECT_EQ(first.Kind, FileKind::Regular);
+  EXPECT_TRUE(first.Identity == again.Identity) << "reading changes nothing";
+  ASSERT_EQ(StatusOf(Path("one.ini").c_str(), byName), 0);
+  EXPECT_TRUE(byName.Identity.SameFileAs(first.Identity)) << "the name names the open file";
+  ASSERT_EQ(StatusOf(Path("two.ini").c_str(), other), 0);
+  EXPECT_FALSE(other.Identity.SameFileAs(first.Identity));
+  EXPECT_EQ(first.Identity.Size, 1);
+  // A hard link is the same file under another name.
+  ASSERT_TRUE(CreateHardLinkW(WideFromUtf8(Path("link.ini")).c_str(),
+                              WideFromUtf8(Path("one.ini")).c_str(), nullptr));
+  FileStatus link;
+  ASSERT_EQ(StatusOf(Path("link.ini").c_str(), link), 0);
+  EXPECT_TRUE(link.Identity.SameFileAs(first.Identity));
+  // Rewritten in place, it is not as it was.
+  Put("one.ini", "changed");
+  ASSERT_EQ(Status(one, again), 0);
+  EXPECT_FALSE(first.Identity == again.Identity);
+  EXPECT_EQ(Close(one), 0);
+}
+
+TEST_F(WindowsFiles, AReadAtAnOffsetLeavesThePosition) {
+  Put("f.ini", "abcdef");
+  FileHandle file = OpenForReading(Path("f.ini").c_str());
+  ASSERT_TRUE(file.Open());
+  char buffer[3] = {};
+  EXPECT_EQ(Read(file, buffer, 2), 2);
+  EXPECT_EQ(ReadAt(file, buffer, 3, 3), 3);
+  EXPECT_EQ(std::string(buffer, 3), "def");
+  EXPECT_EQ(Read(file, buffer, 2), 2);
+  EXPECT_EQ(std::string(buffer, 2), "cd") << "the next read goes on where the last one ended";
+  Close(file);
+}
+
+TEST_F(WindowsFiles, OneRunHoldsTheLockAndAHeldFileCanStillBeRenamed) {
+  Put("scen.ini", "scenario");
+  FileHandle held = OpenForReading(Path("scen.ini").c_str());
+  ASSERT_TRUE(held.Open());
+  ASSERT_EQ(LockExclusive(held), 0);
+  // Another open of the file (another run) cannot take the lock.
+  FileHandle second = OpenForReading(Path("scen.ini").c_str());
+  ASSERT_TRUE(second.Open());
+  EXPECT_EQ(LockExclusive(second), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  Close(second);
+  // The run renames the file it holds and reads on through its handle.
+  EXPECT_EQ(RenameNoReplace(Path("scen.ini").c_str(), Path("scen.bak").c_str()), 0);
+  char text[8];
+  EXPECT_EQ(ReadAt(held, text, 8, 0), 8);
+  EXPECT_EQ(std::string(text, 8), "scenario");
+  Close(held);
+}
+
+TEST_F(WindowsFiles, ASharingViolationIsWaitedOutAndThenReported) {
+  Put("busy.ini", "x");
+  // Another program holds the file without letting it be deleted or renamed, for a moment.
+  HANDLE other = CreateFileW(WideFromUtf8(Path("busy.ini")).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  std::thread letGo([other] {
+    Sleep(200);
+    CloseHandle(other);
+  });
+  EXPECT_EQ(RenameNoReplace(Path("busy.ini").c_str(), Path("moved.ini").c_str()), 0)
+      << "tried again until the other program let go";
+  letGo.join();
+  EXPECT_EQ(Slurp("moved.ini"), "x");
+
+  // One that does not let go is reported as a file in use.
+  HANDLE holder = CreateFileW(WideFromUtf8(Path("moved.ini")).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(RenameNoReplace(Path("moved.ini").c_str(), Path("again.ini").c_str()), -1);
+  EXPECT_EQ(errno, EBUSY);
+  EXPECT_EQ(ErrorText(EBUSY), "The file is in use by another program");
+  CloseHandle(holder);
+}
+
+TEST_F(WindowsFiles, ReservedDeviceNamesAreFilesThatDoNotExist) {
+  for (const char* name : {"CON", "con.ini", "NUL", "nul.ini", "AUX.txt", "PRN", "COM1", "com9.ini",
+                           "LPT1.ini", "lpt3"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(OpenForReading(Path(name).c_str()).Open());
+    EXPECT_EQ(errno, ENOENT);
+    FileStatus status;
+    EXPECT_EQ(StatusOf(name, status), -1);
+    EXPECT_EQ(errno, ENOENT);
+  }
+  // Names that only look alike are ordinary files.
+  for (const char* name : {"CONSOLE.ini", "com10.ini", "lpt.ini", "nul_.ini"}) {
+    SCOPED_TRACE(name);
+    Put(name, "ok");
+    FileHandle file = OpenForReading(Path(name).c_str());
+    EXPECT_TRUE(file.Open());
+    if (file.Open()) Close(file);
+  }
+}
+
+TEST_F(WindowsFiles, NamesBeyondASCIIGoWhole) {
+  const std::string name = "kaart-\xC3\xB6-\xE2\x82\xAC.ini";  // kaart-ö-€.ini
+  Put(name, "Player=Blue\r\n");
+  platform::TextFile file;
+  platform::Assign(file, Path(name));
+  platform::Reset(file);
+  std::string line;
+  platform::ReadLine(file, line);
+  EXPECT_EQ(line, "Player=Blue");
+  platform::Close(file);
+  EXPECT_EQ(RenameNoReplace(Path(name).c_str(), Path("\xE6\x97\xA5\xE6\x9C\xAC.bak").c_str()), 0);
+  EXPECT_TRUE(Exists("\xE6\x97\xA5\xE6\x9C\xAC.bak"));  // 日本.bak
+}
+
+TEST_F(WindowsFiles, ARewriteKeepsTheAttributesAndAReadOnlyBackupCanGo) {
+  Put("scen.ini", "old\r\n");
+  const std::wstring wide = WideFromUtf8(Path("scen.ini"));
+  ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  platform::TextFile in, out;
+  platform::Assign(in, Path("scen.ini"));
+  platform::Reset(in);
+  platform::Assign(out, Path("new.ini"));
+  platform::Rewrite(out, &in);
+  platform::WriteLine(out, "new");
+  platform::Close(out);
+  platform::Close(in);
+  const DWORD kept = GetFileAttributesW(WideFromUtf8(Path("new.ini")).c_str());
+  EXPECT_NE(kept & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_NE(kept & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(Slurp("new.ini"), "new\r\n");
+  // An older backup that is read-only is deleted as on POSIX, where only the folder decides.
+  EXPECT_EQ(Delete(Path("scen.ini").c_str()), 0);
+  EXPECT_FALSE(Exists("scen.ini"));
+}
+
+TEST_F(WindowsFiles, FileNamesStartAfterEitherSeparatorOrADrive) {
+  EXPECT_EQ(FileNameStart("scen.ini"), 0u);
+  EXPECT_EQ(FileNameStart("maps\\scen.ini"), 5u);
+  EXPECT_EQ(FileNameStart("maps/scen.ini"), 5u);
+  EXPECT_EQ(FileNameStart("C:scen.ini"), 2u);
+  EXPECT_EQ(FileNameStart("C:\\maps.ini\\ab"), 12u);
+}
+
+}  // namespace
+}  // namespace platform::sys
+
+namespace platform {
+namespace {
+
+// The file layer as a run uses it: held, renamed to its backup, read by the passes, and still
+// as it was when the rewrite is about to be made from it.
+TEST(WindowsHeldFile, ReadAndRenamedItIsStillUnchanged) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("fortix-held-" + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(dir);
+  const std::string scen = Utf8FromWide((dir / L"scen.ini").wstring());
+  const std::string bak = Utf8FromWide((dir / L"scen.bak").wstring());
+  std::ofstream(dir / L"scen.ini", std::ios::binary) << "[Basic]\r\nPlayer=Blue\r\n\x1a";
+  TextFile in;
+  Assign(in, scen);
+  ASSERT_EQ(Hold(in), 0);
+  MoveScenario(in, bak, ScenarioPlace::InBackup);
+  for (int pass = 0; pass < 3; ++pass) {
+    Reset(in);
+    std::string line;
+    while (!Eof(in)) ReadLine(in, line);
+    Close(in);
+  }
+  Reset(in);
+  FileStatus now;
+  ASSERT_EQ(sys::Status(in.Held, now), 0);
+  EXPECT_TRUE(now.Identity == in.FirstRead);
+  FileStatus named;
+  ASSERT_EQ(sys::StatusOf(bak.c_str(), named), 0);
+  EXPECT_TRUE(named.Identity.SameFileAs(now.Identity));
+  EXPECT_NO_THROW(RequireUnchanged(in, "while the list was shown"));
+  Close(in);
+  Release(in);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace platform
