@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +108,30 @@ bool Drain(int outFd, int errFd, std::string& out, std::string& err,
 
 }  // namespace
 
+const std::string& TestedBinary() {
+  static const std::string binary = [] {
+    const char* other = std::getenv("FORTIX_TEST_BINARY");
+    return std::string(other != nullptr && *other != '\0' ? other : FORTIX_BINARY);
+  }();
+  return binary;
+}
+
+const std::vector<std::string>& TestedRunner() {
+  static const std::vector<std::string> runner = [] {
+    std::vector<std::string> words;
+    const char* value = std::getenv("FORTIX_TEST_RUNNER");
+    std::istringstream in(value != nullptr ? value : "");
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+  }();
+  return runner;
+}
+
+bool TestingWindowsBuild() {
+  const std::string& binary = TestedBinary();
+  return binary.size() >= 4 && binary.compare(binary.size() - 4, 4, ".exe") == 0;
+}
+
 RunResult RunFortix(const std::string& folder, const std::vector<std::string>& arguments,
                     const std::string& keys, const std::vector<std::string>& environment) {
   RunOptions options;
@@ -162,7 +185,8 @@ RunningFortix StartFortix(const std::string& folder, const std::vector<std::stri
     }
     std::vector<char*> argv;
     for (const auto& w : options.Wrapper) argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(const_cast<char*>(FORTIX_BINARY));
+    for (const auto& r : TestedRunner()) argv.push_back(const_cast<char*>(r.c_str()));
+    argv.push_back(const_cast<char*>(TestedBinary().c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execvp(argv[0], argv.data());
@@ -212,18 +236,6 @@ RunResult FinishFortix(RunningFortix& run) {
   return result;
 }
 
-bool WaitUntilReadingKeys(const RunningFortix& run) {
-  // /proc/PID/syscall starts with the number of the call the process is blocked in, then its
-  // arguments: read(2) of descriptor 0.
-  return WaitUntil(
-      [&] {
-        std::ifstream in("/proc/" + std::to_string(run.Pid) + "/syscall");
-        std::string call, fd;
-        return static_cast<bool>(in >> call >> fd) && call == std::to_string(SYS_read) &&
-               fd == "0x0";
-      },
-      std::chrono::seconds(20));
-}
 
 ChildEnd RunInChild(const std::function<void()>& body) {
   int err[2];

@@ -37,6 +37,14 @@ bool Exists(const std::string& path);
 // Row `row` (1-25) of the virtual console as UTF-8, trailing blanks removed.
 std::string RowText(int row);
 
+// The program the end-to-end tests run: the build's own fortix, or the one FORTIX_TEST_BINARY
+// names (fortix.exe), started by FORTIX_TEST_RUNNER when set (wine).
+const std::string& TestedBinary();
+const std::vector<std::string>& TestedRunner();
+// True when the tests drive the Windows build, where what only POSIX has (permission bits,
+// FIFOs, symbolic links, signals, /dev/full, file-size limits) is not there to test.
+bool TestingWindowsBuild();
+
 struct RunResult {
   int ExitCode = -1;  // 128 + signal number when killed by a signal
   std::string Out;
@@ -81,8 +89,7 @@ RunningFortix StartFortix(const std::string& folder, const std::vector<std::stri
 void SendKeys(RunningFortix& run, const std::string& keys, bool last);
 // Waits for the run to end and gives what it did.
 RunResult FinishFortix(RunningFortix& run);
-// Waits until the run blocks reading a key from standard input (the list is shown).
-bool WaitUntilReadingKeys(const RunningFortix& run);
+
 
 // Keys from a string (Esc once it is used up), nothing shown. `beforeKey`, when given, runs
 // before each key is read with the number of keys read so far: another program at work while

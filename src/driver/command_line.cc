@@ -49,7 +49,7 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
   if (flag == "--help" || flag == "-h") return HelpText;
   if (flag == "--version" || flag == "-V") {
     return std::string("Fortix v1.00\nHome page: ") + HomePage + "\nTerminal back end: " +
-           (platform::HaveTerminalBackEnd() ? "ncursesw" : "none (plain mode only)") + "\n";
+           platform::TerminalBackEndName() + "\n";
   }
   return std::nullopt;
 }

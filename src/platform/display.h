@@ -34,6 +34,8 @@ std::unique_ptr<Display> StartTerminalDisplay();
 
 // False in a build without the terminal back end, which then always runs in plain mode.
 bool HaveTerminalBackEnd();
+// Its name, for --version: "ncursesw", "Win32 console", or "none (plain mode only)".
+const char* TerminalBackEndName();
 
 // Keys from standard input, one byte per key code; end of input is Esc.
 std::unique_ptr<Display> MakePlainDisplay();

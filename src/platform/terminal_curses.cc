@@ -421,6 +421,7 @@ void StopAtExit() {
 }  // namespace
 
 bool HaveTerminalBackEnd() { return true; }
+const char* TerminalBackEndName() { return "ncursesw"; }
 
 std::unique_ptr<Display> StartTerminalDisplay() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return nullptr;

@@ -6,5 +6,6 @@ namespace platform {
 std::unique_ptr<Display> StartTerminalDisplay() { return nullptr; }
 
 bool HaveTerminalBackEnd() { return false; }
+const char* TerminalBackEndName() { return "none (plain mode only)"; }
 
 }  // namespace platform

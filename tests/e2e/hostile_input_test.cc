@@ -110,6 +110,8 @@ TEST(ConsoleFailure, StandardOutputThatTakesNothing) {
 // prints in turn, so that the console fails at every stage. The limit holds for the new scenario
 // as well, so some runs fail writing that instead; either way the report must be true.
 TEST(ConsoleFailure, AtEveryLineOfTheRun) {
+  if (testing_support::TestingWindowsBuild())
+    GTEST_SKIP() << "a file-size limit is a POSIX resource limit; Windows has none to hit";
   for (const std::string keys : {" \r", " \x1b"}) {
     SCOPED_TRACE(keys == " \r" ? "Enter" : "Esc");
     TempDir dir, outDir;
@@ -182,7 +184,25 @@ TEST(HostileName, NoRegularFileIsAScenario) {
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+TEST(HostileName, DeviceNamesAreNoScenarios) {
+  if (!testing_support::TestingWindowsBuild())
+    GTEST_SKIP() << "names of devices are reserved on Windows only";
+  TempDir dir;
+  // Files of those names can be made from Linux; Windows would open the devices for them.
+  for (const char* name : {"con.ini", "NUL.ini", "aux", "COM1.ini", "lpt9.ini"}) {
+    SCOPED_TRACE(name);
+    WriteFile(dir.File(name), Scenario);
+    const std::string shown = std::string(name) + (std::string(name) == "aux" ? ".ini" : "");
+    const RunResult run = RunFortix(dir.Path(), {name}, "\r");
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_NE(run.Out.find(shown + " does not exist\n"), std::string::npos) << run.Out;
+    EXPECT_EQ(ReadFile(dir.File(name)), Scenario);
+  }
+}
+
 TEST(HostileName, ALinkIsReadThroughAndMovedItself) {
+  if (testing_support::TestingWindowsBuild())
+    GTEST_SKIP() << "symbolic links as POSIX has them; a Windows program sees them through wine";
   for (const std::string keys : {" \r", " \x1b"}) {
     const bool enter = keys == " \r";
     SCOPED_TRACE(enter ? "Enter" : "Esc");
@@ -221,23 +241,27 @@ TEST(HostileName, WhatStandsUnderTheBackupName) {
     const char* What;
     void (*Make)(const TempDir& dir);
     int ExitCode;
+    bool PosixOnly;  // FIFOs and symbolic links: skipped for the Windows build
   };
   const Case cases[] = {
       {"a folder",
-       [](const TempDir& d) { ASSERT_EQ(::mkdir(d.File("scen.bak").c_str(), 0755), 0); }, 5},
+       [](const TempDir& d) { ASSERT_EQ(::mkdir(d.File("scen.bak").c_str(), 0755), 0); }, 5,
+       false},
       {"a FIFO", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.File("scen.bak").c_str(), 0644), 0); },
-       5},
+       5, true},
       {"a link to nothing",
-       [](const TempDir& d) { ASSERT_EQ(::symlink("nowhere", d.File("scen.bak").c_str()), 0); }, 5},
+       [](const TempDir& d) { ASSERT_EQ(::symlink("nowhere", d.File("scen.bak").c_str()), 0); }, 5,
+       true},
       {"a link to a file",
        [](const TempDir& d) {
          WriteFile(d.File("other.txt"), OlderBackup);
          ASSERT_EQ(::symlink("other.txt", d.File("scen.bak").c_str()), 0);
        },
-       0},
+       0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
+    if (c.PosixOnly && testing_support::TestingWindowsBuild()) continue;
     TempDir dir;
     WriteFile(dir.File("scen.ini"), Scenario);
     c.Make(dir);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/tmux_session.h"
 #include "test_support.h"
 
 namespace {
@@ -114,8 +115,10 @@ TEST(OverlappingRuns, ASecondRunWhileTheFirstShowsItsListTouchesNothing) {
     RunOptions open;
     open.KeepInputOpen = true;
     RunningFortix first = StartFortix(dir.Path(), {"scen.ini"}, "", open);
-    ASSERT_TRUE(testing_support::WaitUntilReadingKeys(first)) << "the list never showed";
-    ASSERT_FALSE(Exists(dir.File("scen.ini")));
+    // Once the scenario is only under its backup name, the first run holds it to its end.
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return Exists(dir.File("scen.bak")) && !Exists(dir.File("scen.ini")); }))
+        << "the first run never made its backup";
     // The map editor saves the scenario again under its name.
     WriteFile(dir.File("scen.ini"), edited);
 

@@ -123,11 +123,12 @@ TEST(Run, ExpectedStopsTouchNoFile) {
 }
 
 TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
-  const std::string version = "Fortix v1.00\nHome page: " FORTIX_HOMEPAGE "\nTerminal back end: " +
-                              std::string(platform::HaveTerminalBackEnd()
-                                              ? "ncursesw"
-                                              : "none (plain mode only)") +
-                              "\n";
+  // The Windows build has its own console back end.
+  const std::string backEnd = testing_support::TestingWindowsBuild()
+                                  ? "Win32 console"
+                                  : platform::TerminalBackEndName();
+  const std::string version =
+      "Fortix v1.00\nHome page: " FORTIX_HOMEPAGE "\nTerminal back end: " + backEnd + "\n";
   // What a new user looks for in the help: how to call it, the keys, where the scenario goes.
   const std::vector<std::string> help = {
       "Usage: fortix <ini-file>\n", "  Space ", "  PgUp, PgDn ", "  Esc ", "  Ctrl-C ",
@@ -196,6 +197,7 @@ TEST(Run, UnixLineEndsAndLongLinesAreRead) {
   EXPECT_EQ(ReadFile(dir.File("unix.ini")),
             FileBanner + "[Basic]\r\nPlayer=Blue\r\nText=" + longValue +
                 "\r\n[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n\r\n");
+  if (testing_support::TestingWindowsBuild()) return;  // no permission bits there
   struct stat st;
   ASSERT_EQ(::stat(dir.File("unix.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u) << "the new file keeps the scenario's permission bits";
@@ -228,6 +230,7 @@ TEST(Run, TheBackupStaysInTheScenariosFolder) {
 
 TEST(Run, RootKeepsTheOwnerOfAnotherUsersScenario) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  if (testing_support::TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no owning user";
   TempDir dir;
   WriteFile(dir.File("scen.ini"), Scenario);
   ASSERT_EQ(::chown(dir.File("scen.ini").c_str(), 1234, 5678), 0);
@@ -239,6 +242,17 @@ TEST(Run, RootKeepsTheOwnerOfAnotherUsersScenario) {
   EXPECT_EQ(st.st_uid, 1234u);
   EXPECT_EQ(st.st_gid, 5678u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(Run, NamesBeyondAsciiGoWhole) {
+  TempDir dir;
+  const std::string name = "kaart-\xC3\xB6-\xE2\x82\xAC";  // kaart-ö-€
+  WriteFile(dir.File(name + ".ini"), Scenario);
+  auto run = RunFortix(dir.Path(), {name}, "\r");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_EQ(ReadFile(dir.File(name + ".ini")), Rewritten);
+  EXPECT_EQ(ReadFile(dir.File(name + ".bak")), Scenario);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{name + ".bak", name + ".ini"}));
 }
 
 }  // namespace
