@@ -2,7 +2,7 @@
 # Differential check of two fortix binaries: a refactor must not change a single observable byte.
 #
 #   bench/differential.sh OLD_BINARY NEW_BINARY [--hostile N] [--sizes "1 3 10"] [--seed S]
-#                         [--jobs J] [--timeout SECONDS]
+#                         [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes]
 #
 # Inputs: make_scenario's realistic scenarios of the given sizes (MB, or with a K/M/G suffix), the
 # fuzz seed corpus, and N (200) hostile files from make_hostile, file i made with seed
@@ -20,6 +20,11 @@
 # first ten on the terminal, all in differences.txt) and kept; the script then exits 1, and 0 when
 # every run was identical.
 #
+# --no-version leaves --version out, and --no-modes the files' permission bits, for two builds
+# that differ there by design: the Linux and the Windows build, whose terminal back ends differ
+# and whose files keep permission bits and attributes respectively. A binary may be a script that
+# runs the program (wine fortix.exe, say); it gets only PATH and TERM from the environment.
+#
 # The generators are built in FORTIX_DIFF_BUILD (build-differential beside this script's checkout).
 
 # The case functions run in the shells that xargs starts, out of shellcheck's sight.
@@ -28,7 +33,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 usage() {
-  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS]" >&2
+  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes]" >&2
   exit 2
 }
 
@@ -37,6 +42,8 @@ sizes="1 3 10"
 seed=1
 jobs=$(nproc)
 limit=20
+version=1
+compare_modes=1
 binaries=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -45,6 +52,8 @@ while [[ $# -gt 0 ]]; do
     --seed) [[ $# -ge 2 ]] || usage; seed=$2; shift 2 ;;
     --jobs) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
     --timeout) [[ $# -ge 2 ]] || usage; limit=$2; shift 2 ;;
+    --no-version) version=0; shift ;;
+    --no-modes) compare_modes=0; shift ;;
     -*) usage ;;
     *) binaries+=("$1"); shift ;;
   esac
@@ -133,7 +142,7 @@ add_case "no argument" "${corpus[0]}" enter 644 ""
 add_case "two arguments" "${corpus[0]}" enter 644 "scen.ini scen.ini"
 add_case "missing file" "${corpus[0]}" enter 644 "absent.ini"
 add_case "missing file, named without .ini" - enter 644 "absent"
-add_case "--version" - eof 644 "--version"
+if (( version )); then add_case "--version" - eof 644 "--version"; fi
 add_case "--help" - eof 644 "--help"
 
 # --- One case: both binaries in the same folder, then the comparison. ---
@@ -146,6 +155,7 @@ manifest() {
   (cd "$1" && find . -mindepth 1 -printf '%P\t%y\t%m\t%s\n' | LC_ALL=C sort | while IFS=$'\t' read -r name type perm size; do
     sum=-
     [[ $type == f ]] && sum=$(sha256sum <"$name" | cut -c1-16)
+    (( FORTIX_DIFF_MODES )) || perm=-
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(printf '%s' "$name" | mask)" "$type" "$perm" "$size" "$sum" "$name"
   done | LC_ALL=C sort -t $'\t' -k1,5)
 }
@@ -245,7 +255,8 @@ run_case() {
   fi
 }
 
-export OLD NEW work limit
+FORTIX_DIFF_MODES=$compare_modes
+export OLD NEW work limit FORTIX_DIFF_MODES
 export -f run_case run_one keys_format keys_for mask manifest hexdump_window byte_diff
 
 start=$EPOCHREALTIME

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The Windows build, under wine: cross-built with MinGW-w64; its own tests (the Windows file
+# layer among them); the end-to-end suites of the Linux build driving fortix.exe in plain mode;
+# fortix.exe against the Linux fortix on generated scenarios of 1 and 10 MB and broken ones,
+# byte for byte; and the console back end in tmux. One wine prefix for the run, in the build
+# folder, and one wineserver kept running, so that each start of a program costs milliseconds.
+set -euo pipefail
+root=${FORTIX_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+jobs=${FORTIX_JOBS:-$(nproc 2>/dev/null || echo 2)}
+build="$root/build-windows"
+
+"$root/scripts/build-windows.sh" --tests >/dev/null
+
+export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Names beyond ASCII reach a Windows program whole only from a UTF-8 locale.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p
+
+echo "windows: its own tests, under wine"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+echo "windows: the end-to-end tests against fortix.exe"
+FORTIX_TEST_BINARY="$build/fortix.exe" FORTIX_TEST_RUNNER=wine \
+  ctest --test-dir "$root/build" --output-on-failure -j "$jobs" \
+  -R '^(Run|SelectionRun|HostileName|HostileContent|ConsoleFailure|OverlappingRuns)\.'
+
+echo "windows: fortix.exe against the Linux fortix"
+runner="$build/wine-fortix"
+cat >"$runner" <<WRAPPER
+#!/bin/sh
+exec env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LANG=C.UTF-8 LC_ALL=C.UTF-8 wine '$build/fortix.exe' "\$@"
+WRAPPER
+chmod +x "$runner"
+# The two builds differ by design in what --version names and in what a file keeps of the
+# old one (permission bits, attributes); everything else must be the same.
+FORTIX_DIFF_BUILD="$root/build-differential" "$root/bench/differential.sh" "$root/build/fortix" "$runner" \
+  --sizes "1 10" --hostile 100 --no-version --no-modes --jobs "$jobs"
+
+echo "windows: the console in tmux, under wine"
+FORTIX_WINDOWS_BINARY="wine $build/fortix.exe" \
+  ctest --test-dir "$root/build" --output-on-failure -R '^WindowsConsole' --no-tests=ignore
