@@ -15,9 +15,13 @@ export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,
 # Names beyond ASCII reach a Windows program whole only from a UTF-8 locale.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Made once, then one server for the whole run. Its services are started here, by a program
+# whose output goes nowhere: started by the first test instead, they would hold that test's
+# output pipe open and ctest would wait for them.
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 echo "windows: its own tests, under wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
