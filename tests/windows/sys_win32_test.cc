@@ -219,6 +219,28 @@ TEST_F(WindowsFiles, ARewriteKeepsTheAttributesAndAReadOnlyBackupCanGo) {
   EXPECT_FALSE(Exists("scen.ini"));
 }
 
+TEST_F(WindowsFiles, PathsLongerThanTheOldLimitWork) {
+  // Folders nested past 260 characters, named as the program names them: plain paths.
+  std::string folder = Path("");
+  const std::string part(60, 'f');
+  while (folder.size() < 400) {
+    folder += part + "\\";
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + WideFromUtf8(folder)).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::string scen = folder + "scen.ini", bak = folder + "scen.bak";
+  FileHandle file = CreateNew(scen.c_str());
+  ASSERT_TRUE(file.Open()) << errno;
+  EXPECT_EQ(Write(file, "x\r\n", 3), 3);
+  EXPECT_EQ(Close(file), 0);
+  FileStatus status;
+  EXPECT_EQ(StatusOf(scen.c_str(), status), 0);
+  EXPECT_EQ(status.Identity.Size, 3);
+  EXPECT_EQ(RenameNoReplace(scen.c_str(), bak.c_str()), 0);
+  EXPECT_EQ(Delete(bak.c_str()), 0);
+  EXPECT_EQ(StatusOf(bak.c_str(), status), -1);
+}
+
 TEST_F(WindowsFiles, FileNamesStartAfterEitherSeparatorOrADrive) {
   EXPECT_EQ(FileNameStart("scen.ini"), 0u);
   EXPECT_EQ(FileNameStart("maps\\scen.ini"), 5u);
