@@ -6,9 +6,11 @@
 #include <io.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/console_records.h"
 #include "platform/display.h"
 #include "platform/fatal_signals.h"
 #include "platform/keyboard.h"
@@ -62,45 +64,30 @@ class PlainDisplay final : public Display {
     return 27;
   }
 
-  // The next key of the console, as a DOS key code: characters as they are, Enter as 13, the
-  // cursor and paging keys as 0 and their scan code, every other key as one the list ignores.
+  // The next key of the console as a DOS key code, by the rules of the console back end.
   int ConsoleKey() {
     for (;;) {
       CheckBreak();
       if (WaitForSingleObject(input_, 50) != WAIT_OBJECT_0) continue;
       INPUT_RECORD record;
       DWORD got = 0;
-      if (!ReadConsoleInputW(input_, &record, 1, &got) || got == 0) {
+      if (!ReadConsoleInputW(input_, &record, 1, &got)) {
         HangUp();  // the console has gone away
         return 27;
       }
-      if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
-      const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-      const wchar_t c = key.uChar.UnicodeChar;
-      if (c == 3) {
+      if (got == 0 || record.EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
+      const std::optional<DosKey> key =
+          DosKeyForRecord({event.bKeyDown != FALSE, event.wVirtualKeyCode,
+                           static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
+      if (!key) continue;
+      if (key->Break) {
         RequestBreak();
         CheckBreak();
       }
-      if (c == L'\r' || c == L'\n') return 13;
-      if (key.wVirtualKeyCode == VK_ESCAPE) return 27;
-      if (c >= 1 && c < 128) return c;
-      switch (key.wVirtualKeyCode) {
-        case VK_UP: return Extended(72);
-        case VK_DOWN: return Extended(80);
-        case VK_PRIOR: return Extended(73);
-        case VK_NEXT: return Extended(81);
-        case VK_SHIFT:
-        case VK_CONTROL:
-        case VK_MENU:
-          continue;  // a modifier comes with the key it modifies
-      }
-      return Extended(0);
+      if (key->Second >= 0) nextCode_ = key->Second;
+      return key->First;
     }
-  }
-
-  int Extended(int scan) {
-    nextCode_ = scan;
-    return 0;
   }
 
   HANDLE input_;
