@@ -46,7 +46,8 @@ void ExpectTrueReport(const RunResult& run, const std::string& folder) {
     const bool refused = run.Out.find(InUse) != std::string::npos;
     const bool missing = run.Out.find("scen.ini does not exist") != std::string::npos;
     const bool left = run.Out.find("Changes have not been written") != std::string::npos;
-    EXPECT_TRUE(refused || missing || left) << run.Out;
+    EXPECT_TRUE(refused || missing || left) << "exit " << run.ExitCode << ", output:\n"
+                                            << run.Out << "\nerrors:\n" << run.Err;
   }
 }
 
@@ -68,7 +69,14 @@ TEST(OverlappingRuns, TwoRunsStartedTogetherNeverLoseTheScenario) {
       {"Esc", "\x1b", false},
       {"Esc, older backup", "\x1b", true},
   };
-  int refusals = 0, pairs = 0;
+  // wine now and then fails to start one of two programs started in the same instant: it ends
+  // with exit code 1 and nothing on either stream, which no run of Fortix does (every stop with
+  // exit code 1 shows the banner first). Such a round is run again, a few times in all at most.
+  auto notStarted = [](const RunResult& r) {
+    return testing_support::TestingWindowsBuild() && r.ExitCode == 1 && r.Out.empty() &&
+           r.Err.empty();
+  };
+  int refusals = 0, pairs = 0, startsAgain = 0;
   for (const Case& c : cases) {
     for (int round = 0; round < 40; ++round) {
       SCOPED_TRACE(std::string(c.Name) + ", round " + std::to_string(round));
@@ -78,6 +86,10 @@ TEST(OverlappingRuns, TwoRunsStartedTogetherNeverLoseTheScenario) {
       RunningFortix a = StartFortix(dir.Path(), {"scen.ini"}, c.Keys);
       RunningFortix b = StartFortix(dir.Path(), {"scen.ini"}, c.Keys);
       const RunResult ra = FinishFortix(a), rb = FinishFortix(b);
+      if ((notStarted(ra) || notStarted(rb)) && ++startsAgain <= 5) {
+        --round;
+        continue;
+      }
       ++pairs;
       refusals += (ra.Out.find(InUse) != std::string::npos) + (rb.Out.find(InUse) != std::string::npos);
 
@@ -102,7 +114,7 @@ TEST(OverlappingRuns, TwoRunsStartedTogetherNeverLoseTheScenario) {
     }
   }
   std::cout << "[ overlap  ] " << pairs << " pairs of runs, " << refusals
-            << " runs refused as in use\n";
+            << " runs refused as in use, " << startsAgain << " rounds run again\n";
 }
 
 TEST(OverlappingRuns, ASecondRunWhileTheFirstShowsItsListTouchesNothing) {
