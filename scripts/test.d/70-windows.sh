@@ -18,6 +18,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # Made once, then one server for the whole run. Its services are started here, by a program
 # whose output goes nowhere: started by the first test instead, they would hold that test's
 # output pipe open and ctest would wait for them.
+wineserver -k 2>/dev/null || true  # one left from an earlier run would never let -w return
 wineboot -i >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
