@@ -21,6 +21,7 @@
 #include "platform/escape_sequence.h"
 #include "platform/fatal_signals.h"
 #include "platform/terminal_restore_posix.h"
+#include "platform/key_delivery.h"
 #include "platform/keyboard.h"
 #include "platform/provide_curses.h"
 #include "platform/terminal_map.h"
@@ -156,6 +157,7 @@ class TerminalDisplay final : public Display {
   cchar_t CellCharacter(const Cell& cell, bool highlighted);
   short PairFor(int fg, int bg);
   std::optional<DosKey> NextKey(bool untilUsable);
+  bool TooSmall() const { return FitFor(COLS, LINES) == Fit::TooSmall; }
   DosKey AfterEscape();
   void WaitForInput(const sigset_t& waitMask);
 
@@ -169,7 +171,7 @@ class TerminalDisplay final : public Display {
   std::string clearScreen_;
   const ConsoleState* console_ = nullptr;
   unsigned long bells_ = 0;
-  int pendingScanCode_ = -1;
+  KeyDelivery keys_;
   bool inputEnded_ = false;
   bool stopped_ = false;
 };
@@ -361,39 +363,17 @@ std::optional<DosKey> TerminalDisplay::NextKey(bool untilUsable) {
 
 int TerminalDisplay::ReadKey() {
   if (stopped_) return 27;
-  if (pendingScanCode_ >= 0) {
-    int code = pendingScanCode_;
-    pendingScanCode_ = -1;
-    return code;
-  }
-  for (;;) {
-    DosKey key = *NextKey(false);
-    if (key.Break) {
-      RequestBreak();
-      return key.First;
-    }
-    // While only the size notice shows, a key would act on a screen the user cannot see; Esc
-    // still leaves, as the notice says.
-    if (!inputEnded_ && FitFor(COLS, LINES) == Fit::TooSmall && key != DosKey{27}) continue;
-    if (key.Second >= 0) pendingScanCode_ = key.Second;
-    return key.First;
-  }
+  return keys_.ReadKey([this](bool untilUsable) { return NextKey(untilUsable); },
+                       [this] { return TooSmall(); }, [this] { return inputEnded_; });
 }
 
 // At the start, before any file is touched: a list the user cannot see waits here, where
 // leaving costs nothing.
 bool TerminalDisplay::WaitForUsableScreen() {
-  if (stopped_ || FitFor(COLS, LINES) != Fit::TooSmall) return true;
+  if (stopped_ || !TooSmall()) return true;
   Draw();
-  for (;;) {
-    std::optional<DosKey> key = NextKey(true);
-    if (!key) return true;
-    if (key->Break) {
-      RequestBreak();
-      return true;
-    }
-    if (*key == DosKey{27}) return false;
-  }
+  return KeyDelivery::WaitForUsableScreen(
+      [this](bool untilUsable) { return NextKey(untilUsable); }, [this] { return TooSmall(); });
 }
 
 void TerminalDisplay::Stop(const std::string& finalText) {

@@ -21,6 +21,7 @@
 #include "platform/console_restore_win32.h"
 #include "platform/display.h"
 #include "platform/fatal_signals.h"
+#include "platform/key_delivery.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_map.h"
 
@@ -90,6 +91,7 @@ class ConsoleDisplay final : public Display {
   void Draw();
   void WriteChangedRows(const std::vector<CHAR_INFO>& frame);
   std::optional<DosKey> NextKey(bool untilUsable);
+  bool TooSmall() const { return FitFor(columns_, lines_) == Fit::TooSmall; }
 
   HANDLE input_;
   DWORD inputMode_;
@@ -108,7 +110,7 @@ class ConsoleDisplay final : public Display {
   std::vector<CHAR_INFO> shown_;  // what our window shows, row after row; empty: unknown
   const ConsoleState* console_ = nullptr;
   unsigned long bells_ = 0;
-  int pendingScanCode_ = -1;
+  KeyDelivery keys_;
   DosKey repeated_;  // a key record may stand for several presses of its key
   int repeats_ = 0;
   bool inputEnded_ = false;
@@ -288,39 +290,17 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
 
 int ConsoleDisplay::ReadKey() {
   if (stopped_) return 27;
-  if (pendingScanCode_ >= 0) {
-    const int code = pendingScanCode_;
-    pendingScanCode_ = -1;
-    return code;
-  }
-  for (;;) {
-    const DosKey key = *NextKey(false);
-    if (key.Break) {
-      RequestBreak();
-      return key.First;
-    }
-    // While only the size notice shows, a key would act on a screen the user cannot see; Esc
-    // still leaves, as the notice says.
-    if (!inputEnded_ && FitFor(columns_, lines_) == Fit::TooSmall && key != DosKey{27}) continue;
-    if (key.Second >= 0) pendingScanCode_ = key.Second;
-    return key.First;
-  }
+  return keys_.ReadKey([this](bool untilUsable) { return NextKey(untilUsable); },
+                       [this] { return TooSmall(); }, [this] { return inputEnded_; });
 }
 
 // At the start, before any file is touched: a list the user cannot see waits here, where
 // leaving costs nothing.
 bool ConsoleDisplay::WaitForUsableScreen() {
-  if (stopped_ || FitFor(columns_, lines_) != Fit::TooSmall) return true;
+  if (stopped_ || !TooSmall()) return true;
   Draw();
-  for (;;) {
-    const std::optional<DosKey> key = NextKey(true);
-    if (!key) return true;
-    if (key->Break) {
-      RequestBreak();
-      return true;
-    }
-    if (*key == DosKey{27}) return false;
-  }
+  return KeyDelivery::WaitForUsableScreen(
+      [this](bool untilUsable) { return NextKey(untilUsable); }, [this] { return TooSmall(); });
 }
 
 void ConsoleDisplay::PutShellScreenBack() {
