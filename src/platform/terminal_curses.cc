@@ -367,8 +367,6 @@ int TerminalDisplay::ReadKey() {
                        [this] { return TooSmall(); }, [this] { return inputEnded_; });
 }
 
-// At the start, before any file is touched: a list the user cannot see waits here, where
-// leaving costs nothing.
 bool TerminalDisplay::WaitForUsableScreen() {
   if (stopped_ || !TooSmall()) return true;
   Draw();

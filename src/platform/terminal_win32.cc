@@ -294,8 +294,6 @@ int ConsoleDisplay::ReadKey() {
                        [this] { return TooSmall(); }, [this] { return inputEnded_; });
 }
 
-// At the start, before any file is touched: a list the user cannot see waits here, where
-// leaving costs nothing.
 bool ConsoleDisplay::WaitForUsableScreen() {
   if (stopped_ || !TooSmall()) return true;
   Draw();

@@ -126,6 +126,10 @@ VirtualRun TerminalTest::RunVirtually(const std::string& keys) {
 }
 
 void TerminalTest::Start(const Launch& launch) {
+  StartProgram(launch, "'" FORTIX_BINARY "'", false);
+}
+
+void TerminalTest::StartProgram(const Launch& launch, const std::string& program, bool ownJob) {
   tmux_.reset();
   for (const std::string& name : run_.List()) {
     std::string path = run_.File(name);
@@ -136,11 +140,12 @@ void TerminalTest::Start(const Launch& launch) {
                        "' || exit 1\n"
                        "ulimit -c 0\n"
                        "echo $$ > shell.pid\n"
-                       "stty -g > stty.before\n"
-                       "env -u NO_COLOR -u ESCDELAY -u LINES -u COLUMNS LC_ALL=" +
-                       launch.Locale + " TERM=" + launch.Term + " " + launch.Environment +
-                       " '" FORTIX_BINARY
-                       "' " + launch.Arguments + " " + launch.Redirect + "\n"
+                       "stty -g > stty.before\n" +
+                       std::string(ownJob ? "set -m\n" : "") +
+                       "env -u NO_COLOR -u ESCDELAY -u LINES -u COLUMNS LC_ALL=" + launch.Locale +
+                       " TERM=" + launch.Term + " " + launch.Environment + " " + program + " " +
+                       launch.Arguments + " " + launch.Redirect +
+                       "\n"
                        "echo $? > rc.new\n"
                        "stty -g > stty.after\n"
                        "stty -a > stty.all\n"

@@ -54,6 +54,9 @@ class TerminalTest : public testing_support::ProgramStateTest {
   // before and after and the exit code, and then keeps the pane open. A running pane is ended
   // first, and the folder emptied.
   void Start(const Launch& launch = {});
+  // The same with other shell words for the program; with `ownJob` it runs as a job of its own
+  // (set -m), so that a Ctrl-C on the terminal reaches only it.
+  void StartProgram(const Launch& launch, const std::string& program, bool ownJob);
 
   void WaitForScreen(const std::vector<std::string>& want, const char* what);
   void WaitForText(const std::string& text);

@@ -4,7 +4,6 @@
 // colour modes. FORTIX_WINDOWS_BINARY holds the shell words that run the Windows build, e.g.
 // "wine /path/to/fortix.exe"; without it the tests are skipped.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +25,6 @@ using testing_support::PaneCell;
 using testing_support::PaneCells;
 using testing_support::ReadFile;
 using testing_support::WaitUntil;
-using testing_support::WriteFile;
 
 // Starting wine's server and console host takes a moment the later screens do not.
 constexpr std::chrono::seconds kFirstScreenLimit{30};
@@ -119,34 +117,11 @@ class WindowsConsoleTest : public TerminalTest {
     }
   }
 
-  // As TerminalTest::Start, with the Windows build.
+  // As TerminalTest::Start, with the Windows build. wine's console host leaves the terminal's
+  // signal keys on: the run is a job of its own, so that a Ctrl-C reaches only it, never the
+  // shells that wait for it.
   void StartWindows(const Launch& launch = {}) {
-    tmux_.reset();
-    for (const std::string& name : run_.List()) {
-      std::string path = run_.File(name);
-      if (::unlink(path.c_str()) != 0) ::rmdir(path.c_str());
-    }
-    WriteFile(run_.File("scen.ini"), Scenario);
-    // wine's console host leaves the terminal's signal keys on: the run is a job of its own
-    // (set -m), so that a Ctrl-C reaches only it, never the shells that wait for it.
-    std::string script = "cd '" + run_.Path() +
-                         "' || exit 1\n"
-                         "ulimit -c 0\n"
-                         "echo $$ > shell.pid\n"
-                         "stty -g > stty.before\n"
-                         "set -m\n"
-                         "env -u NO_COLOR LC_ALL=" +
-                         launch.Locale + " TERM=" + launch.Term + " " + kWineQuiet + " " +
-                         launch.Environment + " " + command_ + " " + launch.Arguments + " " +
-                         launch.Redirect +
-                         "\n"
-                         "echo $? > rc.new\n"
-                         "stty -g > stty.after\n"
-                         "stty -a > stty.all\n"
-                         "mv rc.new rc\n";
-    WriteFile(run_.File("run.sh"), script);
-    tmux_ = std::make_unique<testing_support::TmuxSession>(
-        run_.Path(), launch.Columns, launch.Lines, "sh '" + run_.File("run.sh") + "'");
+    StartProgram(launch, std::string(kWineQuiet) + " " + command_, true);
   }
 
   // Waits until the pane shows `want`, text and colours.
