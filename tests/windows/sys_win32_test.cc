@@ -15,6 +15,39 @@
 #include "platform/text_file.h"
 #include "platform/utf16.h"
 
+namespace {
+
+// Removes a test's folder with what the tests leave in it, read-only files and names past 260
+// characters among them, which std::filesystem alone leaves behind: a later run whose process
+// has the same id would find them in its way.
+void RemoveWhole(const std::wstring& path) {  // in the "\\?\" form
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring inside = path + L"\\" + name;
+      SetFileAttributesW(inside.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        RemoveWhole(inside);
+      else
+        DeleteFileW(inside.c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+void RemoveTree(const std::filesystem::path& dir) {
+  std::error_code ignored;
+  std::wstring whole = std::filesystem::absolute(dir, ignored).wstring();
+  while (whole.ends_with(L'\\')) whole.pop_back();
+  RemoveWhole(L"\\\\?\\" + whole);
+}
+
+}  // namespace
+
 namespace platform::sys {
 namespace {
 
@@ -26,13 +59,12 @@ class WindowsFiles : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("fortix-win-" + std::to_string(GetCurrentProcessId()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    RemoveTree(dir_);
     fs::create_directories(dir_);
   }
   void TearDown() override {
     ClearFaultPlan();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    RemoveTree(dir_);
   }
   // A name in the test's folder, as the program spells names: UTF-8.
   std::string Path(const std::string& name) const {
@@ -260,6 +292,7 @@ namespace {
 TEST(WindowsHeldFile, ReadAndRenamedItIsStillUnchanged) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("fortix-held-" + std::to_string(GetCurrentProcessId()));
+  RemoveTree(dir);
   fs::create_directories(dir);
   const std::string scen = Utf8FromWide((dir / L"scen.ini").wstring());
   const std::string bak = Utf8FromWide((dir / L"scen.bak").wstring());
@@ -284,7 +317,7 @@ TEST(WindowsHeldFile, ReadAndRenamedItIsStillUnchanged) {
   EXPECT_NO_THROW(RequireUnchanged(in, "while the list was shown"));
   Close(in);
   Release(in);
-  fs::remove_all(dir);
+  RemoveTree(dir);
 }
 
 }  // namespace
