@@ -3,6 +3,7 @@
 #
 #   bench/differential.sh OLD_BINARY NEW_BINARY [--hostile N] [--sizes "1 3 10"] [--seed S]
 #                         [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes]
+#                         [--retry-unstarted]
 #
 # Inputs: make_scenario's realistic scenarios of the given sizes (MB, or with a K/M/G suffix), the
 # fuzz seed corpus, and N (200) hostile files from make_hostile, file i made with seed
@@ -25,6 +26,10 @@
 # and whose files keep permission bits and attributes respectively. A binary may be a script that
 # runs the program (wine fortix.exe, say); it gets only PATH and TERM from the environment.
 #
+# --retry-unstarted starts NEW again, twice at most, where it gave exit 1 and nothing on either
+# stream while OLD gave output: no run of Fortix ends so, but a runner such as wine that failed
+# to start the program does. The runs started again are counted in the summary.
+#
 # The generators are built in FORTIX_DIFF_BUILD (build-differential beside this script's checkout).
 
 # The case functions run in the shells that xargs starts, out of shellcheck's sight.
@@ -33,7 +38,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 usage() {
-  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes]" >&2
+  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes] [--retry-unstarted]" >&2
   exit 2
 }
 
@@ -44,6 +49,7 @@ jobs=$(nproc)
 limit=20
 version=1
 compare_modes=1
+retries=0
 binaries=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -54,6 +60,7 @@ while [[ $# -gt 0 ]]; do
     --timeout) [[ $# -ge 2 ]] || usage; limit=$2; shift 2 ;;
     --no-version) version=0; shift ;;
     --no-modes) compare_modes=0; shift ;;
+    --retry-unstarted) retries=2; shift ;;
     -*) usage ;;
     *) binaries+=("$1"); shift ;;
   esac
@@ -175,6 +182,11 @@ byte_diff() {  # OLD_FILE NEW_FILE
   diff <(hexdump_window "$1" $((at - 1))) <(hexdump_window "$2" $((at - 1))) | head -n 16 | sed 's/^/    /' || true
 }
 
+# Exit 1 with nothing said: the program never ran.
+unstarted() {  # TAG
+  [[ $(<"$c/$1.rc") == 1 && ! -s $c/$1.stdout && ! -s $c/$1.stderr ]]
+}
+
 run_one() {  # BINARY TAG
   local bin=$1 tag=$2 arg
   local -a argv=()
@@ -190,6 +202,7 @@ run_one() {  # BINARY TAG
      timeout -k 5 "$limit" "$bin" "${argv[@]}" >"$c/$tag.stdout" 2>"$c/$tag.stderr")
   echo $? >"$c/$tag.rc"
   set -e
+  rm -rf "$c/$tag.files"
   mv "$c/run" "$c/$tag.files"
 }
 
@@ -202,6 +215,12 @@ run_case() {
   mkdir "$c"
   run_one "$OLD" old
   run_one "$NEW" new
+  local again=0
+  while (( again < FORTIX_DIFF_RETRIES )) && unstarted new && ! unstarted old; do
+    again=$((again + 1))
+    run_one "$NEW" new
+  done
+  echo "$again" >"$c/started-again"
 
   local report=$c/report old_rc new_rc f
   old_rc=$(<"$c/old.rc")
@@ -256,8 +275,9 @@ run_case() {
 }
 
 FORTIX_DIFF_MODES=$compare_modes
-export OLD NEW work limit FORTIX_DIFF_MODES
-export -f run_case run_one keys_format keys_for mask manifest hexdump_window byte_diff
+FORTIX_DIFF_RETRIES=$retries
+export OLD NEW work limit FORTIX_DIFF_MODES FORTIX_DIFF_RETRIES
+export -f run_case run_one unstarted keys_format keys_for mask manifest hexdump_window byte_diff
 
 start=$EPOCHREALTIME
 # The large generated inputs come first in the list, so they do not trail at the end.
@@ -275,10 +295,12 @@ differences=$work/differences.txt
 runs=0
 differ=0
 timeouts=0
+started_again=0
 declare -A codes=()
 while IFS=$'\t' read -r id label input script mode args; do
   c=$work/c/$id
   runs=$((runs + 1))
+  [[ -s $c/started-again ]] && started_again=$((started_again + $(<"$c/started-again")))
   if [[ -s $c/status ]]; then
     read -r state rc timed_out <"$c/status"
   else
@@ -309,6 +331,7 @@ summary=""
 for rc in $(printf '%s\n' "${!codes[@]}" | sort -n); do summary+="${summary:+, }exit $rc: ${codes[$rc]}"; done
 echo "Inputs: ${#inputs[@]} (sizes $sizes; ${#corpus[@]} from the corpus; $hostile hostile, seed $seed); ${#scripts[@]} key scripts"
 [[ -n $summary ]] && echo "Identical runs by exit code: $summary"
+(( started_again == 0 )) || echo "$started_again run(s) of $NEW started again: exit 1 with no output, not started"
 if [[ $differ -eq 0 ]]; then
   late=""
   [[ $timeouts -eq 0 ]] || late=", $timeouts of them timed out on both sides"

@@ -26,8 +26,20 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # wine runs the test executables for ctest and for gtest_discover_tests. Quiet: no debug
 # channels (and no hint that the 32-bit wine is missing), and no offer to install Mono or Gecko
 # when a new prefix is made. WINEPREFIX is left to the environment.
+# Started with the address space not randomised where setarch can do that: a randomised layout
+# now and then puts a library where wine maps its shared user data, and wine then fails to
+# start the program (exit 1, no output).
 find_program(FORTIX_WINE wine)
 if(FORTIX_WINE)
+  set(FORTIX_WINE_START ${FORTIX_WINE})
+  find_program(FORTIX_SETARCH setarch)
+  if(FORTIX_SETARCH)
+    execute_process(COMMAND ${FORTIX_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true
+                    RESULT_VARIABLE setarch_result OUTPUT_QUIET ERROR_QUIET)
+    if(setarch_result EQUAL 0)
+      set(FORTIX_WINE_START ${FORTIX_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R ${FORTIX_WINE})
+    endif()
+  endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      /usr/bin/env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${FORTIX_WINE})
+      /usr/bin/env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${FORTIX_WINE_START})
 endif()

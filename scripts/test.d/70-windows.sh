@@ -15,6 +15,12 @@ export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,
 # Names beyond ASCII reach a Windows program whole only from a UTF-8 locale.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# wine maps the shared user data at a fixed address; with the address space randomised, a library
+# now and then lands there first, and wine ends with exit 1 and no output before the program
+# starts ("failed to map the shared user data"). Without randomisation every start has the
+# same layout.
+wine=(wine)
+if setarch "$(uname -m)" -R true 2>/dev/null; then wine=(setarch "$(uname -m)" -R wine); fi
 # Made once, then one server for the whole run. Its services are started here, by a program
 # whose output goes nowhere: started by the first test instead, they would hold that test's
 # output pipe open and ctest would wait for them.
@@ -28,7 +34,7 @@ echo "windows: its own tests, under wine"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 echo "windows: the end-to-end tests against fortix.exe"
-FORTIX_TEST_BINARY="$build/fortix.exe" FORTIX_TEST_RUNNER=wine \
+FORTIX_TEST_BINARY="$build/fortix.exe" FORTIX_TEST_RUNNER="${wine[*]}" \
   ctest --test-dir "$root/build" --output-on-failure -j "$jobs" \
   -R '^(Run|SelectionRun|HostileName|HostileContent|ConsoleFailure|OverlappingRuns)\.'
 
@@ -36,14 +42,14 @@ echo "windows: fortix.exe against the Linux fortix"
 runner="$build/wine-fortix"
 cat >"$runner" <<WRAPPER
 #!/bin/sh
-exec env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LANG=C.UTF-8 LC_ALL=C.UTF-8 wine '$build/fortix.exe' "\$@"
+exec env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${wine[*]} '$build/fortix.exe' "\$@"
 WRAPPER
 chmod +x "$runner"
 # The two builds differ by design in what --version names and in what a file keeps of the
 # old one (permission bits, attributes); everything else must be the same.
 FORTIX_DIFF_BUILD="$root/build-differential" "$root/bench/differential.sh" "$root/build/fortix" "$runner" \
-  --sizes "1 10" --hostile 100 --no-version --no-modes --jobs "$jobs"
+  --sizes "1 10" --hostile 100 --no-version --no-modes --retry-unstarted --jobs "$jobs"
 
 echo "windows: the console in tmux, under wine"
-FORTIX_WINDOWS_BINARY="wine $build/fortix.exe" \
+FORTIX_WINDOWS_BINARY="${wine[*]} $build/fortix.exe" \
   ctest --test-dir "$root/build" --output-on-failure -R '^WindowsConsole' --no-tests=ignore
