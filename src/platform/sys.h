@@ -38,7 +38,8 @@ enum class Call {
 // A file for reading; never waits (a FIFO opens at once or fails), never becomes a controlling
 // terminal.
 FileHandle OpenForReading(const char* path);
-// A new file for writing; fails with EEXIST when the name exists.
+// A new file for writing that only its owner may open (mode 0600; on Windows shared with no
+// other opener); fails with EEXIST when the name exists.
 FileHandle CreateNew(const char* path);
 // A folder, only to flush its entries to the disk.
 FileHandle OpenFolder(const char* path);
