@@ -135,7 +135,8 @@ int TryClose(TextFile& f);
 // Renames the closed file; the file then refers to the new name. Never replaces an existing
 // file (fails with EEXIST).
 void Rename(TextFile& f, std::string_view newName);
-// The same for the scenario itself: where it is becomes `placeAfter` together with the rename.
+// The same for the scenario itself: where it is becomes `placeAfter` together with the rename,
+// and the folder is then flushed so that the move survives a power cut.
 void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfter);
 
 // Deletes the closed file.

@@ -378,17 +378,50 @@ TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
     const std::size_t sync = find(firstWrite, Call::Flush, fd);
     const std::size_t close = find(firstWrite, Call::Close, fd);
     const std::size_t rename = find(0, Call::Rename, temp + " -> " + Ini());
-    const std::size_t folder = find(0, Call::OpenDir, dir_.Path() + "/");
-    ASSERT_LT(folder + 1, calls.size());
+    ASSERT_LT(rename + 2, calls.size());
+    const std::size_t folder = rename + 1;
     EXPECT_EQ(find(sync, Call::Write, fd), calls.size()) << "written after its sync";
     EXPECT_LT(sync, close);
     EXPECT_LT(close, rename) << "renamed while still open";
-    EXPECT_LT(rename, folder) << "the folder is synced before the name is in it";
+    EXPECT_EQ(calls[folder].Kind, Call::OpenDir) << "the folder is synced right after the rename";
+    EXPECT_EQ(calls[folder].Target, dir_.Path() + "/");
     EXPECT_EQ(calls[folder + 1].Kind, Call::Flush) << "the folder is opened only to be synced";
     // The large file is written in several pieces; every one of them comes before the sync.
     EXPECT_GE(std::count_if(calls.begin(), calls.end(),
                             [&](const LoggedCall& c) { return c.Kind == Call::Write; }),
               text.size() > platform::TextOutputBufferSize ? 2 : 1);
+  }
+}
+
+TEST_F(FaultSweep, EveryMoveOfTheScenarioIsFlushedToItsFolder) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::string Keys;
+    std::vector<std::string> Moves;  // the renames, in order
+  };
+  const std::string temp = dir_.File(".scen.ini.fortix-");
+  const Case cases[] = {
+      {"Enter", SmallScenario, "\r", {Ini() + " -> " + Bak(), temp}},
+      {"Esc", SmallScenario, "\x1b", {Ini() + " -> " + Bak(), Bak() + " -> " + Ini()}},
+      {"no [Structures]", "[Basic]\r\nPlayer=Blue\r\n", "\r",
+       {Ini() + " -> " + Bak(), Bak() + " -> " + Ini()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Scenario = c.Bytes;
+    const Outcome o = Run(c.Keys, nullptr);
+    ASSERT_EQ(o.Report, "");
+    std::vector<std::string> moves;
+    for (std::size_t i = 0; i < o.Calls.size(); ++i) {
+      if (o.Calls[i].Kind != Call::Rename) continue;
+      moves.push_back(o.Calls[i].Target.rfind(temp, 0) == 0 ? temp : o.Calls[i].Target);
+      ASSERT_LT(i + 2, o.Calls.size()) << o.Calls[i].Target;
+      EXPECT_EQ(o.Calls[i + 1].Kind, Call::OpenDir) << "not flushed: " << o.Calls[i].Target;
+      EXPECT_EQ(o.Calls[i + 1].Target, dir_.Path() + "/");
+      EXPECT_EQ(o.Calls[i + 2].Kind, Call::Flush) << "not flushed: " << o.Calls[i].Target;
+    }
+    EXPECT_EQ(moves, c.Moves);
   }
 }
 
