@@ -95,7 +95,9 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
        "Fortix: stopped by SIGALRM.\n", Left::Back},
       {"at the rename into place", SIGTERM, Call::Rename, 2, "Fortix: stopped by SIGTERM.\n",
        Left::Rewritten},
-      {"after placing, before the folder is flushed", SIGXCPU, Call::OpenDir, 1,
+      {"after the rename to the backup, before its folder is flushed", SIGTERM, Call::OpenDir, 1,
+       "Fortix: stopped by SIGTERM.\n", Left::Back},
+      {"after placing, before the folder is flushed", SIGXCPU, Call::OpenDir, 2,
        "Fortix: stopped by SIGXCPU (the CPU time limit).\n", Left::Rewritten},
   };
   for (const Case& c : cases) {
