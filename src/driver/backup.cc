@@ -5,6 +5,7 @@
 #include "driver/command_line.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
+#include "platform/shown_name.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -22,7 +23,8 @@ using scenario::ScenarioName;
 }
 
 [[noreturn]] void RefuseInUse(const std::string& name) {
-  Refuse(name + " is in use by another run of Fortix; nothing has been changed");
+  Refuse(platform::ShownName(name) +
+         " is in use by another run of Fortix; nothing has been changed");
 }
 
 }  // namespace
@@ -44,17 +46,19 @@ void MakeBackup() {
   if (int err = platform::Hold(InFile); err != 0) {
     if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err == ENOENT || err == ENOTDIR) Refuse(ScenarioName + " does not exist");
+    if (err == ENOENT || err == ENOTDIR)
+      Refuse(platform::ShownName(ScenarioName) + " does not exist");
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
-    Refuse(ScenarioName + " cannot be rewritten: its backup " + BackupName +
-           " would be the scenario itself");
+    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
+           platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName) != 0)
-    Refuse(ScenarioName + " cannot be rewritten: its name is too long for a temporary file " +
+    Refuse(platform::ShownName(ScenarioName) +
+           " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
   if (FileExists(BackupName)) {
     // The backup of a run that is still going on is that run's only copy of the scenario.

@@ -107,8 +107,8 @@ TEST_F(ChangedBackup, AStopThatWouldPutTheScenarioBackReportsAChangeInstead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const bool whileListed = !c.Plan.Action;
-    const platform::RunEnded end =
-        whileListed ? Run(c.Keys, [&] { WriteFile(Bak(), c.Left); }) : Run(c.Keys, nullptr, &c.Plan);
+    const platform::RunEnded end = whileListed ? Run(c.Keys, [&] { WriteFile(Bak(), c.Left); })
+                                               : Run(c.Keys, nullptr, &c.Plan);
     EXPECT_EQ(end.ExitCode, 5) << end.Report();
     EXPECT_EQ(end.Report(), "Fortix: run-time error 5 (file access denied) while reading " + Bak() +
                               ": another program changed it " + c.When +
