@@ -98,6 +98,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   }
   // After the terminal is restored, so the report stays readable.
   platform::WriteReport(report);
+  platform::FinishPlatform();
   return exitCode;
 }
 

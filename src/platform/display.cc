@@ -70,6 +70,7 @@ void StartPlatform(bool allowTerminal) {
 void StopPlatform(bool quiet) {
   if (!started) return;
   started = false;
+  SettleScenarioPlace();
   AbandonTemporaries();
   std::optional<RunEnded> failure;
   try {
@@ -79,9 +80,12 @@ void StopPlatform(bool quiet) {
     failure = e;
   }
   current->Stop(TranscriptSinceClear());
+  if (failure && !quiet) throw *failure;
+}
+
+void FinishPlatform() {
   RemoveFatalSignalHandlers();
   RemoveBreakHandler();
-  if (failure && !quiet) throw *failure;
 }
 
 }  // namespace platform

@@ -71,7 +71,8 @@ void OnFatalSignal(int signal) {
   AbandonTemporariesFromSignal();
   // Asked to stop while the scenario is only under its backup name: it goes back, unless
   // something else stands under its name meanwhile. After a crash nothing more is tried.
-  if (!IsCrash(signal) && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
+  if (!IsCrash(signal) && !ScenarioPlaceSettled() &&
+      CurrentScenarioPlace() == ScenarioPlace::InBackup &&
       sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
     SetScenarioPlace(ScenarioPlace::BackInPlace);
   int slot = restoreInUse;

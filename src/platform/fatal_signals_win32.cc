@@ -31,7 +31,7 @@ constexpr UINT HungUp = 128 + 1;
 
 void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
   AbandonTemporariesFromSignal();
-  if (putBack && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
+  if (putBack && !ScenarioPlaceSettled() && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
       sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
     SetScenarioPlace(ScenarioPlace::BackInPlace);
   if (void (*restore)() = consoleRestore.exchange(nullptr)) restore();

@@ -25,6 +25,7 @@ constexpr std::size_t ShownRoom = 4 * NameRoom;
 char shownScenario[ShownRoom];
 char shownBackup[ShownRoom];
 volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
+volatile std::sig_atomic_t settled = 0;
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -180,7 +181,13 @@ void SetScenarioNames(std::string_view scenario, std::string_view backup) {
   CopyName(shownBackup, ShownName(backup), ShownRoom);
 }
 
-void SetScenarioPlace(ScenarioPlace at) { place = static_cast<int>(at); }
+void SetScenarioPlace(ScenarioPlace at) {
+  if (at == ScenarioPlace::Unknown) settled = 0;
+  place = static_cast<int>(at);
+}
+
+void SettleScenarioPlace() { settled = 1; }
+bool ScenarioPlaceSettled() { return settled != 0; }
 
 ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place); }
 

@@ -67,8 +67,13 @@ enum class ScenarioPlace {
 };
 // The names the texts give; set before the place leaves Unknown.
 void SetScenarioNames(std::string_view scenario, std::string_view backup);
+// Unknown also starts a new run: the place is no longer settled.
 void SetScenarioPlace(ScenarioPlace place);
 ScenarioPlace CurrentScenarioPlace();
+// The run is over and its files stay as they are: a signal handler that comes now moves nothing
+// and only says where the scenario is, as the report does.
+void SettleScenarioPlace();
+bool ScenarioPlaceSettled();
 // The text for the current place, "" for Unknown.
 std::string ScenarioWhereabouts();
 
