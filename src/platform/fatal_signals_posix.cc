@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 #include "platform/temp_files.h"
@@ -75,6 +76,8 @@ void OnFatalSignal(int signal) {
       CurrentScenarioPlace() == ScenarioPlace::InBackup &&
       sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
     SetScenarioPlace(ScenarioPlace::BackInPlace);
+  // Only now, with the scenario where it stays: before, another run could take it over.
+  ReleaseLockFileFromSignal();
   int slot = restoreInUse;
   if (slot >= 0) {
     const TerminalRestore& restore = restores[slot];

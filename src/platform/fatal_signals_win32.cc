@@ -12,6 +12,7 @@
 
 #include "platform/console_restore_win32.h"
 #include "platform/fatal_signals.h"
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 #include "platform/temp_files.h"
@@ -34,6 +35,7 @@ void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
   if (putBack && !ScenarioPlaceSettled() && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
       sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
     SetScenarioPlace(ScenarioPlace::BackInPlace);
+  ReleaseLockFileFromSignal();  // only with the scenario where it stays
   if (void (*restore)() = consoleRestore.exchange(nullptr)) restore();
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
   WriteWhereaboutsFromSignal(StandardError());

@@ -103,7 +103,11 @@ struct FaultPlan {
   std::function<void()> Action = {};
 };
 void SetFaultPlan(const FaultPlan& plan);
+// Also clears RefuseLocks.
 void ClearFaultPlan();
+// Every LockExclusive fails with ENOLCK, as where the file system keeps no locks; the calls are
+// logged and counted as ever, and a plan may still fail them its own way.
+void RefuseLocks(bool refused);
 long CallsCounted();  // matching calls since SetFaultPlan
 
 // Optional log of calls for order checks in tests: each call appends its kind and its path,

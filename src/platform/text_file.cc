@@ -338,13 +338,14 @@ int Hold(TextFile& f) {
   FileStatus status;
   const FileHandle file = OpenRegularFile(f.Name, status);
   if (!file.Open()) return errno;
-  // Any other failure means the file system keeps no locks: held all the same, as before there
-  // were locks.
-  if (sys::LockExclusive(file) < 0 && errno == EWOULDBLOCK) {
+  // Any other failure means the file system keeps no locks: held all the same, unlocked.
+  const bool locked = sys::LockExclusive(file) == 0;
+  if (!locked && errno == EWOULDBLOCK) {
     sys::Close(file);  // read-only and unread: nothing to lose
     return EWOULDBLOCK;
   }
   f.Held = file;
+  f.Locked = locked;
   f.ReadOnce = false;
   return 0;
 }
@@ -354,6 +355,7 @@ void Release(TextFile& f) {
   if (f.File == f.Held) ForgetInput(f);
   sys::Close(f.Held);  // read-only: nothing to lose, and the lock goes with it
   f.Held = FileHandle{};
+  f.Locked = false;
   f.ReadOnce = false;
 }
 
