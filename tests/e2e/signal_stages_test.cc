@@ -36,7 +36,7 @@ class SignalStages : public testing_support::ProgramStateTest {
 
   // The whole run with Enter in a child; `signal` is raised at call `at` of kind `kind`, or at
   // the first key read when `kind` is Call::Any.
-  ChildEnd Run(int signal, Call kind, long at) {
+  ChildEnd Run(int signal, Call kind, long at, bool refuseLocks = false) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     return RunInChild([&] {
@@ -46,6 +46,8 @@ class SignalStages : public testing_support::ProgramStateTest {
         if (atKey) ::raise(signal);
       }));
       platform::InstallFatalSignalHandlers();
+      // Held by a lock file instead, which the handler removes too.
+      platform::sys::RefuseLocks(refuseLocks);
       if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
       int code = 0;
       try {
@@ -100,9 +102,10 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
       {"after placing, before the folder is flushed", SIGXCPU, Call::OpenDir, 2,
        "Fortix: stopped by SIGXCPU (the CPU time limit).\n", Left::Rewritten},
   };
+  for (const bool refuseLocks : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Stage);
-    const ChildEnd end = Run(c.Signal, c.Kind, c.At);
+    SCOPED_TRACE(std::string(c.Stage) + (refuseLocks ? ", held by a lock file" : ""));
+    const ChildEnd end = Run(c.Signal, c.Kind, c.At, refuseLocks);
     EXPECT_EQ(end.Signal, c.Signal) << "the run ends as the signal would: " << end.ExitCode;
     switch (c.Where) {
       case Left::Untouched:
