@@ -32,9 +32,7 @@ constexpr UINT HungUp = 128 + 1;
 
 void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
   AbandonTemporariesFromSignal();
-  if (putBack && !ScenarioPlaceSettled() && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
-      sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
-    SetScenarioPlace(ScenarioPlace::BackInPlace);
+  if (putBack) PutScenarioBackFromSignal();
   ReleaseLockFileFromSignal();  // only with the scenario where it stays
   if (void (*restore)() = consoleRestore.exchange(nullptr)) restore();
   WriteAllFromSignal(StandardError(), message, std::strlen(message));

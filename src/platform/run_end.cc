@@ -26,6 +26,10 @@ char shownScenario[ShownRoom];
 char shownBackup[ShownRoom];
 volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
 volatile std::sig_atomic_t settled = 0;
+// The backup the passes read, and how they first found it; Noted only once both are complete.
+FileHandle sourceFile;
+FileIdentity sourceIdentity;
+volatile std::sig_atomic_t sourceNoted = 0;
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -187,6 +191,34 @@ void SetScenarioPlace(ScenarioPlace at) {
 }
 
 void SettleScenarioPlace() { settled = 1; }
+
+void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead) {
+  sourceNoted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  sourceFile = held;
+  sourceIdentity = firstRead;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  sourceNoted = held.Open() ? 1 : 0;
+}
+
+bool PutScenarioBackFromSignal() {
+  if (settled || CurrentScenarioPlace() != ScenarioPlace::InBackup) return false;
+  if (sourceNoted) {
+    // As before placing a rewrite: the file read is as it was, and still under the backup name.
+    // One that cannot be looked at is left where the report says it is.
+    FileStatus held, named;
+    if (sys::StatusFromSignal(sourceFile, held) < 0) return false;
+    const bool gone = sys::StatusOfFromSignal(backupName, named) < 0;
+    if (gone && errno != ENOENT && errno != ENOTDIR) return false;
+    if (!(held.Identity == sourceIdentity) || gone || !named.Identity.SameFileAs(held.Identity)) {
+      SetScenarioPlace(ScenarioPlace::BackupChanged);
+      return false;
+    }
+  }
+  if (sys::RenameNoReplaceFromSignal(backupName, scenarioName) != 0) return false;
+  SetScenarioPlace(ScenarioPlace::BackInPlace);
+  return true;
+}
 bool ScenarioPlaceSettled() { return settled != 0; }
 
 ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place); }

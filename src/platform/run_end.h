@@ -77,6 +77,15 @@ bool ScenarioPlaceSettled();
 // The text for the current place, "" for Unknown.
 std::string ScenarioWhereabouts();
 
+// The backup as the passes first read it (`held` open for the whole run), for a handler that
+// would put it back; NoteScenarioSource({}, {}) forgets it.
+void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead);
+// For a handler asked to stop: puts a scenario that is only under its backup name back under its
+// own. Not once the run is over, nor over another file that stands under the name meanwhile; a
+// backup that another program has changed since the passes read it stays where it is, and the
+// place says so (BackupChanged). True when it moved the scenario.
+bool PutScenarioBackFromSignal();
+
 // For signal handlers: the names as C strings, and the whereabouts line (with its line end)
 // written to `stream` with system calls only.
 const char* ScenarioNameForSignal();

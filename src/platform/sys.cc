@@ -141,6 +141,12 @@ int RenameNoReplaceFromSignal(const char* from, const char* to) {
 
 int DeleteFromSignal(const char* path) { return os::Delete(path); }
 
+int StatusFromSignal(FileHandle file, FileStatus& status) { return os::Status(file, status); }
+
+int StatusOfFromSignal(const char* path, FileStatus& status) {
+  return os::StatusOf(path, status);
+}
+
 void SetFaultPlan(const FaultPlan& newPlan) {
   plan = newPlan;
   planSet = true;

@@ -66,6 +66,8 @@ int Delete(const char* path);
 // For a signal handler: system calls only, nothing logged.
 int RenameNoReplaceFromSignal(const char* from, const char* to);
 int DeleteFromSignal(const char* path);
+int StatusFromSignal(FileHandle file, FileStatus& status);
+int StatusOfFromSignal(const char* path, FileStatus& status);
 
 // The data written so far to the disk, from a helper thread while the writer goes on: made at
 // times that vary from run to run, so a fault plan, which counts calls in order, leaves it out.

@@ -326,6 +326,7 @@ int TryReset(TextFile& f) {
   if (file == f.Held && !f.ReadOnce) {
     f.ReadOnce = true;
     f.FirstRead = f.Identity;
+    NoteScenarioSource(f.Held, f.FirstRead);
   }
   f.SourceDone = false;
   f.PendingCR = false;
@@ -353,6 +354,7 @@ int Hold(TextFile& f) {
 void Release(TextFile& f) {
   if (!f.Held.Open()) return;
   if (f.File == f.Held) ForgetInput(f);
+  if (f.ReadOnce) NoteScenarioSource({}, {});
   sys::Close(f.Held);  // read-only: nothing to lose, and the lock goes with it
   f.Held = FileHandle{};
   f.Locked = false;

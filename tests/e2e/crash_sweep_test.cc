@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/tmux_session.h"
 #include "test_support.h"
 
 namespace {
@@ -158,6 +159,39 @@ TEST(CrashSweep, KilledAtEveryFileSystemCall) {
   for (const auto& [what, count] : killsOf)
     std::cout << "[ crashes  ]   " << count << " x " << what << "\n";
   RecordProperty("crash_points", static_cast<int>(kills));
+}
+
+// The rename back by a signal handler is made durable as every other move of the scenario: the
+// folder is flushed right after it.
+TEST(CrashSweep, TheHandlersMoveBackIsFlushedToTheFolder) {
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  TempDir dir;
+  WriteFile(dir.File("scen.ini"), Scenario);
+  RunOptions options;
+  options.Environment = {LeaksUnchecked()};
+  options.Wrapper = {"strace", "-f", "-qq", "-o", dir.File("calls.log"),
+                     "-e", "trace=renameat2,rename,link,unlink,openat,fsync"};
+  options.KeepInputOpen = true;
+  testing_support::RunningFortix run =
+      testing_support::StartFortix(dir.Path(), {"scen.ini"}, "", options);
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return Exists(dir.File("scen.bak")) && !Exists(dir.File("scen.ini")); }));
+  // The run is strace's child; the signal is for it alone.
+  const std::string children = ReadFile("/proc/" + std::to_string(run.Pid) + "/task/" +
+                                        std::to_string(run.Pid) + "/children");
+  const pid_t fortix = static_cast<pid_t>(std::atol(children.c_str()));
+  ASSERT_GT(fortix, 0) << children;
+  ::kill(fortix, SIGTERM);
+  const auto result = testing_support::FinishFortix(run);
+  EXPECT_NE(result.Err.find("is back under its own name"), std::string::npos) << result.Err;
+  const std::string log = ReadFile(dir.File("calls.log"));
+  const std::size_t signal = log.find("--- SIGTERM");
+  ASSERT_NE(signal, std::string::npos) << log;
+  const std::size_t back = log.find("\"scen.bak\", AT_FDCWD, \"scen.ini\"", signal);
+  ASSERT_NE(back, std::string::npos) << log.substr(signal);
+  const std::size_t folder = log.find("openat(AT_FDCWD, \".\", O_RDONLY", back);
+  ASSERT_NE(folder, std::string::npos) << log.substr(signal);
+  EXPECT_NE(log.find("fsync(", folder), std::string::npos) << log.substr(signal);
 }
 
 }  // namespace

@@ -155,4 +155,27 @@ TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
   EXPECT_EQ(ReadFile(Bak()), Scenario);
 }
 
+TEST_F(SignalStages, ABackupChangedMeanwhileIsNotPutBackByTheHandler) {
+  WriteFile(Ini(), Scenario);
+  const ChildEnd end = RunInChild([&] {
+    driver::ResetProgramState();
+    // Another program rewrites the backup while the list is shown, and then the run is stopped.
+    platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
+      WriteFile(Bak(), "theirs");
+      ::raise(SIGTERM);
+    }));
+    platform::InstallFatalSignalHandlers();
+    try {
+      driver::RunSequence({Ini()});
+    } catch (const platform::RunEnded&) {
+    }
+  });
+  EXPECT_EQ(end.Signal, SIGTERM);
+  EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\nNothing has been written. Your scenario is " +
+                         Bak() + " as the other program left it; rename it to " + Ini() +
+                         " to use it again.\n");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
+  EXPECT_EQ(ReadFile(Bak()), "theirs");
+}
+
 }  // namespace
