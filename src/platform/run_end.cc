@@ -26,7 +26,7 @@ char shownScenario[ShownRoom];
 char shownBackup[ShownRoom];
 volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
 volatile std::sig_atomic_t settled = 0;
-// The backup the passes read, and how they first found it; Noted only once both are complete.
+// The backup the passes read, and how they first found it; noted only once both are in place.
 FileHandle sourceFile;
 FileIdentity sourceIdentity;
 volatile std::sig_atomic_t sourceNoted = 0;
