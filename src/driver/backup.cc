@@ -4,7 +4,9 @@
 
 #include "driver/command_line.h"
 #include "platform/console.h"
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
+#include "platform/shown_name.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -22,18 +24,42 @@ using scenario::ScenarioName;
 }
 
 [[noreturn]] void RefuseInUse(const std::string& name) {
-  Refuse(name + " is in use by another run of Fortix; nothing has been changed");
+  Refuse(platform::ShownName(name) +
+         " is in use by another run of Fortix; nothing has been changed");
+}
+
+// The lock file is there: another run holds the scenario, or one that was killed left it.
+[[noreturn]] void RefuseLocked(const std::string& lockName) {
+  const std::string lock = platform::ShownName(lockName);
+  platform::WriteLine(platform::ShownName(ScenarioName) + " is locked: " + lock +
+                      " exists; nothing has been changed.");
+  platform::WriteLine(
+      "Another run of Fortix is working on it, or one that was killed left it behind.");
+  platform::WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
+  platform::EndRun(1);
+}
+
+// Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
+void TakeLockFile() {
+  const std::string lock = LockNameFor(ScenarioName);
+  const int err = platform::TakeLockFile(lock);
+  if (err == EEXIST) RefuseLocked(lock);
+  if (err != 0) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
+}
+
+// The scenario's folder and own name less its last four characters, whatever they are.
+std::string Stem(std::string_view scenarioName) {
+  const std::size_t start = platform::FileNameStart(scenarioName);
+  const std::string_view own = scenarioName.substr(start);
+  return std::string(scenarioName.substr(0, start)) +
+         std::string(own.size() > 4 ? own.substr(0, own.size() - 4) : std::string_view{});
 }
 
 }  // namespace
 
-std::string BackupNameFor(std::string_view scenarioName) {
-  const std::size_t start = platform::FileNameStart(scenarioName);
-  const std::string_view own = scenarioName.substr(start);
-  return std::string(scenarioName.substr(0, start)) +
-         std::string(own.size() > 4 ? own.substr(0, own.size() - 4) : std::string_view{}) +
-         ".bak";
-}
+std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".bak"; }
+
+std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
 void MakeBackup() {
   platform::Assign(InFile, ScenarioName);
@@ -44,17 +70,20 @@ void MakeBackup() {
   if (int err = platform::Hold(InFile); err != 0) {
     if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err == ENOENT || err == ENOTDIR) Refuse(ScenarioName + " does not exist");
+    if (err == ENOENT || err == ENOTDIR)
+      Refuse(platform::ShownName(ScenarioName) + " does not exist");
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
+  if (!InFile.Locked) TakeLockFile();
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
-    Refuse(ScenarioName + " cannot be rewritten: its backup " + BackupName +
-           " would be the scenario itself");
+    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
+           platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName) != 0)
-    Refuse(ScenarioName + " cannot be rewritten: its name is too long for a temporary file " +
+    Refuse(platform::ShownName(ScenarioName) +
+           " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
   if (FileExists(BackupName)) {
     // The backup of a run that is still going on is that run's only copy of the scenario.

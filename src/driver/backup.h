@@ -11,6 +11,11 @@ namespace driver {
 // plus ".bak", in the scenario's folder.
 std::string BackupNameFor(std::string_view scenarioName);
 
+// The lock file that stands in for a lock where the file system keeps none: the backup's name
+// with ".lock" for ".bak" (scen.lock for scen.ini), so that every scenario that would share
+// the backup shares the lock file too.
+std::string LockNameFor(std::string_view scenarioName);
+
 // Holds the scenario (one run per scenario: its lock keeps other runs away until this one ends),
 // deletes an older backup that no other run holds, and renames the scenario to BackupName;
 // binds InFile to the backup and OutFile to ScenarioName. Refused (exit code 1) before any file

@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_end.h"
+#include "platform/shown_name.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -63,7 +64,7 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
   }
   scenario::ScenarioName = ScenarioNameFor(arguments[0]);
   if (!FileExists(scenario::ScenarioName)) {
-    platform::WriteLine(scenario::ScenarioName + " does not exist");
+    platform::WriteLine(platform::ShownName(scenario::ScenarioName) + " does not exist");
     platform::EndRun(1);
   }
   scenario::NoteScenarioNames();

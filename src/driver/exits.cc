@@ -69,7 +69,7 @@ void RestoreScreen() {
 }
 
 void LeaveUnchanged() {
-  scenario::MoveBackupBack();
+  scenario::MoveBackupBack("while the list was shown");
   RestoreScreen();
   LeaveUntouched();
 }

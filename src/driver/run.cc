@@ -9,6 +9,7 @@
 #include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
@@ -45,6 +46,10 @@ void RunSequence(const std::vector<std::string>& arguments) {
 
 void ResetProgramState() {
   platform::AbandonTemporaries();
+  try {
+    platform::ReleaseLockFile();
+  } catch (const platform::RunEnded&) {
+  }
   platform::StartConsole();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
@@ -98,6 +103,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   }
   // After the terminal is restored, so the report stays readable.
   platform::WriteReport(report);
+  platform::FinishPlatform();
   return exitCode;
 }
 

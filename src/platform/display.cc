@@ -5,6 +5,7 @@
 
 #include "platform/fatal_signals.h"
 #include "platform/keyboard.h"
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
@@ -70,18 +71,27 @@ void StartPlatform(bool allowTerminal) {
 void StopPlatform(bool quiet) {
   if (!started) return;
   started = false;
+  SettleScenarioPlace();
   AbandonTemporaries();
   std::optional<RunEnded> failure;
   try {
+    ReleaseLockFile();
+  } catch (const RunEnded& e) {
+    failure = e;
+  }
+  try {
     current->Show(Console());
-    FinishTranscript(quiet);
+    FinishTranscript(quiet || failure.has_value());
   } catch (const RunEnded& e) {
     failure = e;
   }
   current->Stop(TranscriptSinceClear());
+  if (failure && !quiet) throw *failure;
+}
+
+void FinishPlatform() {
   RemoveFatalSignalHandlers();
   RemoveBreakHandler();
-  if (failure && !quiet) throw *failure;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/fatal_signals.h"
 #include "platform/terminal_restore_posix.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 #include "platform/temp_files.h"
@@ -64,16 +66,37 @@ sigset_t StopSet() {
   return set;
 }
 
+// Puts the entries of the folder that holds `name` on the disk, with system calls only: the
+// move back survives a power cut, as every other move of the scenario.
+void FlushFolderOf(const char* name) {
+  static char folder[4096 + 16];
+  const char* slash = std::strrchr(name, '/');
+  std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
+  if (length >= sizeof folder) return;
+  if (length == 0) {
+    folder[length++] = '.';
+  } else {
+    std::memcpy(folder, name, length);
+  }
+  folder[length] = '\0';
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 void OnFatalSignal(int signal) {
   int savedErrno = errno;
   // The files first: a terminal that is going away may hold up its restore, and the user's
   // files must not wait for it.
   AbandonTemporariesFromSignal();
   // Asked to stop while the scenario is only under its backup name: it goes back, unless
-  // something else stands under its name meanwhile. After a crash nothing more is tried.
-  if (!IsCrash(signal) && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
-      sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
-    SetScenarioPlace(ScenarioPlace::BackInPlace);
+  // something else stands under its name meanwhile or another program has changed it. After a
+  // crash nothing more is tried.
+  if (!IsCrash(signal) && PutScenarioBackFromSignal())
+    FlushFolderOf(ScenarioNameForSignal());
+  // Only now, with the scenario where it stays: before, another run could take it over.
+  ReleaseLockFileFromSignal();
   int slot = restoreInUse;
   if (slot >= 0) {
     const TerminalRestore& restore = restores[slot];

@@ -12,6 +12,7 @@
 
 #include "platform/console_restore_win32.h"
 #include "platform/fatal_signals.h"
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 #include "platform/temp_files.h"
@@ -31,9 +32,8 @@ constexpr UINT HungUp = 128 + 1;
 
 void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
   AbandonTemporariesFromSignal();
-  if (putBack && CurrentScenarioPlace() == ScenarioPlace::InBackup &&
-      sys::RenameNoReplaceFromSignal(BackupNameForSignal(), ScenarioNameForSignal()) == 0)
-    SetScenarioPlace(ScenarioPlace::BackInPlace);
+  if (putBack) PutScenarioBackFromSignal();
+  ReleaseLockFileFromSignal();  // only with the scenario where it stays
   if (void (*restore)() = consoleRestore.exchange(nullptr)) restore();
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
   WriteWhereaboutsFromSignal(StandardError());

@@ -15,12 +15,14 @@ void OnInterrupt(int) { RequestBreak(); }
 
 void InstallBreakHandler() {
   if (installed) return;
+  // Ignored when the run starts, as in a script's background job: the shell asked for that, and
+  // an interrupt meant for the others must not stop this run.
+  if (sigaction(SIGINT, nullptr, &previousInt) != 0 || previousInt.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked key read must wake up and see the break
-  sigaction(SIGINT, &action, &previousInt);
-  installed = true;
+  installed = sigaction(SIGINT, &action, nullptr) == 0;
 }
 
 void RemoveBreakHandler() {

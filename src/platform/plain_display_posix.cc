@@ -2,6 +2,7 @@
 // when only the output is redirected.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,18 +59,34 @@ class PlainDisplay final : public Display {
   bool StreamsTranscript() const override { return true; }
 
  private:
+  // Waits until a byte can be read, or for `waitMs` (-1: as long as it takes): false when none
+  // came in time. A break ends the run, also one that came just before the wait: the wait
+  // takes the break signal only while it waits, so none slips in between the check and it.
+  static bool WaitForInput(int waitMs) {
+    sigset_t interrupt, waitMask;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    for (;;) {
+      ::pthread_sigmask(SIG_BLOCK, &interrupt, &waitMask);
+      int ready = 0, err = 0;
+      if (!BreakRequested()) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        timespec wait{waitMs / 1000, (waitMs % 1000) * 1000000L};
+        ready = ::ppoll(&in, 1, waitMs < 0 ? nullptr : &wait, &waitMask);
+        err = errno;
+      }
+      ::pthread_sigmask(SIG_SETMASK, &waitMask, nullptr);
+      CheckBreak();
+      if (ready >= 0) return ready > 0;
+      // Another signal woke the wait; a wait that cannot be made leaves it to the read.
+      if (err != EINTR) return true;
+    }
+  }
+
   // One byte, or -1 at the end of input or when none comes within `waitMs` (-1: wait).
   int NextByte(int waitMs) {
     while (!ended_) {
-      if (waitMs >= 0) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        int ready = ::poll(&in, 1, waitMs);
-        if (ready < 0 && errno == EINTR) {
-          CheckBreak();
-          continue;
-        }
-        if (ready <= 0) return -1;
-      }
+      if (!WaitForInput(waitMs)) return -1;
       unsigned char byte;
       ssize_t n = ::read(STDIN_FILENO, &byte, 1);
       if (n == 1) return byte;

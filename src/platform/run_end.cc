@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/hold_signals.h"
+#include "platform/shown_name.h"
 #include "platform/sys.h"
 #include "platform/write_all.h"
 
@@ -19,7 +20,16 @@ namespace {
 constexpr std::size_t NameRoom = 4096 + 16;
 char scenarioName[NameRoom];
 char backupName[NameRoom];
+// As the reports show them (ShownName): up to four bytes for each byte of a name.
+constexpr std::size_t ShownRoom = 4 * NameRoom;
+char shownScenario[ShownRoom];
+char shownBackup[ShownRoom];
 volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
+volatile std::sig_atomic_t settled = 0;
+// The backup the passes read, and how they first found it; noted only once both are in place.
+FileHandle sourceFile;
+FileIdentity sourceIdentity;
+volatile std::sig_atomic_t sourceNoted = 0;
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -62,18 +72,18 @@ Pieces PiecesFor(ScenarioPlace at) {
   switch (at) {
     case ScenarioPlace::Unknown: return {};
     case ScenarioPlace::Untouched:
-      return {{"Your scenario ", scenarioName, " has not been changed."}};
+      return {{"Your scenario ", shownScenario, " has not been changed."}};
     case ScenarioPlace::InBackup:
-      return {{"Your scenario is safe as ", backupName, "; rename it to ", scenarioName,
+      return {{"Your scenario is safe as ", shownBackup, "; rename it to ", shownScenario,
                " to use it again."}};
     case ScenarioPlace::BackInPlace:
-      return {{"Your scenario ", scenarioName, " is back under its own name, unchanged."}};
+      return {{"Your scenario ", shownScenario, " is back under its own name, unchanged."}};
     case ScenarioPlace::Rewritten:
-      return {{"The new scenario is ", scenarioName, "; the old one is kept as ", backupName,
+      return {{"The new scenario is ", shownScenario, "; the old one is kept as ", shownBackup,
                "."}};
     case ScenarioPlace::BackupChanged:
-      return {{"Nothing has been written. Your scenario is ", backupName,
-               " as the other program left it; rename it to ", scenarioName,
+      return {{"Nothing has been written. Your scenario is ", shownBackup,
+               " as the other program left it; rename it to ", shownScenario,
                " to use it again."}};
   }
   return {};
@@ -84,8 +94,8 @@ Pieces PiecesFor(ScenarioPlace at) {
   throw RunEnded{exitCode, std::move(what), ScenarioWhereabouts()};
 }
 
-void CopyName(char* to, std::string_view name) {
-  std::size_t n = std::min(name.size(), NameRoom - 1);
+void CopyName(char* to, std::string_view name, std::size_t room = NameRoom) {
+  std::size_t n = std::min(name.size(), room - 1);
   std::memcpy(to, name.data(), n);
   to[n] = '\0';
 }
@@ -106,7 +116,7 @@ void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
   if (!fileName.empty()) {
     // The console's streams are not files the user named: they go in brackets after the verb.
     bool console = op == FileOp::ConsoleWrite || op == FileOp::KeyRead;
-    report.append(console ? " (" : " ").append(fileName).append(console ? ")" : "");
+    report.append(console ? " (" : " ").append(ShownName(fileName)).append(console ? ")" : "");
   }
   if (errnoValue != 0) report.append(": ").append(sys::ErrorText(errnoValue));
   report += '\n';
@@ -119,7 +129,7 @@ void SourceChanged(std::string_view fileName, std::string_view when) {
   if (CurrentScenarioPlace() == ScenarioPlace::InBackup)
     SetScenarioPlace(ScenarioPlace::BackupChanged);
   std::string report = "Fortix: run-time error " + std::to_string(number) + " (" +
-                       ErrorText(number) + ") while reading " + std::string(fileName) +
+                       ErrorText(number) + ") while reading " + ShownName(fileName) +
                        ": another program changed it " + std::string(when) + "\n";
   EndWith(number, std::move(report));
 }
@@ -171,9 +181,45 @@ void SetScenarioNames(std::string_view scenario, std::string_view backup) {
   HoldSignals held;
   CopyName(scenarioName, scenario);
   CopyName(backupName, backup);
+  CopyName(shownScenario, ShownName(scenario), ShownRoom);
+  CopyName(shownBackup, ShownName(backup), ShownRoom);
 }
 
-void SetScenarioPlace(ScenarioPlace at) { place = static_cast<int>(at); }
+void SetScenarioPlace(ScenarioPlace at) {
+  if (at == ScenarioPlace::Unknown) settled = 0;
+  place = static_cast<int>(at);
+}
+
+void SettleScenarioPlace() { settled = 1; }
+
+void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead) {
+  sourceNoted = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  sourceFile = held;
+  sourceIdentity = firstRead;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  sourceNoted = held.Open() ? 1 : 0;
+}
+
+bool PutScenarioBackFromSignal() {
+  if (settled || CurrentScenarioPlace() != ScenarioPlace::InBackup) return false;
+  if (sourceNoted) {
+    // As before placing a rewrite: the file read is as it was, and still under the backup name.
+    // One that cannot be looked at is left where the report says it is.
+    FileStatus held, named;
+    if (sys::StatusFromSignal(sourceFile, held) < 0) return false;
+    const bool gone = sys::StatusOfFromSignal(backupName, named) < 0;
+    if (gone && errno != ENOENT && errno != ENOTDIR) return false;
+    if (!(held.Identity == sourceIdentity) || gone || !named.Identity.SameFileAs(held.Identity)) {
+      SetScenarioPlace(ScenarioPlace::BackupChanged);
+      return false;
+    }
+  }
+  if (sys::RenameNoReplaceFromSignal(backupName, scenarioName) != 0) return false;
+  SetScenarioPlace(ScenarioPlace::BackInPlace);
+  return true;
+}
+bool ScenarioPlaceSettled() { return settled != 0; }
 
 ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place); }
 

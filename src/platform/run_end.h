@@ -67,10 +67,24 @@ enum class ScenarioPlace {
 };
 // The names the texts give; set before the place leaves Unknown.
 void SetScenarioNames(std::string_view scenario, std::string_view backup);
+// Unknown also starts a new run: the place is no longer settled.
 void SetScenarioPlace(ScenarioPlace place);
 ScenarioPlace CurrentScenarioPlace();
+// The run is over and its files stay as they are: a signal handler that comes now moves nothing
+// and only says where the scenario is, as the report does.
+void SettleScenarioPlace();
+bool ScenarioPlaceSettled();
 // The text for the current place, "" for Unknown.
 std::string ScenarioWhereabouts();
+
+// The backup as the passes first read it (`held` open for the whole run), for a handler that
+// would put it back; NoteScenarioSource({}, {}) forgets it.
+void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead);
+// For a handler asked to stop: puts a scenario that is only under its backup name back under its
+// own. Not once the run is over, nor over another file that stands under the name meanwhile; a
+// backup that another program has changed since the passes read it stays where it is, and the
+// place says so (BackupChanged). True when it moved the scenario.
+bool PutScenarioBackFromSignal();
 
 // For signal handlers: the names as C strings, and the whereabouts line (with its line end)
 // written to `stream` with system calls only.

@@ -10,6 +10,7 @@ namespace platform::sys {
 namespace {
 
 bool planSet = false;
+bool locksRefused = false;
 FaultPlan plan;
 long counted = 0;
 std::vector<LoggedCall>* callLog = nullptr;
@@ -99,7 +100,12 @@ int SetOwner(FileHandle file, FileOwner owner) {
 }
 
 int LockExclusive(FileHandle file) {
-  return Injected(Call::Lock, nullptr, file) ? -1 : os::LockExclusive(file);
+  if (Injected(Call::Lock, nullptr, file)) return -1;
+  if (locksRefused) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return os::LockExclusive(file);
 }
 
 int RenameNoReplace(const char* from, const char* to) {
@@ -135,6 +141,12 @@ int RenameNoReplaceFromSignal(const char* from, const char* to) {
 
 int DeleteFromSignal(const char* path) { return os::Delete(path); }
 
+int StatusFromSignal(FileHandle file, FileStatus& status) { return os::Status(file, status); }
+
+int StatusOfFromSignal(const char* path, FileStatus& status) {
+  return os::StatusOf(path, status);
+}
+
 void SetFaultPlan(const FaultPlan& newPlan) {
   plan = newPlan;
   planSet = true;
@@ -144,7 +156,10 @@ void SetFaultPlan(const FaultPlan& newPlan) {
 void ClearFaultPlan() {
   planSet = false;
   plan = FaultPlan{};
+  locksRefused = false;
 }
+
+void RefuseLocks(bool refused) { locksRefused = refused; }
 
 long CallsCounted() { return counted; }
 

@@ -38,7 +38,8 @@ enum class Call {
 // A file for reading; never waits (a FIFO opens at once or fails), never becomes a controlling
 // terminal.
 FileHandle OpenForReading(const char* path);
-// A new file for writing; fails with EEXIST when the name exists.
+// A new file for writing that only its owner may open (mode 0600; on Windows shared with no
+// other opener); fails with EEXIST when the name exists.
 FileHandle CreateNew(const char* path);
 // A folder, only to flush its entries to the disk.
 FileHandle OpenFolder(const char* path);
@@ -65,6 +66,8 @@ int Delete(const char* path);
 // For a signal handler: system calls only, nothing logged.
 int RenameNoReplaceFromSignal(const char* from, const char* to);
 int DeleteFromSignal(const char* path);
+int StatusFromSignal(FileHandle file, FileStatus& status);
+int StatusOfFromSignal(const char* path, FileStatus& status);
 
 // The data written so far to the disk, from a helper thread while the writer goes on: made at
 // times that vary from run to run, so a fault plan, which counts calls in order, leaves it out.
@@ -102,7 +105,11 @@ struct FaultPlan {
   std::function<void()> Action = {};
 };
 void SetFaultPlan(const FaultPlan& plan);
+// Also clears RefuseLocks.
 void ClearFaultPlan();
+// Every LockExclusive fails with ENOLCK, as where the file system keeps no locks; the calls are
+// logged and counted as ever, and a plan may still fail them its own way.
+void RefuseLocks(bool refused);
 long CallsCounted();  // matching calls since SetFaultPlan
 
 // Optional log of calls for order checks in tests: each call appends its kind and its path,

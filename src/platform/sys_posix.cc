@@ -69,9 +69,10 @@ FileHandle OpenForReading(const char* path) {
 }
 
 FileHandle CreateNew(const char* path) {
-  // 0666 lets the umask decide, as for any new file, unless the caller sets the bits after.
+  // Its owner's alone from the first instant: a descriptor that another user opened before the
+  // final bits were set would keep working after them.
   return Handle(Retrying(
-      [&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); }));
+      [&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600); }));
 }
 
 FileHandle OpenFolder(const char* path) {

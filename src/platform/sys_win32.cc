@@ -168,7 +168,9 @@ FileHandle OpenForReading(const char* path) {
 
 FileHandle CreateNew(const char* path) {
   if (NamesADevice(path)) return FailWith(ERROR_ACCESS_DENIED, FileHandle{});
-  HANDLE handle = Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  // Shared with no one: until it is closed to be placed, no other program opens it, to read
+  // or to keep a handle that would reach into the new scenario.
+  HANDLE handle = Open(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) return FailWith(GetLastError(), FileHandle{});
   return Wrapped(handle);
 }

@@ -2,6 +2,7 @@
 // codes. It keeps no screen of its own: every Show copies the virtual screen into the curses
 // window, and curses sends only the cells that changed.
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -323,7 +324,7 @@ std::optional<DosKey> TerminalDisplay::NextKey(bool untilUsable) {
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGINT);
   sigaddset(&blocked, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &waitMask);
   std::optional<DosKey> key;
   for (;;) {
     if (BreakRequested()) {
@@ -357,7 +358,7 @@ std::optional<DosKey> TerminalDisplay::NextKey(bool untilUsable) {
     }
     WaitForInput(waitMask);
   }
-  sigprocmask(SIG_SETMASK, &waitMask, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &waitMask, nullptr);
   return key;
 }
 

@@ -142,6 +142,20 @@ void TakeLineEnd(TextFile& f, const char* p, std::size_t k) {
   }
 }
 
+// Puts the entries of the folder that holds `name` on the disk, so that a name just made there
+// survives a power cut: 0 or the errno.
+int FlushFolderOf(const std::string& name) {
+  const FileHandle folder = sys::OpenFolder(FolderOf(name).c_str());
+  if (!folder.Open()) {
+    // A folder we may write but not read cannot be flushed; nothing written is lost by that.
+    return errno == EACCES || errno == EPERM ? 0 : errno;
+  }
+  int err = 0;
+  if (sys::Flush(folder) < 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
+  sys::Close(folder);  // opened for reading: nothing to lose
+  return err;
+}
+
 // --- Writing. ---
 
 EarlyFlush earlyFlush;
@@ -262,14 +276,7 @@ int CommitOutput(TextFile& f, FileOp& op) {
 
   // The file is in place; make its name survive a crash too.
   op = FileOp::Flush;
-  const FileHandle folder = sys::OpenFolder(FolderOf(f.Name).c_str());
-  if (!folder.Open()) {
-    // A folder we may write but not read cannot be flushed; nothing written is lost by that.
-    return errno == EACCES || errno == EPERM ? 0 : errno;
-  }
-  if (sys::Flush(folder) < 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
-  sys::Close(folder);  // opened for reading: nothing to lose
-  return err;
+  return FlushFolderOf(f.Name);
 }
 
 int CloseFile(TextFile& f, FileOp& op) {
@@ -319,6 +326,7 @@ int TryReset(TextFile& f) {
   if (file == f.Held && !f.ReadOnce) {
     f.ReadOnce = true;
     f.FirstRead = f.Identity;
+    NoteScenarioSource(f.Held, f.FirstRead);
   }
   f.SourceDone = false;
   f.PendingCR = false;
@@ -331,13 +339,14 @@ int Hold(TextFile& f) {
   FileStatus status;
   const FileHandle file = OpenRegularFile(f.Name, status);
   if (!file.Open()) return errno;
-  // Any other failure means the file system keeps no locks: held all the same, as before there
-  // were locks.
-  if (sys::LockExclusive(file) < 0 && errno == EWOULDBLOCK) {
+  // Any other failure means the file system keeps no locks: held all the same, unlocked.
+  const bool locked = sys::LockExclusive(file) == 0;
+  if (!locked && errno == EWOULDBLOCK) {
     sys::Close(file);  // read-only and unread: nothing to lose
     return EWOULDBLOCK;
   }
   f.Held = file;
+  f.Locked = locked;
   f.ReadOnce = false;
   return 0;
 }
@@ -345,8 +354,10 @@ int Hold(TextFile& f) {
 void Release(TextFile& f) {
   if (!f.Held.Open()) return;
   if (f.File == f.Held) ForgetInput(f);
+  if (f.ReadOnce) NoteScenarioSource({}, {});
   sys::Close(f.Held);  // read-only: nothing to lose, and the lock goes with it
   f.Held = FileHandle{};
+  f.Locked = false;
   f.ReadOnce = false;
 }
 
@@ -559,9 +570,14 @@ void Rename(TextFile& f, std::string_view newName) {
 }
 
 void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfter) {
-  HoldSignals held;
-  Rename(f, newName);
-  SetScenarioPlace(placeAfter);
+  {
+    HoldSignals held;
+    Rename(f, newName);
+    SetScenarioPlace(placeAfter);
+  }
+  // Until the folder is on the disk, a power cut could leave the scenario under the other name
+  // from the one the report gives.
+  if (const int err = FlushFolderOf(f.Name); err != 0) RunTimeError(err, FileOp::Flush, f.Name);
 }
 
 void Erase(TextFile& f) {

@@ -52,8 +52,10 @@ struct TextFile {
   bool SourceDone = false;  // read(2) has returned 0, or the end-of-file mark has been seen
   bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
 
-  // Held open for the whole run (Hold): the file, and the identity the first Reset saw.
+  // Held open for the whole run (Hold): the file, whether its lock was granted, and the
+  // identity the first Reset saw.
   FileHandle Held;
+  bool Locked = false;
   bool ReadOnce = false;
   FileIdentity FirstRead;
 
@@ -77,7 +79,8 @@ int TryReset(TextFile& f);
 // other runs away; the descriptor and the lock follow the file through renames, so that every
 // later Reset reads this very file. Returns 0; the errno when it cannot be opened as Reset
 // would; EWOULDBLOCK when another run holds it. Where the file system has no locks, the file is
-// held without one. A file held before is let go first.
+// held without one and Locked is false: the caller keeps other runs away by other means. A file
+// held before is let go first.
 int Hold(TextFile& f);
 void Release(TextFile& f);
 // Ends the run (SourceChanged, `when` saying when) unless the held file is still as the first
@@ -135,7 +138,8 @@ int TryClose(TextFile& f);
 // Renames the closed file; the file then refers to the new name. Never replaces an existing
 // file (fails with EEXIST).
 void Rename(TextFile& f, std::string_view newName);
-// The same for the scenario itself: where it is becomes `placeAfter` together with the rename.
+// The same for the scenario itself: where it is becomes `placeAfter` together with the rename,
+// and the folder is then flushed so that the move survives a power cut.
 void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfter);
 
 // Deletes the closed file.

@@ -1,6 +1,7 @@
 #include "scenario/file_roles.h"
 
 #include "platform/run_end.h"
+#include "platform/text_file.h"
 
 namespace scenario {
 
@@ -9,7 +10,8 @@ std::string BackupName;
 platform::TextFile InFile;
 platform::TextFile OutFile;
 
-void MoveBackupBack() {
+void MoveBackupBack(std::string_view when) {
+  platform::RequireUnchanged(InFile, when);
   platform::MoveScenario(InFile, ScenarioName, platform::ScenarioPlace::BackInPlace);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/text_file.h"
 
@@ -17,8 +18,10 @@ extern platform::TextFile InFile;
 extern platform::TextFile OutFile;  // bound to ScenarioName
 
 // Renames the backup (InFile, closed) back to ScenarioName: the scenario is as it was before the
-// run. Used by every exit that writes nothing.
-void MoveBackupBack();
+// run. Used by every exit that writes nothing. A backup that another program has changed since
+// the passes first read it (`when` says when) stays where it is, and the run ends as for a
+// rewrite made from a changed backup.
+void MoveBackupBack(std::string_view when);
 
 // The names the report of an abrupt end gives, as they become known; the scenario untouched.
 void NoteScenarioNames();

@@ -76,9 +76,11 @@ void ReadStructures() {
   std::string line;
   if (!OpenAtHeader(line, StructuresHeader)) {
     platform::Close(InFile);
+    // A section that is gone because another program cut the file is no fault of the scenario.
+    platform::RequireUnchanged(InFile, "while it was read");
     platform::WriteLine("[Structures] section not found in ini-file");
     // Nothing is left to do with the scenario, so it goes back under its own name.
-    MoveBackupBack();
+    MoveBackupBack("while it was read");
     platform::EndRun(1);
   }
   StructureTable.clear();

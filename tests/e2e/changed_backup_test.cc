@@ -12,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
+#include "platform/transcript.h"
 #include "test_support.h"
 
 namespace {
@@ -88,11 +89,37 @@ TEST_F(ChangedBackup, NothingIsWrittenFromABackupChangedAfterItWasRead) {
   }
 }
 
-TEST_F(ChangedBackup, EscPutsBackWhatIsThere) {
-  const platform::RunEnded end = Run("\x1b", [&] { WriteFile(Bak(), "edited\r\n"); });
-  EXPECT_EQ(end.ExitCode, 1);
-  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
-  EXPECT_EQ(ReadFile(Ini()), "edited\r\n");
+TEST_F(ChangedBackup, AStopThatWouldPutTheScenarioBackReportsAChangeInstead) {
+  struct Case {
+    const char* Name;
+    std::string Keys;
+    platform::sys::FaultPlan Plan;  // with its action: the other program at work
+    std::string When;
+    std::string Left;  // scen.bak afterwards
+  };
+  const Case cases[] = {
+      {"Esc after an edit while the list is shown", "\x1b",
+       {Call::Any, 0, 0, false, {}}, "while the list was shown", "edited\r\n"},
+      // The section is gone because the file was cut, not because the scenario lacks it.
+      {"truncated in the first pass", "\r",
+       {Call::Read, 1, 0, false, [&] { WriteFile(Bak(), ""); }}, "while it was read", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool whileListed = !c.Plan.Action;
+    const platform::RunEnded end = whileListed ? Run(c.Keys, [&] { WriteFile(Bak(), c.Left); })
+                                               : Run(c.Keys, nullptr, &c.Plan);
+    EXPECT_EQ(end.ExitCode, 5) << end.Report();
+    EXPECT_EQ(end.Report(), "Fortix: run-time error 5 (file access denied) while reading " + Bak() +
+                              ": another program changed it " + c.When +
+                              "\nNothing has been written. Your scenario is " + Bak() +
+                              " as the other program left it; rename it to " + Ini() +
+                              " to use it again.\n");
+    EXPECT_EQ(platform::TranscriptSinceClear().find("[Structures] section not found"),
+              std::string::npos);
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
+    EXPECT_EQ(ReadFile(Bak()), c.Left);
+  }
 }
 
 }  // namespace

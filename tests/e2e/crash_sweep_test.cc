@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/tmux_session.h"
 #include "test_support.h"
 
 namespace {
@@ -63,12 +64,16 @@ TEST(CrashSweep, KilledAtEveryFileSystemCall) {
     const char* Name;
     std::vector<std::string> Strace;
   };
+  // Where flock is refused, a lock file holds the scenario; a kill may leave it, and the next
+  // run must then say so and touch nothing.
   const Variant variants[] = {
       {"", {}},
       {", renaming by link and unlink", {"-e", "inject=renameat2:error=EINVAL"}},
+      {", held by a lock file", {"-e", "inject=flock:error=ENOLCK"}},
   };
   TempDir dir;
-  long kills = 0, leftTemporaries = 0;
+  long kills = 0, leftTemporaries = 0, leftLocks = 0;
+  bool leftLockChecked = false;
   std::map<std::string, long> killsOf;
   for (const Variant& variant : variants) {
     for (const Script& script : scripts) {
@@ -83,7 +88,10 @@ TEST(CrashSweep, KilledAtEveryFileSystemCall) {
       const std::string cleanIni = ReadFile(dir.File("scen.ini"));
 
       for (const char* syscall : Syscalls) {
-        if (!variant.Strace.empty() && std::string(syscall) == "renameat2") continue;
+        // Its failure is the variant itself.
+        if (std::string(syscall) == "renameat2" && !variant.Strace.empty() &&
+            variant.Strace.back().find("renameat2") != std::string::npos)
+          continue;
         // The n-th call of that kind is killed; a run that ends by itself has none left.
         for (int n = 1;; ++n) {
           const std::string point = std::string(script.Name) + variant.Name + ", " + syscall;
@@ -114,21 +122,76 @@ TEST(CrashSweep, KilledAtEveryFileSystemCall) {
           EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
           for (const auto& name : dir.List()) {
             if (name == "scen.ini" || name == "scen.bak") continue;
+            if (name == "scen.lock") {
+              ++leftLocks;
+              continue;
+            }
             // Nothing runs after SIGKILL, so the hidden temporary of an unfinished rewrite may
             // stay; that is acceptable only because the scenario itself is whole, as checked
             // above.
             EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
             ++leftTemporaries;
           }
+          if (Exists(dir.File("scen.lock")) && !leftLockChecked) {
+            // The next run finds it: it says what the file is and changes nothing.
+            leftLockChecked = true;
+            const std::vector<std::string> before = dir.List();
+            const std::string iniBefore = hasIni ? ReadFile(dir.File("scen.ini")) : "";
+            const auto next = RunFortixWith(dir.Path(), {"scen.ini"}, "\r", plain);
+            if (hasIni) {
+              EXPECT_EQ(next.ExitCode, 1) << next.Out;
+              EXPECT_NE(next.Out.find("scen.ini is locked: scen.lock exists; nothing has been "
+                                      "changed."),
+                        std::string::npos)
+                  << next.Out;
+              EXPECT_EQ(ReadFile(dir.File("scen.ini")), iniBefore);
+            }
+            EXPECT_EQ(dir.List(), before);
+          }
         }
       }
     }
   }
   std::cout << "[ crashes  ] killed at " << kills << " file system calls; " << leftTemporaries
-            << " of them left a temporary beside the whole scenario\n";
+            << " of them left a temporary beside the whole scenario, " << leftLocks
+            << " a lock file\n";
+  EXPECT_TRUE(leftLockChecked) << "no kill left a lock file";
   for (const auto& [what, count] : killsOf)
     std::cout << "[ crashes  ]   " << count << " x " << what << "\n";
   RecordProperty("crash_points", static_cast<int>(kills));
+}
+
+// The rename back by a signal handler is made durable as every other move of the scenario: the
+// folder is flushed right after it.
+TEST(CrashSweep, TheHandlersMoveBackIsFlushedToTheFolder) {
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace is missing or may not trace here";
+  TempDir dir;
+  WriteFile(dir.File("scen.ini"), Scenario);
+  RunOptions options;
+  options.Environment = {LeaksUnchecked()};
+  options.Wrapper = {"strace", "-f", "-qq", "-o", dir.File("calls.log"),
+                     "-e", "trace=renameat2,rename,link,unlink,openat,fsync"};
+  options.KeepInputOpen = true;
+  testing_support::RunningFortix run =
+      testing_support::StartFortix(dir.Path(), {"scen.ini"}, "", options);
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return Exists(dir.File("scen.bak")) && !Exists(dir.File("scen.ini")); }));
+  // The run is strace's child; the signal is for it alone.
+  const std::string children = ReadFile("/proc/" + std::to_string(run.Pid) + "/task/" +
+                                        std::to_string(run.Pid) + "/children");
+  const pid_t fortix = static_cast<pid_t>(std::atol(children.c_str()));
+  ASSERT_GT(fortix, 0) << children;
+  ::kill(fortix, SIGTERM);
+  const auto result = testing_support::FinishFortix(run);
+  EXPECT_NE(result.Err.find("is back under its own name"), std::string::npos) << result.Err;
+  const std::string log = ReadFile(dir.File("calls.log"));
+  const std::size_t signal = log.find("--- SIGTERM");
+  ASSERT_NE(signal, std::string::npos) << log;
+  const std::size_t back = log.find("\"scen.bak\", AT_FDCWD, \"scen.ini\"", signal);
+  ASSERT_NE(back, std::string::npos) << log.substr(signal);
+  const std::size_t folder = log.find("openat(AT_FDCWD, \".\", O_RDONLY", back);
+  ASSERT_NE(folder, std::string::npos) << log.substr(signal);
+  EXPECT_NE(log.find("fsync(", folder), std::string::npos) << log.substr(signal);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "driver/run.h"
 #include "platform/display.h"
+#include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/sys.h"
 #include "platform/temp_files.h"
@@ -135,6 +136,9 @@ std::string Brief(const std::string& bytes) {
 class FaultSweep : public testing_support::ProgramStateTest {
  protected:
   std::string Scenario;  // the bytes each run starts from
+  bool LocksRefused = false;  // flock refused: the run holds the scenario by a lock file
+
+  std::string Lock() const { return dir_.File("scen.lock"); }
 
   std::string Ini() const { return dir_.File("scen.ini"); }
   std::string Bak() const { return dir_.File("scen.bak"); }
@@ -155,6 +159,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
     Outcome outcome;
     platform::sys::SetCallLog(&outcome.Calls);
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
+    platform::sys::RefuseLocks(LocksRefused);
     try {
       driver::RunSequence({Ini()});
       outcome.ExitCode = 0;
@@ -163,6 +168,15 @@ class FaultSweep : public testing_support::ProgramStateTest {
       outcome.Report = end.Report();
     }
     platform::AbandonTemporaries();
+    // The lock file goes last; a failure there is the report unless the run has one already.
+    try {
+      platform::ReleaseLockFile();
+    } catch (const platform::RunEnded& end) {
+      if (outcome.Report.empty()) {
+        outcome.ExitCode = end.ExitCode;
+        outcome.Report = end.Report();
+      }
+    }
     platform::sys::ClearFaultPlan();
     platform::sys::SetCallLog(nullptr);
     outcome.Transcript = platform::TranscriptSinceClear();
@@ -188,6 +202,10 @@ class FaultSweep : public testing_support::ProgramStateTest {
       if (c.Kind == Call::OpenDir && i + 2 < calls.size() && calls[i + 2].Kind == Call::Close)
         probe[i + 2] = true;
       if (c.Kind == Call::Lock) probe[i] = true;
+      // The lock file is empty: closing it loses nothing.
+      if (c.Kind == Call::OpenWrite && c.Target.ends_with(".lock") && i + 1 < calls.size() &&
+          calls[i + 1].Kind == Call::Close)
+        probe[i + 1] = true;
       if (c.Kind == Call::Delete && i + 1 < calls.size() && calls[i + 1].Kind == Call::Close)
         probe[i + 1] = true;
     }
@@ -195,9 +213,10 @@ class FaultSweep : public testing_support::ProgramStateTest {
   }
 
   // The promise and the truth of the report, for a run whose call `failed` (its kind given)
-  // was made to fail. `tempMayStay` when deletes kept failing too.
+  // was made to fail. `tempMayStay` when deletes kept failing too, `lockMayStay` when the lock
+  // file's delete failed.
   void Check(const Outcome& o, Call failed, int err, bool probe, bool tempMayStay,
-             const std::string& newScenario) {
+             bool lockMayStay, const std::string& newScenario) {
     const bool hasIni = Exists(Ini()), hasBak = Exists(Bak());
     const std::string ini = hasIni ? ReadFile(Ini()) : "";
     const std::string bak = hasBak ? ReadFile(Bak()) : "";
@@ -209,6 +228,10 @@ class FaultSweep : public testing_support::ProgramStateTest {
         << "scen.bak holds: " << Brief(bak);
     for (const auto& name : dir_.List()) {
       if (name == "scen.ini" || name == "scen.bak") continue;
+      if (name == "scen.lock") {
+        EXPECT_TRUE(lockMayStay) << "the lock file stays";
+        continue;
+      }
       EXPECT_TRUE(tempMayStay && name.rfind(".scen.ini.fortix-", 0) == 0) << "stray " << name;
     }
 
@@ -240,7 +263,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
     if (!probe) {
       bool named = false;
       for (const auto& verb : VerbsFor(failed))
-        for (const auto& file : {Ini(), Bak()})
+        for (const auto& file : {Ini(), Bak(), Lock()})
           named = named || first.find(" while " + verb + " " + file + ":") != std::string::npos;
       EXPECT_TRUE(named) << "the report does not name the failed " << KindName(failed) << ": "
                          << first;
@@ -281,8 +304,11 @@ TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
   struct Text {
     const char* Name;
     std::string Bytes;
+    bool LocksRefused;
   };
-  const Text texts[] = {{"small", SmallScenario}, {"large", LargeScenario()}};
+  const Text texts[] = {{"small", SmallScenario, false},
+                        {"large", LargeScenario(), false},
+                        {"small, held by a lock file,", SmallScenario, true}};
 
   std::set<Call> kindsFailed;
   std::map<std::string, int> outcomes;
@@ -290,6 +316,7 @@ TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
   long points = 0, runs = 0, failedRuns = 0;
   for (const Text& text : texts) {
     Scenario = text.Bytes;
+    LocksRefused = text.LocksRefused;
     const Outcome accepted = Run(enter, nullptr);
     ASSERT_EQ(accepted.ExitCode, 0) << accepted.Report;
     const std::string newScenario = ReadFile(Ini());
@@ -331,8 +358,10 @@ TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
               deleteFailed =
                   deleteFailed || (o.Calls[k].Kind == Call::Delete &&
                                    (mode.Plan.Kind == Call::Any || kind == Call::Delete));
+          const bool lockMayStay =
+              deleteFailed || (kind == Call::Delete && clean.Calls[i].Target == Lock());
           const bool failedBefore = HasFailure();
-          Check(o, kind, err, probe[i], deleteFailed, newScenario);
+          Check(o, kind, err, probe[i], deleteFailed, lockMayStay, newScenario);
           if (HasFailure() && !failedBefore) ++failedRuns;
           if (!o.Report.empty()) kindsFailed.insert(kind);
           ++outcomes[o.Report.empty() ? "taken as an answer, exit " + std::to_string(o.ExitCode)
@@ -378,17 +407,50 @@ TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
     const std::size_t sync = find(firstWrite, Call::Flush, fd);
     const std::size_t close = find(firstWrite, Call::Close, fd);
     const std::size_t rename = find(0, Call::Rename, temp + " -> " + Ini());
-    const std::size_t folder = find(0, Call::OpenDir, dir_.Path() + "/");
-    ASSERT_LT(folder + 1, calls.size());
+    ASSERT_LT(rename + 2, calls.size());
+    const std::size_t folder = rename + 1;
     EXPECT_EQ(find(sync, Call::Write, fd), calls.size()) << "written after its sync";
     EXPECT_LT(sync, close);
     EXPECT_LT(close, rename) << "renamed while still open";
-    EXPECT_LT(rename, folder) << "the folder is synced before the name is in it";
+    EXPECT_EQ(calls[folder].Kind, Call::OpenDir) << "the folder is synced right after the rename";
+    EXPECT_EQ(calls[folder].Target, dir_.Path() + "/");
     EXPECT_EQ(calls[folder + 1].Kind, Call::Flush) << "the folder is opened only to be synced";
     // The large file is written in several pieces; every one of them comes before the sync.
     EXPECT_GE(std::count_if(calls.begin(), calls.end(),
                             [&](const LoggedCall& c) { return c.Kind == Call::Write; }),
               text.size() > platform::TextOutputBufferSize ? 2 : 1);
+  }
+}
+
+TEST_F(FaultSweep, EveryMoveOfTheScenarioIsFlushedToItsFolder) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::string Keys;
+    std::vector<std::string> Moves;  // the renames, in order
+  };
+  const std::string temp = dir_.File(".scen.ini.fortix-");
+  const Case cases[] = {
+      {"Enter", SmallScenario, "\r", {Ini() + " -> " + Bak(), temp}},
+      {"Esc", SmallScenario, "\x1b", {Ini() + " -> " + Bak(), Bak() + " -> " + Ini()}},
+      {"no [Structures]", "[Basic]\r\nPlayer=Blue\r\n", "\r",
+       {Ini() + " -> " + Bak(), Bak() + " -> " + Ini()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Scenario = c.Bytes;
+    const Outcome o = Run(c.Keys, nullptr);
+    ASSERT_EQ(o.Report, "");
+    std::vector<std::string> moves;
+    for (std::size_t i = 0; i < o.Calls.size(); ++i) {
+      if (o.Calls[i].Kind != Call::Rename) continue;
+      moves.push_back(o.Calls[i].Target.rfind(temp, 0) == 0 ? temp : o.Calls[i].Target);
+      ASSERT_LT(i + 2, o.Calls.size()) << o.Calls[i].Target;
+      EXPECT_EQ(o.Calls[i + 1].Kind, Call::OpenDir) << "not flushed: " << o.Calls[i].Target;
+      EXPECT_EQ(o.Calls[i + 1].Target, dir_.Path() + "/");
+      EXPECT_EQ(o.Calls[i + 2].Kind, Call::Flush) << "not flushed: " << o.Calls[i].Target;
+    }
+    EXPECT_EQ(moves, c.Moves);
   }
 }
 

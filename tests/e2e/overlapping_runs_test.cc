@@ -1,6 +1,7 @@
 // Runs that overlap on one scenario: started together, or one while another shows its list. One
 // run per scenario: the other refuses before it touches anything, so the scenario as it was is
 // always under its own name or its backup's, every report is true, and nothing is left behind.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ std::string Scenario() {
 }
 
 const std::string InUse = "is in use by another run of Fortix; nothing has been changed";
+// Where flock is refused, the lock file of the run that holds the scenario.
+const std::string Locked = "scen.ini is locked: scen.lock exists; nothing has been changed.";
+
+bool Refused(const RunResult& run) {
+  return run.Out.find(InUse) != std::string::npos || run.Out.find(Locked) != std::string::npos;
+}
 
 // What a run's output and exit code say, checked against what the folder holds afterwards.
 void ExpectTrueReport(const RunResult& run, const std::string& folder) {
@@ -43,7 +50,7 @@ void ExpectTrueReport(const RunResult& run, const std::string& folder) {
     EXPECT_TRUE(Exists(folder + "/scen.bak")) << "it said a backup can be found";
   } else {
     ASSERT_EQ(run.ExitCode, 1) << run.Out;
-    const bool refused = run.Out.find(InUse) != std::string::npos;
+    const bool refused = Refused(run);
     const bool missing = run.Out.find("scen.ini does not exist") != std::string::npos;
     const bool left = run.Out.find("Changes have not been written") != std::string::npos;
     EXPECT_TRUE(refused || missing || left) << "exit " << run.ExitCode << ", output:\n"
@@ -76,22 +83,38 @@ TEST(OverlappingRuns, TwoRunsStartedTogetherNeverLoseTheScenario) {
     return testing_support::TestingWindowsBuild() && r.ExitCode == 1 && r.Out.empty() &&
            r.Err.empty();
   };
+  // As on NFS without its lock daemon: every flock refused, a lock file in its place.
+  struct Variant {
+    const char* Name;
+    RunOptions Options;
+  };
+  std::vector<Variant> variants = {{"", {}}};
+  if (!testing_support::TestingWindowsBuild() &&
+      std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0) {
+    RunOptions noLocks;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    noLocks.Environment = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                           ":detect_leaks=0"};
+    noLocks.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK"};
+    variants.push_back({", flock refused", noLocks});
+  }
   int refusals = 0, pairs = 0, startsAgain = 0;
+  for (const Variant& variant : variants)
   for (const Case& c : cases) {
     for (int round = 0; round < 40; ++round) {
-      SCOPED_TRACE(std::string(c.Name) + ", round " + std::to_string(round));
+      SCOPED_TRACE(std::string(c.Name) + variant.Name + ", round " + std::to_string(round));
       TempDir dir;
       WriteFile(dir.File("scen.ini"), original);
       if (c.OlderBackup) WriteFile(dir.File("scen.bak"), "an older backup\r\n");
-      RunningFortix a = StartFortix(dir.Path(), {"scen.ini"}, c.Keys);
-      RunningFortix b = StartFortix(dir.Path(), {"scen.ini"}, c.Keys);
+      RunningFortix a = StartFortix(dir.Path(), {"scen.ini"}, c.Keys, variant.Options);
+      RunningFortix b = StartFortix(dir.Path(), {"scen.ini"}, c.Keys, variant.Options);
       const RunResult ra = FinishFortix(a), rb = FinishFortix(b);
       if ((notStarted(ra) || notStarted(rb)) && ++startsAgain <= 5) {
         --round;
         continue;
       }
       ++pairs;
-      refusals += (ra.Out.find(InUse) != std::string::npos) + (rb.Out.find(InUse) != std::string::npos);
+      refusals += Refused(ra) + Refused(rb);
 
       const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
       const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";

@@ -36,7 +36,7 @@ class SignalStages : public testing_support::ProgramStateTest {
 
   // The whole run with Enter in a child; `signal` is raised at call `at` of kind `kind`, or at
   // the first key read when `kind` is Call::Any.
-  ChildEnd Run(int signal, Call kind, long at) {
+  ChildEnd Run(int signal, Call kind, long at, bool refuseLocks = false) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     return RunInChild([&] {
@@ -46,6 +46,8 @@ class SignalStages : public testing_support::ProgramStateTest {
         if (atKey) ::raise(signal);
       }));
       platform::InstallFatalSignalHandlers();
+      // Held by a lock file instead, which the handler removes too.
+      platform::sys::RefuseLocks(refuseLocks);
       if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
       int code = 0;
       try {
@@ -95,12 +97,15 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
        "Fortix: stopped by SIGALRM.\n", Left::Back},
       {"at the rename into place", SIGTERM, Call::Rename, 2, "Fortix: stopped by SIGTERM.\n",
        Left::Rewritten},
-      {"after placing, before the folder is flushed", SIGXCPU, Call::OpenDir, 1,
+      {"after the rename to the backup, before its folder is flushed", SIGTERM, Call::OpenDir, 1,
+       "Fortix: stopped by SIGTERM.\n", Left::Back},
+      {"after placing, before the folder is flushed", SIGXCPU, Call::OpenDir, 2,
        "Fortix: stopped by SIGXCPU (the CPU time limit).\n", Left::Rewritten},
   };
+  for (const bool refuseLocks : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Stage);
-    const ChildEnd end = Run(c.Signal, c.Kind, c.At);
+    SCOPED_TRACE(std::string(c.Stage) + (refuseLocks ? ", held by a lock file" : ""));
+    const ChildEnd end = Run(c.Signal, c.Kind, c.At, refuseLocks);
     EXPECT_EQ(end.Signal, c.Signal) << "the run ends as the signal would: " << end.ExitCode;
     switch (c.Where) {
       case Left::Untouched:
@@ -148,6 +153,29 @@ TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
                          "; rename it to " + Ini() + " to use it again.\n");
   EXPECT_EQ(ReadFile(Ini()), "theirs");
   EXPECT_EQ(ReadFile(Bak()), Scenario);
+}
+
+TEST_F(SignalStages, ABackupChangedMeanwhileIsNotPutBackByTheHandler) {
+  WriteFile(Ini(), Scenario);
+  const ChildEnd end = RunInChild([&] {
+    driver::ResetProgramState();
+    // Another program rewrites the backup while the list is shown, and then the run is stopped.
+    platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
+      WriteFile(Bak(), "theirs");
+      ::raise(SIGTERM);
+    }));
+    platform::InstallFatalSignalHandlers();
+    try {
+      driver::RunSequence({Ini()});
+    } catch (const platform::RunEnded&) {
+    }
+  });
+  EXPECT_EQ(end.Signal, SIGTERM);
+  EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\nNothing has been written. Your scenario is " +
+                         Bak() + " as the other program left it; rename it to " + Ini() +
+                         " to use it again.\n");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
+  EXPECT_EQ(ReadFile(Bak()), "theirs");
 }
 
 }  // namespace

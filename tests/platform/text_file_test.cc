@@ -2,6 +2,7 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,7 +361,7 @@ TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {
     fs::remove(Path("in.ini"));
     fs::remove(Path("in.bak"));
   }
-  // Without a file to copy from, the process defaults apply.
+  // Without a file to copy from, it stays its owner's alone.
   TextFile out;
   Assign(out, Path("new.ini"));
   Rewrite(out);
@@ -368,7 +369,61 @@ TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {
   ::umask(oldMask);
   struct stat st;
   ASSERT_EQ(::stat(Path("new.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits) {
+  // Another user may pass through the folder; only the file's own bits keep them out.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  struct Case {
+    mode_t Umask;
+    mode_t Kept;  // the scenario's bits, which the new file gets in the end
+  };
+  const Case cases[] = {{0, 0600}, {0, 0666}, {022, 0644}, {002, 0664}, {077, 0644}};
+  const mode_t oldMask = ::umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.Umask) + ", scenario " + std::to_string(c.Kept));
+    ::umask(c.Umask);
+    Put("in.bak", "x\r\n");
+    ASSERT_EQ(::chmod(Path("in.bak").c_str(), c.Kept), 0);
+    TextFile in, out;
+    Assign(in, Path("in.bak"));
+    Reset(in);
+    Assign(out, Path("in.ini"));
+    // Before its bits are first set: the temporary as it was created.
+    struct stat made {};
+    int otherUserOpen = 0;  // 0: not tried (not root); else the errno of another user's open
+    sys::SetFaultPlan({Call::Chmod, 1, 0, false, [&] {
+                         for (const auto& name : Listing()) {
+                           if (name.rfind(".in.ini.fortix-", 0) != 0) continue;
+                           const std::string temp = Path(name);
+                           ASSERT_EQ(::lstat(temp.c_str(), &made), 0);
+                           if (::geteuid() != 0) continue;
+                           const testing_support::ChildEnd other = testing_support::RunInChild([&] {
+                             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(200);
+                             const int fd = ::open(temp.c_str(), O_RDWR);
+                             ::_exit(fd >= 0 ? 0 : errno);
+                           });
+                           otherUserOpen = other.ExitCode;
+                         }
+                       }});
+    Rewrite(out, &in);
+    sys::ClearFaultPlan();
+    EXPECT_EQ(made.st_mode & 07777, 0600 & ~c.Umask);
+    EXPECT_EQ(made.st_uid, ::geteuid());
+    if (::geteuid() == 0) {
+      EXPECT_EQ(otherUserOpen, EACCES) << "another user opened it";
+    }
+    WriteLine(out, "y");
+    Close(out);
+    Close(in);
+    struct stat placed {};
+    ASSERT_EQ(::stat(Path("in.ini").c_str(), &placed), 0);
+    EXPECT_EQ(placed.st_mode & 07777, c.Kept) << "the scenario's bits, whatever the umask";
+    fs::remove(Path("in.ini"));
+    fs::remove(Path("in.bak"));
+  }
+  ::umask(oldMask);
 }
 
 TEST_F(TextFileTest, FileCreatedMeanwhileIsNotReplaced) {

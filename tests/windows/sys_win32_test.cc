@@ -90,6 +90,13 @@ TEST_F(WindowsFiles, CreateNewNeverOpensAnExistingFile) {
   EXPECT_EQ(Slurp("there.ini"), "kept");
   file = CreateNew(Path("new.ini").c_str());
   ASSERT_TRUE(file.Open());
+  // No other program opens it while it is being written, not even to read.
+  HANDLE other = CreateFileW(WideFromUtf8(Path("new.ini")).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   EXPECT_EQ(Write(file, "a\r\nb", 4), 4);
   EXPECT_EQ(Flush(file), 0);
   EXPECT_EQ(Close(file), 0);
