@@ -66,7 +66,8 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     platform::WriteLine(scenario::ScenarioName + " does not exist");
     platform::EndRun(1);
   }
-  scenario::NoteScenarioNames();
+  // A name too long to note is refused by MakeBackup, before anything is touched.
+  static_cast<void>(scenario::NoteScenarioNames());
 }
 
 std::string ScenarioNameFor(std::string_view argument) {

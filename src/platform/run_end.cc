@@ -16,9 +16,8 @@ namespace {
 
 // The names and the place, where a signal handler can read them: plain arrays and a flag. They
 // change only with the termination signals held back, so a handler never sees half of a change.
-constexpr std::size_t NameRoom = 4096 + 16;
-char scenarioName[NameRoom];
-char backupName[NameRoom];
+char scenarioName[SignalNameRoom];
+char backupName[SignalNameRoom];
 volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
 
 const char* ErrorText(int number) {
@@ -85,9 +84,8 @@ Pieces PiecesFor(ScenarioPlace at) {
 }
 
 void CopyName(char* to, std::string_view name) {
-  std::size_t n = std::min(name.size(), NameRoom - 1);
-  std::memcpy(to, name.data(), n);
-  to[n] = '\0';
+  std::memcpy(to, name.data(), name.size());
+  to[name.size()] = '\0';
 }
 
 }  // namespace
@@ -167,10 +165,14 @@ int ErrorNumber(int errnoValue, FileOp op) {
   }
 }
 
-void SetScenarioNames(std::string_view scenario, std::string_view backup) {
+bool SetScenarioNames(std::string_view scenario, std::string_view backup) {
+  // A handler that renamed with a cut name would move the scenario to a name the user never
+  // gave, or fail to put it back.
+  if (scenario.size() >= SignalNameRoom || backup.size() >= SignalNameRoom) return false;
   HoldSignals held;
   CopyName(scenarioName, scenario);
   CopyName(backupName, backup);
+  return true;
 }
 
 void SetScenarioPlace(ScenarioPlace at) { place = static_cast<int>(at); }
