@@ -12,11 +12,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/break_wait_win32.h"
+#include "platform/console_hand_over.h"
 #include "platform/console_records.h"
 #include "platform/console_restore_win32.h"
 #include "platform/display.h"
@@ -29,10 +33,6 @@ namespace platform {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the console's wide characters are UTF-16");
-
-// How long a key wait sleeps before it looks for a break request again: the console's control
-// handler runs on a thread of its own and only sets the flag.
-constexpr DWORD kBreakPollMs = 50;
 
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
@@ -68,7 +68,9 @@ bool SameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
 }
 
 class ConsoleDisplay;
-ConsoleDisplay* running = nullptr;
+std::atomic<ConsoleDisplay*> running{nullptr};
+// Every use of the console, by the program's thread or by a handler ending the run.
+ConsoleHandOver handOver;
 
 class ConsoleDisplay final : public Display {
  public:
@@ -114,7 +116,7 @@ class ConsoleDisplay final : public Display {
   DosKey repeated_;  // a key record may stand for several presses of its key
   int repeats_ = 0;
   bool inputEnded_ = false;
-  bool stopped_ = true;
+  std::atomic<bool> stopped_{true};
 };
 
 void ConsoleDisplay::SaveShellWindow() {
@@ -194,7 +196,8 @@ void ConsoleDisplay::WriteChangedRows(const std::vector<CHAR_INFO>& frame) {
 }
 
 void ConsoleDisplay::Draw() {
-  if (columns_ <= 0 || lines_ <= 0) return;
+  auto use = handOver.Use();
+  if (stopped_ || columns_ <= 0 || lines_ <= 0) return;
   CHAR_INFO blank;
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = 0x07;
@@ -236,6 +239,7 @@ void ConsoleDisplay::Draw() {
 }
 
 void ConsoleDisplay::Show(const ConsoleState& console) {
+  auto use = handOver.Use();
   if (stopped_) return;
   console_ = &console;
   if (console.Bells != bells_) {
@@ -258,8 +262,13 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
       --repeats_;
       return repeated_;
     }
-    const DWORD waited = ::WaitForSingleObject(input_, kBreakPollMs);
-    if (waited == WAIT_TIMEOUT) continue;
+    // The control handler sets the break event: a break that comes before the wait begins
+    // is seen as well as one during it.
+    const HANDLE events[] = {input_, BreakEvent()};
+    const DWORD waited = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    if (waited == WAIT_OBJECT_0 + 1) continue;
+    auto use = handOver.Use();
+    if (stopped_) return DosKey{27};
     INPUT_RECORD record;
     DWORD count = 0;
     if (waited != WAIT_OBJECT_0 || !::ReadConsoleInputW(input_, &record, 1, &count)) {
@@ -319,9 +328,9 @@ void ConsoleDisplay::PutShellScreenBack() {
 }
 
 void ConsoleDisplay::Stop(const std::string& finalText) {
-  if (stopped_) return;
-  stopped_ = true;
-  running = nullptr;
+  auto use = handOver.Use();
+  if (stopped_.exchange(true)) return;
+  running.store(nullptr);
   ClearConsoleRestore();
   ::SetConsoleActiveScreenBuffer(output_);
   ::CloseHandle(screen_);
@@ -337,9 +346,17 @@ void ConsoleDisplay::Stop(const std::string& finalText) {
 }
 
 // A run that ends through exit() rather than through StopPlatform still leaves a usable
-// console; so does one that a crash or the console's closing ends, from their handler.
+// console.
 void StopAtExit() {
-  if (running != nullptr) running->Stop({});
+  auto use = handOver.Use();
+  if (ConsoleDisplay* display = running.load()) display->Stop({});
+}
+
+// So does one that a crash or the console's closing ends, from their handler: it waits for the
+// program's thread to leave its console call and keeps the console from it to the end.
+void StopForHandler() {
+  handOver.Take();
+  if (ConsoleDisplay* display = running.load()) display->Stop({});
 }
 
 }  // namespace
@@ -358,8 +375,8 @@ std::unique_ptr<Display> StartTerminalDisplay() {
   if (!display->SetUp()) return nullptr;
   static bool atExitRegistered = false;
   if (!atExitRegistered) atExitRegistered = std::atexit(StopAtExit) == 0;
-  running = display.get();
-  SetConsoleRestore(StopAtExit);
+  running.store(display.get());
+  SetConsoleRestore(StopForHandler);
   return display;
 }
 
