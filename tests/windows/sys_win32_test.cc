@@ -196,6 +196,33 @@ TEST_F(WindowsFiles, ASharingViolationIsWaitedOutAndThenReported) {
   CloseHandle(holder);
 }
 
+// A scanner or an indexer that still has the old backup open (sharing delete, as they do) would
+// leave its name "delete pending" after a plain delete, and the scenario's rename onto it would
+// be refused: the name must be free once the delete returns.
+TEST_F(WindowsFiles, ADeletedBackupThatAnotherProgramHoldsFreesItsNameAtOnce) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    Put("scen.ini", "scenario");
+    Put("scen.bak", "older backup");
+    const std::wstring backup = WideFromUtf8(Path("scen.bak"));
+    if (readOnly) SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE scanner = CreateFileW(backup.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Delete(Path("scen.bak").c_str()), 0);
+    EXPECT_EQ(RenameNoReplace(Path("scen.ini").c_str(), Path("scen.bak").c_str()), 0)
+        << "errno " << errno;
+    CloseHandle(scanner);
+    EXPECT_EQ(Slurp("scen.bak"), "scenario");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 1u) << "nothing of the old backup is left";
+    RemoveTree(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
 TEST_F(WindowsFiles, ReservedDeviceNamesAreFilesThatDoNotExist) {
   for (const char* name : {"CON", "con.ini", "NUL", "nul.ini", "AUX.txt", "PRN", "COM1", "com9.ini",
                            "LPT1.ini", "lpt3"}) {
