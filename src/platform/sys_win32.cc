@@ -20,6 +20,7 @@
 #include "platform/page_memory.h"
 #include "platform/sys_os.h"
 #include "platform/utf16.h"
+#include "platform/wide_path_win32.h"
 #include "platform/write_all.h"
 
 namespace platform::sys {
@@ -93,19 +94,26 @@ bool NamesADevice(const std::string& path) {
          name[3] >= '1' && name[3] <= '9';
 }
 
-// A name as the wide calls take it; a long one in the "\\?\" form that lifts the 260 limit.
+}  // namespace
+
 std::wstring WidePath(const char* path) {
   std::wstring wide = WideFromUtf8(path);
-  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+  if (wide.starts_with(L"\\\\?\\")) return wide;
+  // Resolved here, as the system would resolve it: a short relative name in a deep current
+  // folder is long once whole, and the limit applies to the whole path.
   const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (need == 0) return wide;
   std::wstring full(need, L'\0');
   const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
   if (got == 0 || got >= need) return wide;
   full.resize(got);
+  // The "\\?\" form lifts the 260 limit; 12 short of it, as a folder's own limit is.
+  if (full.size() < MAX_PATH - 12 || full.starts_with(L"\\\\.\\")) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
+
+namespace {
 
 // A virus scanner or an indexer that opens a file for a moment makes a call fail with a sharing
 // violation: the call is tried again a few times over about a second before it counts.

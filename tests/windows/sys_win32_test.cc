@@ -14,6 +14,7 @@
 #include "platform/sys.h"
 #include "platform/text_file.h"
 #include "platform/utf16.h"
+#include "platform/wide_path_win32.h"
 
 namespace {
 
@@ -298,6 +299,61 @@ TEST_F(WindowsFiles, PathsLongerThanTheOldLimitWork) {
   EXPECT_EQ(RenameNoReplace(scen.c_str(), bak.c_str()), 0);
   EXPECT_EQ(Delete(bak.c_str()), 0);
   EXPECT_EQ(StatusOf(bak.c_str(), status), -1);
+}
+
+// wine does not enforce the limit of 260 characters, so only the names themselves show whether a
+// long one would reach the system in the form that lifts it.
+TEST_F(WindowsFiles, EveryNameReachesTheSystemWholeAndLongOnesInTheLongForm) {
+  std::string folder = Path("");
+  while (folder.size() < 230) {
+    folder += std::string(30, 'd') + "\\";
+    ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::string name = "a-scenario-with-a-long-name-of-its-own.ini";
+  const std::wstring whole = WideFromUtf8(folder + name);
+  ASSERT_GE(whole.size(), 260u);
+  wchar_t saved[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(WideFromUtf8(folder).c_str()));
+  struct Case {
+    std::string given;
+    std::wstring want;
+  };
+  const std::wstring dir = WideFromUtf8(Path(""));
+  const Case cases[] = {
+      {Path("short.ini"), dir + L"short.ini"},  // short: as it is
+      {name, L"\\\\?\\" + whole},               // short, but long once resolved
+      {"x\\..\\" + name, L"\\\\?\\" + whole},   // resolved before the prefix
+      {folder + "." + "\\" + name, L"\\\\?\\" + whole},
+      {"\\\\?\\" + folder + name, L"\\\\?\\" + whole},  // already in the long form
+      {"\\\\server\\share\\" + std::string(300, 'u'),
+       L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'u')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WidePath(c.given.c_str()), c.want) << c.given;
+  // And the relative name works as a name.
+  FileHandle file = CreateNew(name.c_str());
+  EXPECT_TRUE(file.Open()) << errno;
+  if (file.Open()) EXPECT_EQ(Close(file), 0);
+  EXPECT_EQ(Delete(name.c_str()), 0);
+  EXPECT_TRUE(SetCurrentDirectoryW(saved));
+}
+
+TEST(WindowsProgram, DeclaresItselfLongPathAware) {
+  wchar_t tests[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, tests, MAX_PATH);
+  ASSERT_GT(size, 0u);
+  const fs::path program = fs::path(tests).parent_path() / L"fortix.exe";
+  HMODULE image = LoadLibraryExW(program.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr) << "no " << program.string();
+  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr) << "no application manifest";
+  const char* text = static_cast<const char*>(LockResource(LoadResource(image, found)));
+  const std::string manifest(text, SizeofResource(image, found));
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+      << manifest;
+  FreeLibrary(image);
 }
 
 TEST_F(WindowsFiles, FileNamesStartAfterEitherSeparatorOrADrive) {
