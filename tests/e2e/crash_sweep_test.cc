@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,90 +45,111 @@ void Prepare(const TempDir& dir) {
   WriteFile(dir.File("scen.bak"), OlderBackup);
 }
 
-TEST(CrashSweep, KilledAtEveryFileSystemCall) {
+// Down, Space, then Enter or Esc.
+struct Script {
+  const char* Name;
+  std::string Keys;
+  int ExitCode;
+};
+const Script Scripts[] = {{"Enter", std::string("\0P \r", 4), 0},
+                          {"Esc", std::string("\0P \x1b", 4), 1}};
+
+// Where the file system cannot rename without replacing, renameat2 fails with EINVAL and the
+// program falls back on a link and an unlink; that way must be as safe.
+struct Variant {
+  const char* Name;
+  std::vector<std::string> Strace;
+};
+const Variant Variants[] = {
+    {"", {}},
+    {"RenamingByLinkAndUnlink", {"-e", "inject=renameat2:error=EINVAL"}},
+};
+
+// One case per key script, way of renaming and kind of call, so that ctest spreads the sweep.
+struct SweepPoint {
+  const Script* Keys;
+  const Variant* Renaming;
+  const char* Syscall;
+};
+
+std::vector<SweepPoint> AllPoints() {
+  std::vector<SweepPoint> points;
+  for (const Variant& variant : Variants)
+    for (const Script& script : Scripts)
+      for (const char* syscall : Syscalls)
+        if (variant.Strace.empty() || std::string(syscall) != "renameat2")
+          points.push_back({&script, &variant, syscall});
+  return points;
+}
+
+void PrintTo(const SweepPoint& point, std::ostream* out) {
+  *out << point.Keys->Name << " " << point.Renaming->Name << " " << point.Syscall;
+}
+
+class CrashSweep : public ::testing::TestWithParam<SweepPoint> {};
+
+TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
   if (!StraceCanTrace())
     GTEST_SKIP() << "strace is missing or may not trace here; scripts/install-deps.sh --tests "
                     "installs it";
-  struct Script {
-    const char* Name;
-    std::string Keys;
-    int ExitCode;
-  };
-  // Down, Space, then Enter or Esc.
-  const Script scripts[] = {{"Enter", std::string("\0P \r", 4), 0},
-                            {"Esc", std::string("\0P \x1b", 4), 1}};
-  // Where the file system cannot rename without replacing, renameat2 fails with EINVAL and the
-  // program falls back on a link and an unlink; that way must be as safe.
-  struct Variant {
-    const char* Name;
-    std::vector<std::string> Strace;
-  };
-  const Variant variants[] = {
-      {"", {}},
-      {", renaming by link and unlink", {"-e", "inject=renameat2:error=EINVAL"}},
-  };
+  const Script& script = *GetParam().Keys;
+  const Variant& variant = *GetParam().Renaming;
+  const char* const syscall = GetParam().Syscall;
   TempDir dir;
   long kills = 0, leftTemporaries = 0;
-  std::map<std::string, long> killsOf;
-  for (const Variant& variant : variants) {
-    for (const Script& script : scripts) {
-      Prepare(dir);
-      RunOptions plain;
-      plain.Environment = {LeaksUnchecked()};
-      plain.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null"};
-      plain.Wrapper.insert(plain.Wrapper.end(), variant.Strace.begin(), variant.Strace.end());
-      const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
-      ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
-      const std::vector<std::string> cleanNames = dir.List();
-      const std::string cleanIni = ReadFile(dir.File("scen.ini"));
+  Prepare(dir);
+  RunOptions plain;
+  plain.Environment = {LeaksUnchecked()};
+  plain.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  plain.Wrapper.insert(plain.Wrapper.end(), variant.Strace.begin(), variant.Strace.end());
+  const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
+  ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
+  const std::vector<std::string> cleanNames = dir.List();
+  const std::string cleanIni = ReadFile(dir.File("scen.ini"));
 
-      for (const char* syscall : Syscalls) {
-        if (!variant.Strace.empty() && std::string(syscall) == "renameat2") continue;
-        // The n-th call of that kind is killed; a run that ends by itself has none left.
-        for (int n = 1;; ++n) {
-          const std::string point = std::string(script.Name) + variant.Name + ", " + syscall;
-          SCOPED_TRACE(point + " number " + std::to_string(n) + " killed");
-          ASSERT_LT(n, 5000) << "the run never ends";
-          Prepare(dir);
-          RunOptions options = plain;
-          options.Wrapper.insert(
-              options.Wrapper.end(),
-              {"-e", std::string("inject=") + syscall + ":signal=KILL:when=" + std::to_string(n)});
-          options.TimeoutSeconds = 30;
-          const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, options);
-          ASSERT_FALSE(run.TimedOut);
-          if (run.ExitCode != 128 + SIGKILL) {
-            EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
-            EXPECT_EQ(dir.List(), cleanNames);
-            EXPECT_EQ(ReadFile(dir.File("scen.ini")), cleanIni);
-            break;
-          }
-          ++kills;
-          ++killsOf[point];
-          const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
-          const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
-          const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
-          EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
-              << "scen.ini: " << ini << "\nscen.bak: " << bak;
-          EXPECT_TRUE(!hasIni || ini == Scenario || ini == cleanIni) << "scen.ini: " << ini;
-          EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
-          for (const auto& name : dir.List()) {
-            if (name == "scen.ini" || name == "scen.bak") continue;
-            // Nothing runs after SIGKILL, so the hidden temporary of an unfinished rewrite may
-            // stay; that is acceptable only because the scenario itself is whole, as checked
-            // above.
-            EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
-            ++leftTemporaries;
-          }
-        }
-      }
+  // The n-th call of that kind is killed; a run that ends by itself has none left.
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(std::string(syscall) + " number " + std::to_string(n) + " killed");
+    ASSERT_LT(n, 5000) << "the run never ends";
+    Prepare(dir);
+    RunOptions options = plain;
+    options.Wrapper.insert(
+        options.Wrapper.end(),
+        {"-e", std::string("inject=") + syscall + ":signal=KILL:when=" + std::to_string(n)});
+    options.TimeoutSeconds = 30;
+    const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, options);
+    ASSERT_FALSE(run.TimedOut);
+    if (run.ExitCode != 128 + SIGKILL) {
+      EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
+      EXPECT_EQ(dir.List(), cleanNames);
+      EXPECT_EQ(ReadFile(dir.File("scen.ini")), cleanIni);
+      break;
+    }
+    ++kills;
+    const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
+    const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
+    const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
+    EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
+        << "scen.ini: " << ini << "\nscen.bak: " << bak;
+    EXPECT_TRUE(!hasIni || ini == Scenario || ini == cleanIni) << "scen.ini: " << ini;
+    EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
+    for (const auto& name : dir.List()) {
+      if (name == "scen.ini" || name == "scen.bak") continue;
+      // Nothing runs after SIGKILL, so the hidden temporary of an unfinished rewrite may stay;
+      // that is acceptable only because the scenario itself is whole, as checked above.
+      EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
+      ++leftTemporaries;
     }
   }
-  std::cout << "[ crashes  ] killed at " << kills << " file system calls; " << leftTemporaries
-            << " of them left a temporary beside the whole scenario\n";
-  for (const auto& [what, count] : killsOf)
-    std::cout << "[ crashes  ]   " << count << " x " << what << "\n";
+  std::cout << "[ crashes  ] killed at " << kills << " " << syscall << " calls; "
+            << leftTemporaries << " of them left a temporary beside the whole scenario\n";
   RecordProperty("crash_points", static_cast<int>(kills));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKindOfCall, CrashSweep, ::testing::ValuesIn(AllPoints()),
+                         [](const ::testing::TestParamInfo<SweepPoint>& point) {
+                           return std::string(point.param.Keys->Name) + point.param.Renaming->Name +
+                                  "_" + point.param.Syscall;
+                         });
 
 }  // namespace
