@@ -130,7 +130,9 @@ TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   EXPECT_EQ(RenameNoReplace(Path("f").c_str(), Path("g").c_str()), 0);
   SetCallLog(nullptr);
   const std::string fdName = "file " + std::to_string(file.Value);
-  ASSERT_EQ(log.size(), 4u);
+  // Without a rename that never replaces, it is a link and the old name's removal, which is a
+  // call of its own.
+  ASSERT_EQ(log.size(), FORTIX_PORTABLE_POSIX ? 5u : 4u);
   EXPECT_EQ(log[0].Kind, Call::OpenWrite);
   EXPECT_EQ(log[0].Target, Path("f"));
   EXPECT_EQ(log[1].Kind, Call::Write);
@@ -139,6 +141,10 @@ TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   EXPECT_EQ(log[2].Target, fdName);
   EXPECT_EQ(log[3].Kind, Call::Rename);
   EXPECT_EQ(log[3].Target, Path("f") + " -> " + Path("g"));
+  if (FORTIX_PORTABLE_POSIX) {
+    EXPECT_EQ(log[4].Kind, Call::Delete);
+    EXPECT_EQ(log[4].Target, Path("f"));
+  }
 }
 
 }  // namespace
