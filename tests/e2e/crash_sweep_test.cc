@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -151,5 +152,35 @@ INSTANTIATE_TEST_SUITE_P(EachKindOfCall, CrashSweep, ::testing::ValuesIn(AllPoin
                            return std::string(point.param.Keys->Name) + point.param.Renaming->Name +
                                   "_" + point.param.Syscall;
                          });
+
+// A read or a write that a signal interrupts (EINTR) is made again: every other one of them,
+// from past the loader's reads of the libraries on, fails so, and the run is as a clean one.
+TEST(InterruptedCalls, AreMadeAgain) {
+  if (!StraceCanTrace())
+    GTEST_SKIP() << "strace is missing or may not trace here; scripts/install-deps.sh --tests "
+                    "installs it";
+  for (const Script& script : Scripts) {
+    SCOPED_TRACE(script.Name);
+    TempDir dir;
+    Prepare(dir);
+    RunOptions plain;
+    plain.Environment = {LeaksUnchecked()};
+    const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
+    ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
+    std::map<std::string, std::string> cleanFiles;
+    for (const auto& name : dir.List()) cleanFiles[name] = ReadFile(dir.File(name));
+
+    Prepare(dir);
+    RunOptions interrupted = plain;
+    interrupted.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                           "inject=read,pread64,write,fsync,fdatasync:error=EINTR:when=8+2"};
+    const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, interrupted);
+    EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
+    EXPECT_EQ(run.Out, clean.Out);
+    std::map<std::string, std::string> files;
+    for (const auto& name : dir.List()) files[name] = ReadFile(dir.File(name));
+    EXPECT_EQ(files, cleanFiles);
+  }
+}
 
 }  // namespace
