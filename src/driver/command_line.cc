@@ -71,8 +71,9 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string ScenarioNameFor(std::string_view argument) {
-  // The name is used whole: cutting a long path could name another file.
-  std::string name(argument);
+  // The name is used whole: cutting a long path could name another file. Spelled as the system
+  // opens it, or "scen.ini." would have the backup "scen..bak" beside scen.ini.
+  std::string name = platform::NormalizedName(argument);
   if (argument.substr(platform::FileNameStart(argument)).find(".ini") == std::string_view::npos)
     name += ".ini";
   return name;

@@ -144,6 +144,8 @@ std::size_t FileNameStart(const std::string& path) {
 
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
 
+std::string NormalizedName(std::string_view path) { return std::string(path); }
+
 std::size_t PathLimit() { return PATH_MAX; }
 std::size_t NameLimit() { return NAME_MAX; }
 

@@ -388,6 +388,17 @@ std::size_t FileNameStart(const std::string& path) {
   return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
+std::string NormalizedName(std::string_view path) {
+  std::string name(path);
+  const std::size_t start = FileNameStart(name);
+  const std::string_view own = std::string_view(name).substr(start);
+  // "." and ".." name folders; a name of dots and spaces alone is left for the system to refuse.
+  if (own == "." || own == ".." || own.find_first_not_of(". ") == std::string_view::npos)
+    return name;
+  name.erase(name.find_last_not_of(". ") + 1);
+  return name;
+}
+
 std::size_t PathLimit() { return 32000; }
 std::size_t NameLimit() { return 255; }
 

@@ -334,7 +334,9 @@ TEST_F(WindowsFiles, EveryNameReachesTheSystemWholeAndLongOnesInTheLongForm) {
   // And the relative name works as a name.
   FileHandle file = CreateNew(name.c_str());
   EXPECT_TRUE(file.Open()) << errno;
-  if (file.Open()) EXPECT_EQ(Close(file), 0);
+  if (file.Open()) {
+    EXPECT_EQ(Close(file), 0);
+  }
   EXPECT_EQ(Delete(name.c_str()), 0);
   EXPECT_TRUE(SetCurrentDirectoryW(saved));
 }
@@ -354,6 +356,18 @@ TEST(WindowsProgram, DeclaresItselfLongPathAware) {
   EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
       << manifest;
   FreeLibrary(image);
+}
+
+TEST(WindowsNames, TheOwnNameLosesItsTrailingDotsAndSpaces) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"scen.ini.", "scen.ini"},         {"scen.ini ", "scen.ini"},
+      {"scen.ini. . ", "scen.ini"},      {"maps\\scen.", "maps\\scen"},
+      {"maps.\\scen.ini", "maps.\\scen.ini"},  // a folder's name is the system's to resolve
+      {"C:scen.ini..", "C:scen.ini"},    {"..", ".."},
+      {"maps\\.", "maps\\."},          {"...", "..."},  // refused by the system, not here
+      {"sc en.ini", "sc en.ini"},
+  };
+  for (const auto& [given, want] : cases) EXPECT_EQ(NormalizedName(given), want) << given;
 }
 
 TEST_F(WindowsFiles, FileNamesStartAfterEitherSeparatorOrADrive) {
