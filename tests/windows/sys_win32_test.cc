@@ -224,6 +224,29 @@ TEST_F(WindowsFiles, ADeletedBackupThatAnotherProgramHoldsFreesItsNameAtOnce) {
   }
 }
 
+// Windows allows an unpaired surrogate in a name: the name the program is given (in UTF-16,
+// then in its own form) opens that file, and its backup is made beside it under the same kind of
+// name.
+TEST_F(WindowsFiles, NamesThatAreNoValidUtf16StillNameTheirFile) {
+  const std::wstring lone = std::wstring(L"scen") + wchar_t(0xD800) + L"x";
+  HANDLE made = CreateFileW((dir_ / (lone + L".ini")).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, 0, nullptr);
+  if (made == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system takes no such name";
+  DWORD put = 0;
+  WriteFile(made, "scenario", 8, &put, nullptr);
+  CloseHandle(made);
+  const std::string name = Utf8FromWide((dir_ / (lone + L".ini")).wstring());
+  EXPECT_EQ(WideFromUtf8(name), (dir_ / (lone + L".ini")).wstring());
+  FileHandle file = OpenForReading(name.c_str());
+  ASSERT_TRUE(file.Open()) << errno;
+  char text[8];
+  EXPECT_EQ(Read(file, text, 8), 8);
+  EXPECT_EQ(Close(file), 0);
+  const std::string backup = Utf8FromWide((dir_ / (lone + L".bak")).wstring());
+  EXPECT_EQ(RenameNoReplace(name.c_str(), backup.c_str()), 0) << errno;
+  EXPECT_TRUE(fs::exists(dir_ / (lone + L".bak")));
+}
+
 TEST_F(WindowsFiles, ReservedDeviceNamesAreFilesThatDoNotExist) {
   for (const char* name : {"CON", "con.ini", "NUL", "nul.ini", "AUX.txt", "PRN", "COM1", "com9.ini",
                            "LPT1.ini", "lpt3"}) {
