@@ -162,6 +162,13 @@ TEST_F(WindowsConsoleTest, ShowsTheVirtualScreenThroughSpaceAndPagingToTheFarewe
 
   WaitForFirstScreen(want.Screen(0));
   EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "0") << "the cursor is hidden on the list";
+  // One screen of its own: the terminal's alternate screen (wine's console takes the
+  // sequences), or, forced with FORTIX_CONSOLE_SCREEN=own, a screen buffer of its own alone.
+  const char* forced = std::getenv("FORTIX_CONSOLE_SCREEN");
+  const bool ownBuffer = forced != nullptr && std::string(forced) == "own";
+  EXPECT_EQ(tmux_->Format("#{alternate_on}"), ownBuffer ? "0" : "1")
+      << (ownBuffer ? "the alternate screen as well as a buffer of its own"
+                    : "not on the terminal's alternate screen");
   // Down alone changes only colours: the bar moves.
   tmux_->Keys({"Down"});
   WaitForCells(want.Screen(2), CellColours, "after Down");
@@ -247,7 +254,9 @@ TEST_F(WindowsConsoleTest, AConsoleTooSmallShowsTheNoticeUntilEscOrCtrlC) {
     WaitForText("Esc leaves without changes, Ctrl-C stops");
     EXPECT_TRUE(Exists(run_.File("scen.ini")) && !Exists(run_.File("scen.bak")))
         << "a file was touched before the list could be shown";
-    EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "0") << "the cursor is hidden on the notice";
+    // The host may show the notice's text a moment before it hides the cursor.
+    EXPECT_TRUE(WaitUntil([&] { return tmux_->Format("#{cursor_flag}") == "0"; }))
+        << "the cursor is hidden on the notice";
     tmux_->Keys({"Space", "Enter", "q", c.key});  // the notice takes only the last
     EXPECT_EQ(ExitCode(), c.exitCode);
     WaitForText(c.shown);
