@@ -14,11 +14,13 @@
 namespace platform {
 namespace {
 
-// The names and the place, where a signal handler can read them: plain arrays and a flag. They
-// change only with the termination signals held back, so a handler never sees half of a change.
+// The names and the place, where a signal handler can read them: plain arrays and a lock-free
+// atomic, which a Windows handler reads from a thread of its own. They change only with the
+// termination signals held back, so a handler never sees half of a change.
 char scenarioName[SignalNameRoom];
 char backupName[SignalNameRoom];
-volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
+std::atomic<int> place{static_cast<int>(ScenarioPlace::Unknown)};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -175,9 +177,9 @@ bool SetScenarioNames(std::string_view scenario, std::string_view backup) {
   return true;
 }
 
-void SetScenarioPlace(ScenarioPlace at) { place = static_cast<int>(at); }
+void SetScenarioPlace(ScenarioPlace at) { place.store(static_cast<int>(at)); }
 
-ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place); }
+ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place.load()); }
 
 std::string ScenarioWhereabouts() {
   std::string text;
