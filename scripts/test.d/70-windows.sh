@@ -50,6 +50,10 @@ chmod +x "$runner"
 FORTIX_DIFF_BUILD="$root/build-differential" "$root/bench/differential.sh" "$root/build/fortix" "$runner" \
   --sizes "1 10" --hostile 100 --no-version --no-modes --retry-unstarted --jobs "$jobs"
 
-echo "windows: the console in tmux, under wine"
-FORTIX_WINDOWS_BINARY="${wine[*]} $build/fortix.exe" \
-  ctest --test-dir "$root/build" --output-on-failure -R '^WindowsConsole' --no-tests=ignore
+# Both ways to a screen of its own, each forced: the console's alternate screen (what wine's
+# console, taking virtual-terminal sequences, gets by itself) and a screen buffer of its own.
+for screen in alternate own; do
+  echo "windows: the console in tmux, under wine, on the $screen screen"
+  FORTIX_CONSOLE_SCREEN=$screen FORTIX_WINDOWS_BINARY="${wine[*]} $build/fortix.exe" \
+    ctest --test-dir "$root/build" --output-on-failure -R '^WindowsConsole' --no-tests=ignore
+done

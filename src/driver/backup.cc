@@ -64,7 +64,9 @@ std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioNam
 void MakeBackup() {
   platform::Assign(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
-  scenario::NoteScenarioNames();
+  // What a hang-up or a crash would move the files by: refused while nothing is touched.
+  if (!scenario::NoteScenarioNames())
+    Refuse(ScenarioName + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
   if (int err = platform::Hold(InFile); err != 0) {

@@ -67,12 +67,14 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     platform::WriteLine(platform::ShownName(scenario::ScenarioName) + " does not exist");
     platform::EndRun(1);
   }
-  scenario::NoteScenarioNames();
+  // A name too long to note is refused by MakeBackup, before anything is touched.
+  static_cast<void>(scenario::NoteScenarioNames());
 }
 
 std::string ScenarioNameFor(std::string_view argument) {
-  // The name is used whole: cutting a long path could name another file.
-  std::string name(argument);
+  // The name is used whole: cutting a long path could name another file. Spelled as the system
+  // opens it, or "scen.ini." would have the backup "scen..bak" beside scen.ini.
+  std::string name = platform::NormalizedName(argument);
   if (argument.substr(platform::FileNameStart(argument)).find(".ini") == std::string_view::npos)
     name += ".ini";
   return name;

@@ -1,13 +1,16 @@
 // What ends a run from outside on Windows: the console closing, the user logging off, the
 // system shutting down (the console's control events, on a thread of their own) and a crash
-// (an unhandled exception). Each removes an unfinished rewrite, puts a scenario that is only
+// (an unhandled exception, abort() or std::terminate). Each removes an unfinished rewrite, puts a scenario that is only
 // under its backup name back under its own (not after a crash), puts the console back, says
 // where the scenario is, and ends the process.
 #include <windows.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include "platform/console_restore_win32.h"
@@ -26,9 +29,13 @@ std::recursive_mutex moving;
 std::atomic<void (*)()> consoleRestore{nullptr};
 bool installed = false;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+void (*previousAbort)(int) = SIG_DFL;
+std::terminate_handler previousTerminate = nullptr;
 
 // The exit code of a run ended so, as a shell shows a POSIX run ended by SIGHUP.
 constexpr UINT HungUp = 128 + 1;
+// abort()'s own exit code in the C run-time.
+constexpr UINT Aborted = 3;
 
 void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
   AbandonTemporariesFromSignal();
@@ -59,6 +66,15 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The C run-time's abort() raises SIGABRT and then ends the process itself, and std::terminate
+// ends in abort(): neither reaches the exception filter, so both are caught on their own way.
+void OnAbort(int) { SayAndEnd("Fortix: crashed (abort).\n", false, Aborted); }
+
+void OnTerminate() {
+  SayAndEnd("Fortix: crashed (std::terminate).\n", false, Aborted);
+  std::_Exit(Aborted);  // not reached: a terminate handler must not return
+}
+
 }  // namespace
 
 const char* FatalSignalMessage(int event) {
@@ -74,6 +90,8 @@ void InstallFatalSignalHandlers() {
   if (installed) return;
   SetConsoleCtrlHandler(OnControl, TRUE);
   previousFilter = SetUnhandledExceptionFilter(OnCrash);
+  previousAbort = std::signal(SIGABRT, OnAbort);
+  previousTerminate = std::set_terminate(OnTerminate);
   installed = true;
 }
 
@@ -81,6 +99,8 @@ void RemoveFatalSignalHandlers() {
   if (!installed) return;
   SetConsoleCtrlHandler(OnControl, FALSE);
   SetUnhandledExceptionFilter(previousFilter);
+  std::signal(SIGABRT, previousAbort == SIG_ERR ? SIG_DFL : previousAbort);
+  std::set_terminate(previousTerminate);
   installed = false;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/break_wait_win32.h"
 #include "platform/console_records.h"
 #include "platform/display.h"
 #include "platform/fatal_signals.h"
@@ -44,7 +45,7 @@ class PlainDisplay final : public Display {
     while (!ended_) {
       unsigned char byte;
       DWORD got = 0;
-      if (ReadFile(input_, &byte, 1, &got, nullptr)) {
+      if (ReadBreakably(input_, &byte, 1, &got)) {
         if (got == 1) return byte;
         ended_ = true;
         break;
@@ -68,10 +69,12 @@ class PlainDisplay final : public Display {
   int ConsoleKey() {
     for (;;) {
       CheckBreak();
-      if (WaitForSingleObject(input_, 50) != WAIT_OBJECT_0) continue;
+      const HANDLE events[] = {input_, BreakEvent()};
+      const DWORD waited = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+      if (waited == WAIT_OBJECT_0 + 1) continue;  // a break: seen at the top
       INPUT_RECORD record;
       DWORD got = 0;
-      if (!ReadConsoleInputW(input_, &record, 1, &got)) {
+      if (waited != WAIT_OBJECT_0 || !ReadConsoleInputW(input_, &record, 1, &got)) {
         HangUp();  // the console has gone away
         return 27;
       }

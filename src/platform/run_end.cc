@@ -15,21 +15,22 @@
 namespace platform {
 namespace {
 
-// The names and the place, where a signal handler can read them: plain arrays and a flag. They
-// change only with the termination signals held back, so a handler never sees half of a change.
-constexpr std::size_t NameRoom = 4096 + 16;
-char scenarioName[NameRoom];
-char backupName[NameRoom];
+// The names and the place, where a signal handler can read them: plain arrays and lock-free
+// atomics, which a Windows handler reads from a thread of its own. They change only with the
+// termination signals held back, so a handler never sees half of a change.
+char scenarioName[SignalNameRoom];
+char backupName[SignalNameRoom];
 // As the reports show them (ShownName): up to four bytes for each byte of a name.
-constexpr std::size_t ShownRoom = 4 * NameRoom;
+constexpr std::size_t ShownRoom = 4 * SignalNameRoom;
 char shownScenario[ShownRoom];
 char shownBackup[ShownRoom];
-volatile std::sig_atomic_t place = static_cast<int>(ScenarioPlace::Unknown);
-volatile std::sig_atomic_t settled = 0;
+std::atomic<int> place{static_cast<int>(ScenarioPlace::Unknown)};
+std::atomic<int> settled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // The backup the passes read, and how they first found it; noted only once both are in place.
 FileHandle sourceFile;
 FileIdentity sourceIdentity;
-volatile std::sig_atomic_t sourceNoted = 0;
+std::atomic<int> sourceNoted{0};
 
 const char* ErrorText(int number) {
   switch (number) {
@@ -94,7 +95,7 @@ Pieces PiecesFor(ScenarioPlace at) {
   throw RunEnded{exitCode, std::move(what), ScenarioWhereabouts()};
 }
 
-void CopyName(char* to, std::string_view name, std::size_t room = NameRoom) {
+void CopyName(char* to, std::string_view name, std::size_t room = SignalNameRoom) {
   std::size_t n = std::min(name.size(), room - 1);
   std::memcpy(to, name.data(), n);
   to[n] = '\0';
@@ -177,33 +178,37 @@ int ErrorNumber(int errnoValue, FileOp op) {
   }
 }
 
-void SetScenarioNames(std::string_view scenario, std::string_view backup) {
+bool SetScenarioNames(std::string_view scenario, std::string_view backup) {
+  // A handler that renamed with a cut name would move the scenario to a name the user never
+  // gave, or fail to put it back.
+  if (scenario.size() >= SignalNameRoom || backup.size() >= SignalNameRoom) return false;
   HoldSignals held;
   CopyName(scenarioName, scenario);
   CopyName(backupName, backup);
   CopyName(shownScenario, ShownName(scenario), ShownRoom);
   CopyName(shownBackup, ShownName(backup), ShownRoom);
+  return true;
 }
 
 void SetScenarioPlace(ScenarioPlace at) {
-  if (at == ScenarioPlace::Unknown) settled = 0;
-  place = static_cast<int>(at);
+  if (at == ScenarioPlace::Unknown) settled.store(0);
+  place.store(static_cast<int>(at));
 }
 
-void SettleScenarioPlace() { settled = 1; }
+void SettleScenarioPlace() { settled.store(1); }
 
 void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead) {
-  sourceNoted = 0;
+  sourceNoted.store(0);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   sourceFile = held;
   sourceIdentity = firstRead;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  sourceNoted = held.Open() ? 1 : 0;
+  sourceNoted.store(held.Open() ? 1 : 0);
 }
 
 bool PutScenarioBackFromSignal() {
-  if (settled || CurrentScenarioPlace() != ScenarioPlace::InBackup) return false;
-  if (sourceNoted) {
+  if (settled.load() || CurrentScenarioPlace() != ScenarioPlace::InBackup) return false;
+  if (sourceNoted.load()) {
     // As before placing a rewrite: the file read is as it was, and still under the backup name.
     // One that cannot be looked at is left where the report says it is.
     FileStatus held, named;
@@ -219,9 +224,9 @@ bool PutScenarioBackFromSignal() {
   SetScenarioPlace(ScenarioPlace::BackInPlace);
   return true;
 }
-bool ScenarioPlaceSettled() { return settled != 0; }
+bool ScenarioPlaceSettled() { return settled.load() != 0; }
 
-ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place); }
+ScenarioPlace CurrentScenarioPlace() { return static_cast<ScenarioPlace>(place.load()); }
 
 std::string ScenarioWhereabouts() {
   std::string text;

@@ -65,8 +65,13 @@ enum class ScenarioPlace {
   Rewritten,      // the new scenario under its own name, the old one as the backup
   BackupChanged,  // the backup was changed by another program and nothing was written
 };
-// The names the texts give; set before the place leaves Unknown.
-void SetScenarioNames(std::string_view scenario, std::string_view backup);
+// The names the texts give; set before the place leaves Unknown. False, with the names left as
+// they were, when either is too long for what the signal handlers keep (below): such a name is
+// refused before anything is touched.
+bool SetScenarioNames(std::string_view scenario, std::string_view backup);
+// Room for a name where the handlers read it: the UTF-8 of the longest Windows path (32,767
+// UTF-16 units of at most 3 bytes each), which is also far more than POSIX systems take.
+constexpr std::size_t SignalNameRoom = 3 * 32767 + 1;
 // Unknown also starts a new run: the place is no longer settled.
 void SetScenarioPlace(ScenarioPlace place);
 ScenarioPlace CurrentScenarioPlace();

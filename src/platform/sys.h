@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_types.h"
@@ -80,6 +81,9 @@ void StartWriteOut(FileHandle file);
 FileOwner ProcessOwner();
 // Where a path's own name starts: after its last folder separator.
 std::size_t FileNameStart(const std::string& path);
+// `path` with its own name as the system would spell it when it opens it: Windows drops the dots
+// and spaces at its end ("scen.ini." opens scen.ini); POSIX takes every name as it is.
+std::string NormalizedName(std::string_view path);
 // The longest path the system takes, and the longest name in a folder, in bytes.
 std::size_t PathLimit();
 std::size_t NameLimit();

@@ -1,11 +1,10 @@
-// The system calls of the platform on a POSIX system (Linux): files, in the platform's own types,
+// The system calls of the platform on a POSIX system: files, in the platform's own types,
 // the standard streams, helper threads and whole pages of memory.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,10 +19,6 @@
 #include "platform/page_memory.h"
 #include "platform/sys_os.h"
 #include "platform/write_all.h"
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace platform::sys {
 namespace {
@@ -130,15 +125,6 @@ int LockExclusive(FileHandle file) {
   return Retrying([&] { return ::flock(Fd(file), LOCK_EX | LOCK_NB); });
 }
 
-int RenameNoReplace(const char* from, const char* to) {
-#ifdef SYS_renameat2
-  if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
-#endif
-  errno = ENOSYS;  // the file system cannot do it in one call
-  return -1;
-}
-
 int Link(const char* from, const char* to) { return ::link(from, to); }
 
 int Delete(const char* path) { return ::unlink(path); }
@@ -146,12 +132,6 @@ int Delete(const char* path) { return ::unlink(path); }
 }  // namespace os
 
 int FlushDataAside(FileHandle file) { return Retrying([&] { return ::fdatasync(Fd(file)); }); }
-
-void StartWriteOut(FileHandle file) {
-  int saved = errno;
-  ::sync_file_range(Fd(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-  errno = saved;
-}
 
 FileOwner ProcessOwner() {
   return FileOwner{true, static_cast<std::uint32_t>(::geteuid()),
@@ -164,6 +144,8 @@ std::size_t FileNameStart(const std::string& path) {
 }
 
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
+
+std::string NormalizedName(std::string_view path) { return std::string(path); }
 
 std::size_t PathLimit() { return PATH_MAX; }
 std::size_t NameLimit() { return NAME_MAX; }
@@ -212,21 +194,6 @@ bool StartHelperThread(std::thread& thread, std::function<void()> work) {
 }
 
 std::size_t PageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
-
-bool BringPagesIn(void* start, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const std::size_t page = PageSize();
-  const auto from = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (from + page - 1) / page * page;
-  const std::uintptr_t last = (from + bytes) / page * page;
-  if (last <= first) return true;
-  return ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0;
-#else
-  (void)start;
-  (void)bytes;
-  return false;
-#endif
-}
 
 void* ReservePages(std::size_t bytes) {
   void* start = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -20,6 +20,7 @@
 #include "platform/page_memory.h"
 #include "platform/sys_os.h"
 #include "platform/utf16.h"
+#include "platform/wide_path_win32.h"
 #include "platform/write_all.h"
 
 namespace platform::sys {
@@ -93,19 +94,26 @@ bool NamesADevice(const std::string& path) {
          name[3] >= '1' && name[3] <= '9';
 }
 
-// A name as the wide calls take it; a long one in the "\\?\" form that lifts the 260 limit.
+}  // namespace
+
 std::wstring WidePath(const char* path) {
   std::wstring wide = WideFromUtf8(path);
-  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+  if (wide.starts_with(L"\\\\?\\")) return wide;
+  // Resolved here, as the system would resolve it: a short relative name in a deep current
+  // folder is long once whole, and the limit applies to the whole path.
   const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (need == 0) return wide;
   std::wstring full(need, L'\0');
   const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
   if (got == 0 || got >= need) return wide;
   full.resize(got);
+  // The "\\?\" form lifts the 260 limit; 12 short of it, as a folder's own limit is.
+  if (full.size() < MAX_PATH - 12 || full.starts_with(L"\\\\.\\")) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
+
+namespace {
 
 // A virus scanner or an indexer that opens a file for a moment makes a call fail with a sharing
 // violation: the call is tried again a few times over about a second before it counts.
@@ -153,6 +161,48 @@ FileKind KindOf(HANDLE handle, DWORD attributes) {
 constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Deletes by handle with POSIX semantics: the name is free when this returns, even while other
+// programs have the file open. False where the system or the file system lacks it (before
+// Windows 10 1709, FAT), or on any failure: the caller deletes in the old way.
+bool DeleteFreeingTheName(const std::wstring& wide) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  RetryingWhileShared([&] {
+    handle = CreateFileW(wide.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILE_DISPOSITION_INFO_EX disposition{};
+  // A read-only file goes as it does on POSIX, where only the folder decides.
+  disposition.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
+                      FILE_DISPOSITION_FLAG_IGNORE_READONLY_ATTRIBUTE;
+  // FileDispositionInfoEx, which the headers name only for builds that need Windows 10; the
+  // program runs on older ones, which refuse it.
+  constexpr auto DispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+  const bool deleted =
+      SetFileInformationByHandle(handle, DispositionEx, &disposition, sizeof disposition) != 0;
+  CloseHandle(handle);
+  return deleted;
+}
+
+// DeleteFileW, waiting out a sharing violation, a read-only file too.
+bool DeleteAnyway(const std::wstring& wide) {
+  if (RetryingWhileShared([&] { return DeleteFileW(wide.c_str()); })) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+    if (DeleteFileW(wide.c_str())) return true;
+    const DWORD again = GetLastError();
+    SetFileAttributesW(wide.c_str(), attributes);
+    SetLastError(again);
+    return false;
+  }
+  SetLastError(error);
+  return false;
+}
 
 }  // namespace
 
@@ -307,17 +357,19 @@ int Link(const char* from, const char* to) {
 int Delete(const char* path) {
   if (NamesADevice(path)) return FailWith(ERROR_FILE_NOT_FOUND, -1);
   const std::wstring wide = WidePath(path);
-  if (RetryingWhileShared([&] { return DeleteFileW(wide.c_str()); })) return 0;
-  DWORD error = GetLastError();
-  // A read-only file goes as it does on POSIX, where only the folder decides.
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-    if (DeleteFileW(wide.c_str())) return 0;
-    error = GetLastError();
-    SetFileAttributesW(wide.c_str(), attributes);
-  }
+  // A plain delete leaves the name taken ("delete pending") for as long as another program,
+  // a scanner or an indexer, still has the file open, and the scenario is renamed onto that
+  // name next. Where the file system has it, a POSIX-semantics delete frees the name at once;
+  // elsewhere the file is first renamed away to a name of its own, and deleted under that.
+  if (DeleteFreeingTheName(wide)) return 0;
+  std::wstring away = wide;
+  away.insert(away.find_last_of(L"\\/") + 1,
+              WideFromUtf8(".fortix-deleted-" + std::to_string(UniqueSeed())));
+  const bool movedAway = MoveFileExW(wide.c_str(), away.c_str(), 0) != 0;
+  const std::wstring& gone = movedAway ? away : wide;
+  if (DeleteAnyway(gone)) return 0;
+  const DWORD error = GetLastError();
+  if (movedAway) MoveFileExW(away.c_str(), wide.c_str(), 0);  // as it was
   return FailWith(error, -1);
 }
 
@@ -336,6 +388,17 @@ std::size_t FileNameStart(const std::string& path) {
   if (separator != std::string::npos) return separator + 1;
   // "C:name" is name in the current folder of drive C.
   return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+std::string NormalizedName(std::string_view path) {
+  std::string name(path);
+  const std::size_t start = FileNameStart(name);
+  const std::string_view own = std::string_view(name).substr(start);
+  // "." and ".." name folders; a name of dots and spaces alone is left for the system to refuse.
+  if (own == "." || own == ".." || own.find_first_not_of(". ") == std::string_view::npos)
+    return name;
+  name.erase(name.find_last_not_of(". ") + 1);
+  return name;
 }
 
 std::size_t PathLimit() { return 32000; }

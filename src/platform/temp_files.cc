@@ -15,10 +15,12 @@ namespace {
 // Temporaries not yet renamed into place, kept where a signal handler can reach them.
 constexpr std::size_t PathRoom = 32 * 1024;
 struct TempSlot {
-  volatile std::sig_atomic_t Used;
+  // Atomic: read by a signal handler, and on Windows by a handler on a thread of its own.
+  std::atomic<int> Used;
   char Path[PathRoom];
 };
 TempSlot temps[16];
+static_assert(std::atomic<int>::is_always_lock_free);
 
 std::size_t LongestPath() { return std::min(sys::PathLimit(), PathRoom); }
 
@@ -62,8 +64,7 @@ int RegisterTemp(const std::string& path) {
   for (TempSlot& slot : temps) {
     if (slot.Used) continue;
     std::memcpy(slot.Path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is complete before it counts
-    slot.Used = 1;
+    slot.Used.store(1);  // the name is complete before it counts
     return 0;
   }
   return EMFILE;

@@ -1,22 +1,29 @@
-// The Windows console back end: shows the virtual console on a screen buffer of its own and
-// reads keys from the console's input records as DOS key codes. Every Show copies the virtual
-// screen into the buffer's window; rows that are as they were are not written again.
+// The Windows console back end: shows the virtual console on a screen of its own and reads keys
+// from the console's input records as DOS key codes. Every Show copies the virtual screen into
+// that screen's window; rows that are as they were are not written again.
 //
-// The shell's screen comes back when its buffer is made active again, on Windows' own hosts;
-// wine's, drawing on a terminal, does not repaint it. Where the output takes virtual-terminal
-// sequences the run is therefore also bracketed by the alternate screen (ESC[?1049h and l) on
-// the shell's buffer: wine passes it on, and the terminal brings back the shell's lines, which
-// wine never knew; Windows' host keeps an alternate buffer of its own and leaves it on the l.
-// Elsewhere the cells the shell's window showed at the start are written back.
+// One screen of its own, chosen by what the console supports. Where the output takes
+// virtual-terminal sequences (conhost from Windows 10 on, Windows Terminal; wine on a terminal),
+// the host's alternate screen: ESC[?1049h on the shell's buffer, drawn on through the same
+// handle, and ESC[?1049l brings the shell's lines back (wine passes both on to the terminal,
+// which keeps the lines wine never knew). Elsewhere (conhost without them) a screen buffer of
+// Fortix's own, made active for the run; the shell's buffer comes back when it is made active
+// again. Either way the cells that the shell's window showed at the start are written back
+// before, for a host that does not repaint them itself (wine). FORTIX_CONSOLE_SCREEN=own or
+// =alternate forces one, for tests; the alternate screen only where the console supports it.
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/break_wait_win32.h"
+#include "platform/console_hand_over.h"
 #include "platform/console_records.h"
 #include "platform/console_restore_win32.h"
 #include "platform/display.h"
@@ -29,10 +36,6 @@ namespace platform {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the console's wide characters are UTF-16");
-
-// How long a key wait sleeps before it looks for a break request again: the console's control
-// handler runs on a thread of its own and only sets the flag.
-constexpr DWORD kBreakPollMs = 50;
 
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
@@ -68,7 +71,9 @@ bool SameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
 }
 
 class ConsoleDisplay;
-ConsoleDisplay* running = nullptr;
+std::atomic<ConsoleDisplay*> running{nullptr};
+// Every use of the console, by the program's thread or by a handler ending the run.
+ConsoleHandOver handOver;
 
 class ConsoleDisplay final : public Display {
  public:
@@ -97,8 +102,9 @@ class ConsoleDisplay final : public Display {
   DWORD inputMode_;
   HANDLE output_;  // the shell's screen buffer
   DWORD outputMode_;
-  HANDLE screen_ = INVALID_HANDLE_VALUE;  // ours
+  HANDLE screen_ = INVALID_HANDLE_VALUE;  // ours, without the alternate screen
   bool alternateScreen_ = false;
+  HANDLE target_ = INVALID_HANDLE_VALUE;  // what the list is drawn on: output_ or screen_
   CONSOLE_SCREEN_BUFFER_INFO shell_{};
   std::vector<CHAR_INFO> shellCells_;  // the shell's window at the start; empty: unknown
   CONSOLE_CURSOR_INFO shellCursor_{};
@@ -114,7 +120,7 @@ class ConsoleDisplay final : public Display {
   DosKey repeated_;  // a key record may stand for several presses of its key
   int repeats_ = 0;
   bool inputEnded_ = false;
-  bool stopped_ = true;
+  std::atomic<bool> stopped_{true};
 };
 
 void ConsoleDisplay::SaveShellWindow() {
@@ -127,36 +133,41 @@ void ConsoleDisplay::SaveShellWindow() {
     shellCells_.clear();
 }
 
+// What FORTIX_CONSOLE_SCREEN asks for: "own", "alternate" or nothing.
+std::string ForcedScreen() {
+  const char* value = std::getenv("FORTIX_CONSOLE_SCREEN");
+  return value != nullptr ? value : "";
+}
+
 bool ConsoleDisplay::SetUp() {
   if (!::GetConsoleScreenBufferInfo(output_, &shell_)) return false;
   shellCursorKnown_ = ::GetConsoleCursorInfo(output_, &shellCursor_) != 0;
-  screen_ =
-      ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (screen_ == INVALID_HANDLE_VALUE) return false;
   // Processed input off: Ctrl-C is a key record where the host delivers it as one, not a
   // signal; window input on: size changes come as records. No extended flags: quick edit and
   // insert mode stay as the user has them.
-  if (!::SetConsoleMode(input_, ENABLE_WINDOW_INPUT)) {
-    ::CloseHandle(screen_);
-    return false;
-  }
+  if (!::SetConsoleMode(input_, ENABLE_WINDOW_INPUT)) return false;
+  SaveShellWindow();
   alternateScreen_ =
+      ForcedScreen() != "own" &&
       ::SetConsoleMode(output_, outputMode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-  if (alternateScreen_)
+  if (alternateScreen_) {
     WriteText(output_, u"\x1b[?1049h");
-  else
-    SaveShellWindow();
-  FitBufferToWindow(screen_);
-  CONSOLE_CURSOR_INFO cursor;
-  if (::GetConsoleCursorInfo(screen_, &cursor)) cursorSize_ = cursor.dwSize;
-  if (!::SetConsoleActiveScreenBuffer(screen_)) {
-    if (alternateScreen_) WriteText(output_, u"\x1b[?1049l");
-    ::SetConsoleMode(output_, outputMode_);
-    ::SetConsoleMode(input_, inputMode_);
-    ::CloseHandle(screen_);
-    return false;
+    target_ = output_;
+  } else {
+    screen_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen_ != INVALID_HANDLE_VALUE) FitBufferToWindow(screen_);
+    if (screen_ == INVALID_HANDLE_VALUE || !::SetConsoleActiveScreenBuffer(screen_)) {
+      if (screen_ != INVALID_HANDLE_VALUE) ::CloseHandle(screen_);
+      screen_ = INVALID_HANDLE_VALUE;
+      ::SetConsoleMode(input_, inputMode_);
+      return false;
+    }
+    target_ = screen_;
   }
+  CONSOLE_CURSOR_INFO cursor;
+  if (::GetConsoleCursorInfo(target_, &cursor)) cursorSize_ = cursor.dwSize;
   noColor_ = NoColorRequested();
   stopped_ = false;
   Measure();
@@ -165,7 +176,7 @@ bool ConsoleDisplay::SetUp() {
 
 void ConsoleDisplay::Measure() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!::GetConsoleScreenBufferInfo(screen_, &info)) return;
+  if (!::GetConsoleScreenBufferInfo(target_, &info)) return;
   window_ = info.srWindow;
   columns_ = Width(window_);
   lines_ = Height(window_);
@@ -182,7 +193,7 @@ void ConsoleDisplay::WriteChangedRows(const std::vector<CHAR_INFO>& frame) {
       continue;
     const SHORT y = static_cast<SHORT>(window_.Top + line);
     SMALL_RECT region{window_.Left, y, window_.Right, y};
-    failed = !::WriteConsoleOutputW(screen_, frame.data(), size, COORD{0, static_cast<SHORT>(line)},
+    failed = !::WriteConsoleOutputW(target_, frame.data(), size, COORD{0, static_cast<SHORT>(line)},
                                     &region) ||
              failed;
   }
@@ -194,7 +205,8 @@ void ConsoleDisplay::WriteChangedRows(const std::vector<CHAR_INFO>& frame) {
 }
 
 void ConsoleDisplay::Draw() {
-  if (columns_ <= 0 || lines_ <= 0) return;
+  auto use = handOver.Use();
+  if (stopped_ || columns_ <= 0 || lines_ <= 0) return;
   CHAR_INFO blank;
   blank.Char.UnicodeChar = L' ';
   blank.Attributes = 0x07;
@@ -229,18 +241,19 @@ void ConsoleDisplay::Draw() {
   const bool cursorShown =
       fit != Fit::TooSmall && console_ != nullptr && !console_->CursorHidden() && cursorLine != 0;
   if (cursorShown)
-    ::SetConsoleCursorPosition(screen_, COORD{static_cast<SHORT>(window_.Left + console_->X - 1),
+    ::SetConsoleCursorPosition(target_, COORD{static_cast<SHORT>(window_.Left + console_->X - 1),
                                               static_cast<SHORT>(window_.Top + cursorLine - 1)});
   const CONSOLE_CURSOR_INFO cursor{cursorSize_, cursorShown ? TRUE : FALSE};
-  ::SetConsoleCursorInfo(screen_, &cursor);
+  ::SetConsoleCursorInfo(target_, &cursor);
 }
 
 void ConsoleDisplay::Show(const ConsoleState& console) {
+  auto use = handOver.Use();
   if (stopped_) return;
   console_ = &console;
   if (console.Bells != bells_) {
     bells_ = console.Bells;
-    WriteText(screen_, u"\a");
+    WriteText(target_, u"\a");
   }
   Draw();
 }
@@ -258,8 +271,13 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
       --repeats_;
       return repeated_;
     }
-    const DWORD waited = ::WaitForSingleObject(input_, kBreakPollMs);
-    if (waited == WAIT_TIMEOUT) continue;
+    // The control handler sets the break event: a break that comes before the wait begins
+    // is seen as well as one during it.
+    const HANDLE events[] = {input_, BreakEvent()};
+    const DWORD waited = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    if (waited == WAIT_OBJECT_0 + 1) continue;
+    auto use = handOver.Use();
+    if (stopped_) return DosKey{27};
     INPUT_RECORD record;
     DWORD count = 0;
     if (waited != WAIT_OBJECT_0 || !::ReadConsoleInputW(input_, &record, 1, &count)) {
@@ -268,7 +286,8 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
     }
     if (count == 0) continue;
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      FitBufferToWindow(screen_);
+      // The shell's buffer is the user's: only ours is fitted to the window.
+      if (!alternateScreen_) FitBufferToWindow(screen_);
       Measure();
       Draw();
       if (untilUsable && FitFor(columns_, lines_) != Fit::TooSmall) return std::nullopt;
@@ -302,33 +321,34 @@ bool ConsoleDisplay::WaitForUsableScreen() {
 }
 
 void ConsoleDisplay::PutShellScreenBack() {
-  if (alternateScreen_) {
-    WriteText(output_, u"\x1b[?1049l");
-    return;
+  if (!shellCells_.empty()) {
+    const SMALL_RECT window = shell_.srWindow;
+    SMALL_RECT region = window;
+    ::WriteConsoleOutputW(
+        output_, shellCells_.data(),
+        COORD{static_cast<SHORT>(Width(window)), static_cast<SHORT>(Height(window))},
+        COORD{0, 0}, &region);
+    // A host with one cursor for all buffers (a terminal behind it) would start the final text
+    // where ours was left.
+    ::SetConsoleCursorPosition(output_, shell_.dwCursorPosition);
   }
-  if (shellCells_.empty()) return;
-  const SMALL_RECT window = shell_.srWindow;
-  SMALL_RECT region = window;
-  ::WriteConsoleOutputW(
-      output_, shellCells_.data(),
-      COORD{static_cast<SHORT>(Width(window)), static_cast<SHORT>(Height(window))}, COORD{0, 0},
-      &region);
-  // A host with one cursor for all buffers (a terminal behind it) would start the final text
-  // where ours was left.
-  ::SetConsoleCursorPosition(output_, shell_.dwCursorPosition);
+  if (alternateScreen_) WriteText(output_, u"\x1b[?1049l");
 }
 
 void ConsoleDisplay::Stop(const std::string& finalText) {
-  if (stopped_) return;
-  stopped_ = true;
-  running = nullptr;
+  auto use = handOver.Use();
+  if (stopped_.exchange(true)) return;
+  running.store(nullptr);
   ClearConsoleRestore();
-  ::SetConsoleActiveScreenBuffer(output_);
-  ::CloseHandle(screen_);
-  // Set again, not trusted to have stayed: wine keeps one cursor for all buffers, and would
-  // leave the shell's hidden after a run that ended on a screen without it.
-  if (shellCursorKnown_) ::SetConsoleCursorInfo(output_, &shellCursor_);
+  if (!alternateScreen_) {
+    ::SetConsoleActiveScreenBuffer(output_);
+    ::CloseHandle(screen_);
+  }
   PutShellScreenBack();
+  // Set again, not trusted to have stayed: wine keeps one cursor for all buffers, and would
+  // leave the shell's hidden after a run that ended on a screen without it; the alternate
+  // screen was drawn on through the shell's own handle.
+  if (shellCursorKnown_) ::SetConsoleCursorInfo(output_, &shellCursor_);
   ::SetConsoleMode(output_, outputMode_);
   ::SetConsoleMode(input_, inputMode_);
   std::u16string text = Utf16(finalText);
@@ -337,9 +357,17 @@ void ConsoleDisplay::Stop(const std::string& finalText) {
 }
 
 // A run that ends through exit() rather than through StopPlatform still leaves a usable
-// console; so does one that a crash or the console's closing ends, from their handler.
+// console.
 void StopAtExit() {
-  if (running != nullptr) running->Stop({});
+  auto use = handOver.Use();
+  if (ConsoleDisplay* display = running.load()) display->Stop({});
+}
+
+// So does one that a crash or the console's closing ends, from their handler: it waits for the
+// program's thread to leave its console call and keeps the console from it to the end.
+void StopForHandler() {
+  handOver.Take();
+  if (ConsoleDisplay* display = running.load()) display->Stop({});
 }
 
 }  // namespace
@@ -358,8 +386,8 @@ std::unique_ptr<Display> StartTerminalDisplay() {
   if (!display->SetUp()) return nullptr;
   static bool atExitRegistered = false;
   if (!atExitRegistered) atExitRegistered = std::atexit(StopAtExit) == 0;
-  running = display.get();
-  SetConsoleRestore(StopAtExit);
+  running.store(display.get());
+  SetConsoleRestore(StopForHandler);
   return display;
 }
 

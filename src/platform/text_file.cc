@@ -595,6 +595,8 @@ void Erase(TextFile& f) {
 
 std::size_t FileNameStart(std::string_view path) { return sys::FileNameStart(std::string(path)); }
 
+std::string NormalizedName(std::string_view path) { return sys::NormalizedName(path); }
+
 std::string FolderOf(const std::string& name) {
   const std::size_t start = FileNameStart(name);
   return start == 0 ? std::string(".") : name.substr(0, start);

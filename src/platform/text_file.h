@@ -151,6 +151,9 @@ bool SameFile(std::string_view a, std::string_view b);
 
 // Where the file's own name starts in `path`: after the last folder separator.
 std::size_t FileNameStart(std::string_view path);
+// `path` spelled as the system opens it (on Windows, its own name without dots and spaces at the
+// end), so that the rules that look at the name see what the system will.
+std::string NormalizedName(std::string_view path);
 // The folder that holds `name`, in a form that opens it ("." for a name without one).
 std::string FolderOf(const std::string& name);
 

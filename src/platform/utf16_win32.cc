@@ -1,25 +1,20 @@
-#include <windows.h>
-
 #include "platform/utf16.h"
+#include "platform/wtf8.h"
 
 namespace platform {
 
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16");
+
+// WTF-8, not the system's UTF-8 conversion: that turns an unpaired surrogate, which a file name
+// may hold, into U+FFFD, and the name would no longer name the file.
 std::wstring WideFromUtf8(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int need = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(need), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), need);
-  return wide;
+  const std::u16string wide = Utf16FromWtf8(text);
+  return {wide.begin(), wide.end()};
 }
 
 std::string Utf8FromWide(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int need = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(need), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), need, nullptr, nullptr);
-  return narrow;
+  return Wtf8FromUtf16(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 }  // namespace platform

@@ -15,9 +15,10 @@ void MoveBackupBack(std::string_view when) {
   platform::MoveScenario(InFile, ScenarioName, platform::ScenarioPlace::BackInPlace);
 }
 
-void NoteScenarioNames() {
-  platform::SetScenarioNames(ScenarioName, BackupName);
+bool NoteScenarioNames() {
+  if (!platform::SetScenarioNames(ScenarioName, BackupName)) return false;
   platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
+  return true;
 }
 
 }  // namespace scenario

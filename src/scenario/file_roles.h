@@ -24,6 +24,7 @@ extern platform::TextFile OutFile;  // bound to ScenarioName
 void MoveBackupBack(std::string_view when);
 
 // The names the report of an abrupt end gives, as they become known; the scenario untouched.
-void NoteScenarioNames();
+// False when they are too long for the handlers of an abrupt end to keep whole.
+bool NoteScenarioNames();
 
 }  // namespace scenario

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,119 +47,170 @@ void Prepare(const TempDir& dir) {
   WriteFile(dir.File("scen.bak"), OlderBackup);
 }
 
-TEST(CrashSweep, KilledAtEveryFileSystemCall) {
+// Down, Space, then Enter or Esc.
+struct Script {
+  const char* Name;
+  std::string Keys;
+  int ExitCode;
+};
+const Script Scripts[] = {{"Enter", std::string("\0P \r", 4), 0},
+                          {"Esc", std::string("\0P \x1b", 4), 1}};
+
+// Where the file system cannot rename without replacing, renameat2 fails with EINVAL and the
+// program falls back on a link and an unlink; that way must be as safe.
+struct Variant {
+  const char* Name;
+  std::vector<std::string> Strace;
+};
+// Where flock is refused, a lock file holds the scenario; a kill may leave it, and the next run
+// must then say so and touch nothing.
+const Variant Variants[] = {
+    {"", {}},
+    {"RenamingByLinkAndUnlink", {"-e", "inject=renameat2:error=EINVAL"}},
+    {"HeldByALockFile", {"-e", "inject=flock:error=ENOLCK"}},
+};
+
+// One case per key script, way of renaming and kind of call, so that ctest spreads the sweep.
+struct SweepPoint {
+  const Script* Keys;
+  const Variant* Renaming;
+  const char* Syscall;
+};
+
+std::vector<SweepPoint> AllPoints() {
+  std::vector<SweepPoint> points;
+  for (const Variant& variant : Variants)
+    for (const Script& script : Scripts)
+      for (const char* syscall : Syscalls)
+        // Its failure is the variant itself.
+        if (std::string(syscall) != "renameat2" ||
+            variant.Strace.back().find("renameat2") == std::string::npos)
+          points.push_back({&script, &variant, syscall});
+  return points;
+}
+
+void PrintTo(const SweepPoint& point, std::ostream* out) {
+  *out << point.Keys->Name << " " << point.Renaming->Name << " " << point.Syscall;
+}
+
+class CrashSweep : public ::testing::TestWithParam<SweepPoint> {};
+
+TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
   if (!StraceCanTrace())
     GTEST_SKIP() << "strace is missing or may not trace here; scripts/install-deps.sh --tests "
                     "installs it";
-  struct Script {
-    const char* Name;
-    std::string Keys;
-    int ExitCode;
-  };
-  // Down, Space, then Enter or Esc.
-  const Script scripts[] = {{"Enter", std::string("\0P \r", 4), 0},
-                            {"Esc", std::string("\0P \x1b", 4), 1}};
-  // Where the file system cannot rename without replacing, renameat2 fails with EINVAL and the
-  // program falls back on a link and an unlink; that way must be as safe.
-  struct Variant {
-    const char* Name;
-    std::vector<std::string> Strace;
-  };
-  // Where flock is refused, a lock file holds the scenario; a kill may leave it, and the next
-  // run must then say so and touch nothing.
-  const Variant variants[] = {
-      {"", {}},
-      {", renaming by link and unlink", {"-e", "inject=renameat2:error=EINVAL"}},
-      {", held by a lock file", {"-e", "inject=flock:error=ENOLCK"}},
-  };
+  const Script& script = *GetParam().Keys;
+  const Variant& variant = *GetParam().Renaming;
+  const char* const syscall = GetParam().Syscall;
   TempDir dir;
   long kills = 0, leftTemporaries = 0, leftLocks = 0;
   bool leftLockChecked = false;
-  std::map<std::string, long> killsOf;
-  for (const Variant& variant : variants) {
-    for (const Script& script : scripts) {
-      Prepare(dir);
-      RunOptions plain;
-      plain.Environment = {LeaksUnchecked()};
-      plain.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null"};
-      plain.Wrapper.insert(plain.Wrapper.end(), variant.Strace.begin(), variant.Strace.end());
-      const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
-      ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
-      const std::vector<std::string> cleanNames = dir.List();
-      const std::string cleanIni = ReadFile(dir.File("scen.ini"));
+  Prepare(dir);
+  RunOptions plain;
+  plain.Environment = {LeaksUnchecked()};
+  plain.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  plain.Wrapper.insert(plain.Wrapper.end(), variant.Strace.begin(), variant.Strace.end());
+  const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
+  ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
+  const std::vector<std::string> cleanNames = dir.List();
+  const std::string cleanIni = ReadFile(dir.File("scen.ini"));
 
-      for (const char* syscall : Syscalls) {
-        // Its failure is the variant itself.
-        if (std::string(syscall) == "renameat2" && !variant.Strace.empty() &&
-            variant.Strace.back().find("renameat2") != std::string::npos)
-          continue;
-        // The n-th call of that kind is killed; a run that ends by itself has none left.
-        for (int n = 1;; ++n) {
-          const std::string point = std::string(script.Name) + variant.Name + ", " + syscall;
-          SCOPED_TRACE(point + " number " + std::to_string(n) + " killed");
-          ASSERT_LT(n, 5000) << "the run never ends";
-          Prepare(dir);
-          RunOptions options = plain;
-          options.Wrapper.insert(
-              options.Wrapper.end(),
-              {"-e", std::string("inject=") + syscall + ":signal=KILL:when=" + std::to_string(n)});
-          options.TimeoutSeconds = 30;
-          const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, options);
-          ASSERT_FALSE(run.TimedOut);
-          if (run.ExitCode != 128 + SIGKILL) {
-            EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
-            EXPECT_EQ(dir.List(), cleanNames);
-            EXPECT_EQ(ReadFile(dir.File("scen.ini")), cleanIni);
-            break;
-          }
-          ++kills;
-          ++killsOf[point];
-          const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
-          const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
-          const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
-          EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
-              << "scen.ini: " << ini << "\nscen.bak: " << bak;
-          EXPECT_TRUE(!hasIni || ini == Scenario || ini == cleanIni) << "scen.ini: " << ini;
-          EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
-          for (const auto& name : dir.List()) {
-            if (name == "scen.ini" || name == "scen.bak") continue;
-            if (name == "scen.lock") {
-              ++leftLocks;
-              continue;
-            }
-            // Nothing runs after SIGKILL, so the hidden temporary of an unfinished rewrite may
-            // stay; that is acceptable only because the scenario itself is whole, as checked
-            // above.
-            EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
-            ++leftTemporaries;
-          }
-          if (Exists(dir.File("scen.lock")) && !leftLockChecked) {
-            // The next run finds it: it says what the file is and changes nothing.
-            leftLockChecked = true;
-            const std::vector<std::string> before = dir.List();
-            const std::string iniBefore = hasIni ? ReadFile(dir.File("scen.ini")) : "";
-            const auto next = RunFortixWith(dir.Path(), {"scen.ini"}, "\r", plain);
-            if (hasIni) {
-              EXPECT_EQ(next.ExitCode, 1) << next.Out;
-              EXPECT_NE(next.Out.find("scen.ini is locked: scen.lock exists; nothing has been "
-                                      "changed."),
-                        std::string::npos)
-                  << next.Out;
-              EXPECT_EQ(ReadFile(dir.File("scen.ini")), iniBefore);
-            }
-            EXPECT_EQ(dir.List(), before);
-          }
-        }
+  // The n-th call of that kind is killed; a run that ends by itself has none left.
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(std::string(syscall) + " number " + std::to_string(n) + " killed");
+    ASSERT_LT(n, 5000) << "the run never ends";
+    Prepare(dir);
+    RunOptions options = plain;
+    options.Wrapper.insert(
+        options.Wrapper.end(),
+        {"-e", std::string("inject=") + syscall + ":signal=KILL:when=" + std::to_string(n)});
+    options.TimeoutSeconds = 30;
+    const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, options);
+    ASSERT_FALSE(run.TimedOut);
+    if (run.ExitCode != 128 + SIGKILL) {
+      EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
+      EXPECT_EQ(dir.List(), cleanNames);
+      EXPECT_EQ(ReadFile(dir.File("scen.ini")), cleanIni);
+      break;
+    }
+    ++kills;
+    const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
+    const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
+    const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
+    EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
+        << "scen.ini: " << ini << "\nscen.bak: " << bak;
+    EXPECT_TRUE(!hasIni || ini == Scenario || ini == cleanIni) << "scen.ini: " << ini;
+    EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
+    for (const auto& name : dir.List()) {
+      if (name == "scen.ini" || name == "scen.bak") continue;
+      if (name == "scen.lock") {
+        ++leftLocks;
+        continue;
       }
+      // Nothing runs after SIGKILL, so the hidden temporary of an unfinished rewrite may stay;
+      // that is acceptable only because the scenario itself is whole, as checked above.
+      EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
+      ++leftTemporaries;
+    }
+    if (Exists(dir.File("scen.lock")) && !leftLockChecked) {
+      // The next run finds it: it says what the file is and changes nothing.
+      leftLockChecked = true;
+      const std::vector<std::string> before = dir.List();
+      const std::string iniBefore = hasIni ? ReadFile(dir.File("scen.ini")) : "";
+      const auto next = RunFortixWith(dir.Path(), {"scen.ini"}, "\r", plain);
+      if (hasIni) {
+        EXPECT_EQ(next.ExitCode, 1) << next.Out;
+        EXPECT_NE(next.Out.find("scen.ini is locked: scen.lock exists; nothing has been changed."),
+                  std::string::npos)
+            << next.Out;
+        EXPECT_EQ(ReadFile(dir.File("scen.ini")), iniBefore);
+      }
+      EXPECT_EQ(dir.List(), before);
     }
   }
-  std::cout << "[ crashes  ] killed at " << kills << " file system calls; " << leftTemporaries
-            << " of them left a temporary beside the whole scenario, " << leftLocks
-            << " a lock file\n";
-  EXPECT_TRUE(leftLockChecked) << "no kill left a lock file";
-  for (const auto& [what, count] : killsOf)
-    std::cout << "[ crashes  ]   " << count << " x " << what << "\n";
+  std::cout << "[ crashes  ] killed at " << kills << " " << syscall << " calls; "
+            << leftTemporaries << " of them left a temporary beside the whole scenario, "
+            << leftLocks << " a lock file\n";
+  // The lock file's own removal is an unlink: a kill there leaves it.
+  if (std::string(variant.Name) == "HeldByALockFile" && std::string(syscall) == "unlink")
+    EXPECT_TRUE(leftLockChecked) << "no kill left a lock file";
   RecordProperty("crash_points", static_cast<int>(kills));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKindOfCall, CrashSweep, ::testing::ValuesIn(AllPoints()),
+                         [](const ::testing::TestParamInfo<SweepPoint>& point) {
+                           return std::string(point.param.Keys->Name) + point.param.Renaming->Name +
+                                  "_" + point.param.Syscall;
+                         });
+
+// A read or a write that a signal interrupts (EINTR) is made again: every other one of them,
+// from past the loader's reads of the libraries on, fails so, and the run is as a clean one.
+TEST(InterruptedCalls, AreMadeAgain) {
+  if (!StraceCanTrace())
+    GTEST_SKIP() << "strace is missing or may not trace here; scripts/install-deps.sh --tests "
+                    "installs it";
+  for (const Script& script : Scripts) {
+    SCOPED_TRACE(script.Name);
+    TempDir dir;
+    Prepare(dir);
+    RunOptions plain;
+    plain.Environment = {LeaksUnchecked()};
+    const auto clean = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, plain);
+    ASSERT_EQ(clean.ExitCode, script.ExitCode) << clean.Err;
+    std::map<std::string, std::string> cleanFiles;
+    for (const auto& name : dir.List()) cleanFiles[name] = ReadFile(dir.File(name));
+
+    Prepare(dir);
+    RunOptions interrupted = plain;
+    interrupted.Wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                           "inject=read,pread64,write,fsync,fdatasync:error=EINTR:when=8+2"};
+    const auto run = RunFortixWith(dir.Path(), {"scen.ini"}, script.Keys, interrupted);
+    EXPECT_EQ(run.ExitCode, script.ExitCode) << run.Err;
+    EXPECT_EQ(run.Out, clean.Out);
+    std::map<std::string, std::string> files;
+    for (const auto& name : dir.List()) files[name] = ReadFile(dir.File(name));
+    EXPECT_EQ(files, cleanFiles);
+  }
 }
 
 // The rename back by a signal handler is made durable as every other move of the scenario: the
@@ -187,7 +239,9 @@ TEST(CrashSweep, TheHandlersMoveBackIsFlushedToTheFolder) {
   const std::string log = ReadFile(dir.File("calls.log"));
   const std::size_t signal = log.find("--- SIGTERM");
   ASSERT_NE(signal, std::string::npos) << log;
-  const std::size_t back = log.find("\"scen.bak\", AT_FDCWD, \"scen.ini\"", signal);
+  // renameat2, or a link where the build renames by link and unlink.
+  std::size_t back = log.find("\"scen.bak\", AT_FDCWD, \"scen.ini\"", signal);
+  if (back == std::string::npos) back = log.find("link(\"scen.bak\", \"scen.ini\")", signal);
   ASSERT_NE(back, std::string::npos) << log.substr(signal);
   const std::size_t folder = log.find("openat(AT_FDCWD, \".\", O_RDONLY", back);
   ASSERT_NE(folder, std::string::npos) << log.substr(signal);

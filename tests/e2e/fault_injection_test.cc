@@ -107,7 +107,10 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::Flush: return {"flushing"};
     case Call::Close: return {"closing"};
     case Call::Rename: return {"renaming"};
-    case Call::Delete: return {"deleting"};
+    // Where a rename is a link and the old name's removal, that removal fails as the rename.
+    case Call::Delete:
+      return FORTIX_PORTABLE_POSIX ? std::set<std::string>{"deleting", "renaming"}
+                                   : std::set<std::string>{"deleting"};
     // A lookup, an opened input, its mode, the older backup about to go, the check that the
     // backup is still as it was read.
     case Call::Stat: return {"opening", "creating", "deleting", "reading"};

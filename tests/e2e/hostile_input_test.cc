@@ -200,6 +200,23 @@ TEST(HostileName, DeviceNamesAreNoScenarios) {
   }
 }
 
+// Windows drops the dots and spaces at the end of a name: each of these opens scen.ini, and its
+// backup is scen.bak, where an older one is replaced, never "scen..bak" beside it.
+TEST(HostileName, TrailingDotsAndSpacesNameTheFileWindowsOpens) {
+  if (!testing_support::TestingWindowsBuild())
+    GTEST_SKIP() << "POSIX takes every name as it is";
+  for (const char* name : {"scen.ini.", "scen.ini ", "scen.ini...", "scen.ini. .", "scen."}) {
+    SCOPED_TRACE(std::string("\"") + name + "\"");
+    TempDir dir;
+    WriteFile(dir.File("scen.ini"), Scenario);
+    WriteFile(dir.File("scen.bak"), "an older backup\r\n");
+    const RunResult run = RunFortix(dir.Path(), {name}, "\r");
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+    EXPECT_EQ(ReadFile(dir.File("scen.bak")), Scenario);
+  }
+}
+
 TEST(HostileName, ALinkIsReadThroughAndMovedItself) {
   if (testing_support::TestingWindowsBuild())
     GTEST_SKIP() << "symbolic links as POSIX has them; a Windows program sees them through wine";

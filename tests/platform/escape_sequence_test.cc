@@ -36,6 +36,9 @@ TEST(EscapeSequence, WhatFollowsAnEsc) {
       {"an O sequence is one byte", {'O', '1', 'A'}, Kind::Sequence, "O1", -1},
       {"the Linux console's F1", {'[', '[', 'A', 'z'}, Kind::Sequence, "[[A", -1},
       {"cut short", {'[', '1', '5'}, Kind::Sequence, "[15", -1},
+      // The final bytes run from 0x40 to 0x7E, both ends included; 0x3F is a parameter byte.
+      {"a final byte of 0x40", {'[', '2', '@', 'z'}, Kind::Sequence, "[2@", -1},
+      {"parameter bytes go on", {'[', '?', '1', 'h', 'z'}, Kind::Sequence, "[?1h", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -138,6 +138,24 @@ TEST_F(RunEndTest, PlannedStopsAndBreak) {
 }
 
 // Every place the scenario can be in has its own line, and a changed backup says so.
+// A long Windows path is up to 32,767 UTF-16 units, three bytes each in UTF-8: the handlers keep
+// such names whole, and a name they could not keep is refused, never cut.
+TEST_F(RunEndTest, TheHandlersKeepEveryNameWholeOrRefuseIt) {
+  const std::string folder = "C:\\" + std::string(32000, 'a') + "\\";
+  std::string deep;
+  for (int i = 0; i < 32000 / 4; ++i) deep += "\u20ac\\";  // 3 bytes and a separator
+  const std::string longest = "C:\\" + deep.substr(0, deep.size() - 1);
+  for (const std::string& at : {folder, longest}) {
+    ASSERT_TRUE(SetScenarioNames(at + "scen.ini", at + "scen.bak"));
+    EXPECT_EQ(ScenarioNameForSignal(), at + "scen.ini");
+    EXPECT_EQ(BackupNameForSignal(), at + "scen.bak");
+  }
+  const std::string tooLong(SignalNameRoom, 'a');
+  EXPECT_FALSE(SetScenarioNames(tooLong, "scen.bak"));
+  EXPECT_FALSE(SetScenarioNames("scen.ini", tooLong));
+  EXPECT_EQ(ScenarioNameForSignal(), longest + "scen.ini") << "a refused name changes nothing";
+}
+
 TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {
   SetScenarioNames("maps/a.ini", "maps/a.bak");
   struct Case {

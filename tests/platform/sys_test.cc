@@ -1,5 +1,7 @@
 #include "platform/sys.h"
 
+#include <sys/mman.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +12,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/page_memory.h"
+#include "platform/sys_os.h"
 
 namespace platform::sys {
 namespace {
@@ -99,6 +104,22 @@ TEST_F(SysTest, RenameNeverReplaces) {
   EXPECT_EQ(Slurp("c"), "A");
 }
 
+// The portable build (FORTIX_PORTABLE_POSIX) stands for a system without Linux's own calls: its
+// rename goes by link and unlink, with no write-out hint and no populate, and still never
+// replaces.
+TEST_F(SysTest, ThePortableBuildUsesOnlyWhatEveryPOSIXSystemHas) {
+  if (!FORTIX_PORTABLE_POSIX) GTEST_SKIP() << "built with the calls of this system";
+  Put("a", "A");
+  EXPECT_EQ(os::RenameNoReplace(Path("a").c_str(), Path("c").c_str()), -1);
+  EXPECT_EQ(errno, ENOSYS);
+  EXPECT_EQ(Slurp("a"), "A") << "nothing moved";
+  const std::size_t bytes = 4 * PageSize();
+  void* pages = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  EXPECT_FALSE(BringPagesIn(pages, bytes));
+  ::munmap(pages, bytes);
+}
+
 TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   std::vector<LoggedCall> log;
   SetCallLog(&log);
@@ -109,7 +130,9 @@ TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   EXPECT_EQ(RenameNoReplace(Path("f").c_str(), Path("g").c_str()), 0);
   SetCallLog(nullptr);
   const std::string fdName = "file " + std::to_string(file.Value);
-  ASSERT_EQ(log.size(), 4u);
+  // Without a rename that never replaces, it is a link and the old name's removal, which is a
+  // call of its own.
+  ASSERT_EQ(log.size(), FORTIX_PORTABLE_POSIX ? 5u : 4u);
   EXPECT_EQ(log[0].Kind, Call::OpenWrite);
   EXPECT_EQ(log[0].Target, Path("f"));
   EXPECT_EQ(log[1].Kind, Call::Write);
@@ -118,6 +141,10 @@ TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   EXPECT_EQ(log[2].Target, fdName);
   EXPECT_EQ(log[3].Kind, Call::Rename);
   EXPECT_EQ(log[3].Target, Path("f") + " -> " + Path("g"));
+  if (FORTIX_PORTABLE_POSIX) {
+    EXPECT_EQ(log[4].Kind, Call::Delete);
+    EXPECT_EQ(log[4].Target, Path("f"));
+  }
 }
 
 }  // namespace

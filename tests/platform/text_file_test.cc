@@ -332,13 +332,15 @@ TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
   // Data on disk before the name, the name on disk after it.
   std::vector<Call> kinds;
   for (const auto& call : log) kinds.push_back(call.Kind);
-  const std::vector<Call> want = {Call::OpenWrite, Call::Write, Call::Flush, Call::Close,
-                                  Call::Rename,    Call::OpenDir, Call::Flush, Call::Close};
+  std::vector<Call> want = {Call::OpenWrite, Call::Write,   Call::Flush, Call::Close,
+                            Call::Rename,    Call::OpenDir, Call::Flush, Call::Close};
+  // Without a rename that never replaces: a link, then the temporary's name removed.
+  if (FORTIX_PORTABLE_POSIX) want.insert(want.begin() + 5, Call::Delete);
   EXPECT_EQ(kinds, want);
   ASSERT_EQ(log.size(), want.size());
   EXPECT_EQ(log[0].Target, Path(temp));
   EXPECT_EQ(log[4].Target, Path(temp) + " -> " + Path("scen.ini"));
-  EXPECT_EQ(log[5].Target, dir_ + "/");
+  EXPECT_EQ(log[FORTIX_PORTABLE_POSIX ? 6 : 5].Target, dir_ + "/");
 }
 
 TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {

@@ -48,6 +48,10 @@ TEST(CoordinateToCellTest, LowByteIgnoredThirdByteShiftsTheCell) {
       {-255, 0},  // the division truncates toward zero
       {-2147483647 - 1, 0},
       {2147483647, 8191},  // the largest quotient, 128 subtractions
+      // The subtraction starts at a quotient of exactly 65472, not one past it.
+      {65471 * 256, -65},
+      {65472 * 256, 0},
+      {65473 * 256 + 255, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Coordinate);

@@ -38,6 +38,21 @@ TEST_F(TerminalTest, KeysFromATerminalActWhenOutputIsALog) {
   ExpectTerminalRestored();
 }
 
+// A terminal whose Enter sends a line feed (or Ctrl-J typed for it): Enter all the same.
+TEST_F(TerminalTest, ALineFeedFromATerminalIsEnter) {
+  TempDir logs;
+  VirtualRun want = RunVirtually("\r");
+  ASSERT_EQ(want.ExitCode, 0);
+  Launch launch;
+  launch.Redirect = "> '" + logs.File("out.log") + "'";
+  Start(launch);
+  ASSERT_TRUE(WaitForList(logs));
+  tmux_->Keys({"C-j"});
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), want.Rewritten);
+  ExpectTerminalRestored();
+}
+
 TEST_F(TerminalTest, ALoneEscFromATerminalLeavesAtOnce) {
   TempDir logs;
   Launch launch;

@@ -1,10 +1,12 @@
 #include "terminal/terminal_fixture.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "driver/run.h"
 #include "platform/codepage.h"
@@ -173,9 +175,17 @@ int TerminalTest::ExitCode() {
   return std::stoi("0" + ReadFile(run_.File("rc")));
 }
 
+const ConsoleState& VirtualRun::Screen(std::size_t n) const {
+  if (n >= Before.size())
+    throw std::out_of_range("the virtual run read " + std::to_string(Before.size()) +
+                            " key codes; screen " + std::to_string(n) + " was asked for");
+  return Before[n];
+}
+
 // The one child of the pane's shell.
 pid_t TerminalTest::FortixPid() {
   pid_t pid = 0;
+  if (!tmux_) return pid;  // no pane, no Fortix
   WaitUntil([&] {
     std::string shell = ReadFile(run_.File("shell.pid"));
     while (!shell.empty() && shell.back() == '\n') shell.pop_back();
@@ -183,6 +193,15 @@ pid_t TerminalTest::FortixPid() {
     return static_cast<bool>(children >> pid);
   });
   return pid;
+}
+
+void TerminalTest::SignalFortix(int signal) {
+  const pid_t pid = FortixPid();
+  if (pid <= 0) {
+    ADD_FAILURE() << "no Fortix process to send signal " << signal << " to";
+    return;
+  }
+  ::kill(pid, signal);
 }
 
 void TerminalTest::ExpectTerminalRestored() {

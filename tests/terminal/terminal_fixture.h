@@ -28,6 +28,8 @@ bool Contains(const std::vector<std::string>& rows, const std::string& text);
 
 struct VirtualRun {
   std::vector<platform::ConsoleState> Before;  // Before[n]: the screen once n key codes are read
+  // Before[n], checked: a run that read fewer keys fails the test instead of crashing it.
+  const platform::ConsoleState& Screen(std::size_t n) const;
   platform::ConsoleState Final;
   int ExitCode = 0;
   std::string Rewritten;  // the scenario file afterwards
@@ -61,7 +63,10 @@ class TerminalTest : public testing_support::ProgramStateTest {
   void WaitForScreen(const std::vector<std::string>& want, const char* what);
   void WaitForText(const std::string& text);
   int ExitCode();  // waits for the end
-  pid_t FortixPid();
+  pid_t FortixPid();  // 0 when there is none
+  // Sends `signal` to the Fortix of the pane. Without one, the test fails and nothing is
+  // signalled: kill() with 0 or less would reach this process's whole group, ctest's too.
+  void SignalFortix(int signal);
   // The terminal is as it was before Fortix started, and no stray file is left.
   void ExpectTerminalRestored();
 

@@ -1,9 +1,11 @@
 // Every way out of a run in a real terminal leaves the terminal as it was, under the common
 // terminal types; terminals that cannot place the cursor get plain mode.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "terminal/terminal_fixture.h"
@@ -14,6 +16,27 @@ namespace {
 
 using testing_support::Exists;
 using testing_support::ReadFile;
+
+volatile sig_atomic_t continuesSeen = 0;
+void CountContinue(int) { continuesSeen = continuesSeen + 1; }
+
+// The fixture's own guards: a fault in Fortix must fail a test, never end the test run. SIGCONT,
+// which a kill(0, ...) would also send to ctest's group, is harmless to every process there.
+TEST_F(TerminalTest, TheFixtureFailsInsteadOfSignallingNoProcessOrReadingPastTheScreens) {
+  struct sigaction count {}, saved{};
+  count.sa_handler = CountContinue;
+  sigemptyset(&count.sa_mask);
+  ASSERT_EQ(::sigaction(SIGCONT, &count, &saved), 0);
+  continuesSeen = 0;
+  EXPECT_NONFATAL_FAILURE(SignalFortix(SIGCONT), "no Fortix process");
+  ::sigaction(SIGCONT, &saved, nullptr);
+  EXPECT_EQ(continuesSeen, 0) << "a signal went to this process's group";
+
+  VirtualRun shortRun;
+  shortRun.Before.resize(2);
+  EXPECT_THROW(shortRun.Screen(2), std::out_of_range);
+  EXPECT_EQ(&shortRun.Screen(1), &shortRun.Before[1]);
+}
 
 TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
   enum class How {
@@ -113,7 +136,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
         tmux_->Keys({"C-c"});
         break;
       case How::Signal:
-        ::kill(FortixPid(), c.signal);
+        SignalFortix(c.signal);
         break;
       case How::BackupInTheWay:
       case How::Help:

@@ -51,19 +51,19 @@ TEST_F(TerminalTest, ShowsTheVirtualScreenThroughSpaceAndPagingToTheFarewell) {
   ASSERT_GE(want.Before.size(), 13u);
   Start();
 
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
-  ExpectSameColours(want.Before[0], tmux_->Cells());
+  WaitForScreen(TextRows(want.Screen(0)), "the selection screen");
+  ExpectSameColours(want.Screen(0), tmux_->Cells());
   EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "0") << "the cursor is hidden on the list";
   tmux_->Keys({"Down", "Space"});
-  WaitForScreen(TextRows(want.Before[3]), "after Down and Space");
-  ExpectSameColours(want.Before[3], tmux_->Cells());
+  WaitForScreen(TextRows(want.Screen(3)), "after Down and Space");
+  ExpectSameColours(want.Screen(3), tmux_->Cells());
   tmux_->Keys({"Space", "Up"});
-  WaitForScreen(TextRows(want.Before[6]), "after Space and Up");
+  WaitForScreen(TextRows(want.Screen(6)), "after Space and Up");
   tmux_->Keys({"PageDown", "PageDown"});
-  WaitForScreen(TextRows(want.Before[10]), "after two PgDn");
-  ExpectSameColours(want.Before[10], tmux_->Cells());
+  WaitForScreen(TextRows(want.Screen(10)), "after two PgDn");
+  ExpectSameColours(want.Screen(10), tmux_->Cells());
   tmux_->Keys({"PageUp"});
-  WaitForScreen(TextRows(want.Before[12]), "after PgUp");
+  WaitForScreen(TextRows(want.Screen(12)), "after PgUp");
   tmux_->Keys({"Escape"});
 
   EXPECT_EQ(ExitCode(), 1);
@@ -76,7 +76,7 @@ TEST_F(TerminalTest, EnterRewritesAsTheVirtualRunDoes) {
   VirtualRun want = RunVirtually(Down + Down + " \r");
   ASSERT_EQ(want.ExitCode, 0);
   Start();
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  WaitForScreen(TextRows(want.Screen(0)), "the selection screen");
   // Down as an ANSI cursor key and as the application-mode one, whatever terminfo says;
   // Enter as a line feed.
   tmux_->Literal("\033[B");
@@ -92,14 +92,14 @@ TEST_F(TerminalTest, EnterRewritesAsTheVirtualRunDoes) {
 TEST_F(TerminalTest, KeysTheLoopDoesNotKnowChangeNothing) {
   VirtualRun want = RunVirtually(Down + PgDn + "\x1b");
   Start();
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen");
+  WaitForScreen(TextRows(want.Screen(0)), "the selection screen");
   tmux_->Keys({"Down"});
   // None of these may be taken for Esc, nor move anything.
   tmux_->Literal("\033[99~");  // a sequence no terminfo entry has
   tmux_->Literal("\033x");     // Alt-x
   tmux_->Keys({"F5", "Home", "End", "Left", "Tab", "BSpace", "q", "C-z", "C-s"});
   tmux_->Keys({"PageDown"});
-  WaitForScreen(TextRows(want.Before[4]), "after Down, ignored keys, PgDn");
+  WaitForScreen(TextRows(want.Screen(4)), "after Down, ignored keys, PgDn");
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
 }
@@ -112,15 +112,15 @@ TEST_F(TerminalTest, ResizingShowsTheSizeNoticeAndCarriesOn) {
   Start(launch);
   WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
   tmux_->Resize(80, 25);
-  WaitForScreen(TextRows(want.Before[0]), "the selection screen once the terminal is large");
+  WaitForScreen(TextRows(want.Screen(0)), "the selection screen once the terminal is large");
   tmux_->Keys({"Down"});
   tmux_->Resize(60, 20);
   WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
   tmux_->Keys({"Space", "Enter"});  // not seen, so not acted on
   tmux_->Resize(80, 25);
-  WaitForScreen(TextRows(want.Before[2]), "the list as it was");
+  WaitForScreen(TextRows(want.Screen(2)), "the list as it was");
   tmux_->Keys({"Down"});
-  WaitForScreen(TextRows(want.Before[4]), "the run carries on");
+  WaitForScreen(TextRows(want.Screen(4)), "the run carries on");
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
 }
@@ -130,7 +130,7 @@ TEST_F(TerminalTest, An80By24TerminalShowsTheHintBarOnItsLastRow) {
   Launch launch;
   launch.Lines = 24;
   Start(launch);
-  std::vector<std::string> rows = TextRows(want.Before[0]);
+  std::vector<std::string> rows = TextRows(want.Screen(0));
   ASSERT_EQ(rows[23], "") << "the selection screen leaves row 24 empty";
   rows.erase(rows.begin() + 23);
   WaitForScreen(rows, "rows 1 to 23, then row 25");
@@ -159,7 +159,7 @@ TEST_F(TerminalTest, NoColorShowsTheHighlightsInReverseVideo) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     if (!step.keys.empty()) tmux_->Keys(step.keys);
-    const ConsoleState& screen = want.Before[step.screen];
+    const ConsoleState& screen = want.Screen(step.screen);
     WaitForScreen(TextRows(screen), step.name);
     PaneCells cells = tmux_->Cells();
     ASSERT_GE(cells.size(), 25u);
@@ -190,7 +190,7 @@ TEST_F(TerminalTest, WithoutUtf8TheFrameUsesLineDrawingAndTheRestAscii) {
   Start(launch);
   WaitForText("Esc Exit");
   std::vector<std::string> rows = tmux_->Rows();
-  std::vector<std::string> virtualRows = TextRows(want.Before[0]);
+  std::vector<std::string> virtualRows = TextRows(want.Screen(0));
   ASSERT_GE(rows.size(), 25u);
   // The banner, with the logo in ASCII.
   for (int y = 1; y <= 9; ++y) EXPECT_EQ(rows[y - 1], platform::NarrowText(virtualRows[y - 1]));

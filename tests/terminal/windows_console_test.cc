@@ -160,19 +160,26 @@ TEST_F(WindowsConsoleTest, ShowsTheVirtualScreenThroughSpaceAndPagingToTheFarewe
   ASSERT_GE(want.Before.size(), 13u);
   StartWindows();
 
-  WaitForFirstScreen(want.Before[0]);
+  WaitForFirstScreen(want.Screen(0));
   EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "0") << "the cursor is hidden on the list";
+  // One screen of its own: the terminal's alternate screen (wine's console takes the
+  // sequences), or, forced with FORTIX_CONSOLE_SCREEN=own, a screen buffer of its own alone.
+  const char* forced = std::getenv("FORTIX_CONSOLE_SCREEN");
+  const bool ownBuffer = forced != nullptr && std::string(forced) == "own";
+  EXPECT_EQ(tmux_->Format("#{alternate_on}"), ownBuffer ? "0" : "1")
+      << (ownBuffer ? "the alternate screen as well as a buffer of its own"
+                    : "not on the terminal's alternate screen");
   // Down alone changes only colours: the bar moves.
   tmux_->Keys({"Down"});
-  WaitForCells(want.Before[2], CellColours, "after Down");
+  WaitForCells(want.Screen(2), CellColours, "after Down");
   tmux_->Keys({"Space"});
-  WaitForCells(want.Before[3], CellColours, "after Down and Space");
+  WaitForCells(want.Screen(3), CellColours, "after Down and Space");
   tmux_->Keys({"Space", "Up"});
-  WaitForCells(want.Before[6], CellColours, "after Space and Up");
+  WaitForCells(want.Screen(6), CellColours, "after Space and Up");
   tmux_->Keys({"PageDown", "PageDown"});
-  WaitForCells(want.Before[10], CellColours, "after two PgDn");
+  WaitForCells(want.Screen(10), CellColours, "after two PgDn");
   tmux_->Keys({"PageUp"});
-  WaitForCells(want.Before[12], CellColours, "after PgUp");
+  WaitForCells(want.Screen(12), CellColours, "after PgUp");
   tmux_->Keys({"Escape"});
 
   EXPECT_EQ(ExitCode(), 1);
@@ -185,7 +192,7 @@ TEST_F(WindowsConsoleTest, EnterRewritesAsTheVirtualRunDoes) {
   VirtualRun want = RunVirtually(Down + Down + " \r");
   ASSERT_EQ(want.ExitCode, 0);
   StartWindows();
-  WaitForFirstScreen(want.Before[0]);
+  WaitForFirstScreen(want.Screen(0));
   // Down as an ANSI cursor key and as the application-mode one; Enter as a line feed.
   tmux_->Literal("\033[B");
   tmux_->Literal("\033OB");
@@ -200,7 +207,7 @@ TEST_F(WindowsConsoleTest, EnterRewritesAsTheVirtualRunDoes) {
 TEST_F(WindowsConsoleTest, KeysTheLoopDoesNotKnowChangeNothing) {
   VirtualRun want = RunVirtually(Down + PgDn + "\x1b");
   StartWindows();
-  WaitForFirstScreen(want.Before[0]);
+  WaitForFirstScreen(want.Screen(0));
   tmux_->Keys({"Down"});
   // None of these may be taken for Esc, nor move anything. Not Ctrl-Z: the terminal's signal
   // keys are on under wine, and it would stop the pane's shell.
@@ -209,7 +216,7 @@ TEST_F(WindowsConsoleTest, KeysTheLoopDoesNotKnowChangeNothing) {
   tmux_->Keys({"F5", "Home", "End", "Left", "Tab", "BTab", "BSpace", "q", "C-s", "C-Up"});
   tmux_->Literal("\u20AC");  // a character code page 437 does not have
   tmux_->Keys({"PageDown"});
-  WaitForCells(want.Before[4], CellColours, "after Down, ignored keys, PgDn");
+  WaitForCells(want.Screen(4), CellColours, "after Down, ignored keys, PgDn");
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
   EXPECT_EQ(ReadFile(run_.File("scen.ini")), Scenario);
@@ -247,7 +254,9 @@ TEST_F(WindowsConsoleTest, AConsoleTooSmallShowsTheNoticeUntilEscOrCtrlC) {
     WaitForText("Esc leaves without changes, Ctrl-C stops");
     EXPECT_TRUE(Exists(run_.File("scen.ini")) && !Exists(run_.File("scen.bak")))
         << "a file was touched before the list could be shown";
-    EXPECT_EQ(tmux_->Format("#{cursor_flag}"), "0") << "the cursor is hidden on the notice";
+    // The host may show the notice's text a moment before it hides the cursor.
+    EXPECT_TRUE(WaitUntil([&] { return tmux_->Format("#{cursor_flag}") == "0"; }))
+        << "the cursor is hidden on the notice";
     tmux_->Keys({"Space", "Enter", "q", c.key});  // the notice takes only the last
     EXPECT_EQ(ExitCode(), c.exitCode);
     WaitForText(c.shown);
@@ -263,15 +272,15 @@ TEST_F(WindowsConsoleTest, ResizingShowsTheSizeNoticeAndCarriesOn) {
                     "once, at the start): set FORTIX_WINDOWS_HOST_RESIZES for one that does";
   VirtualRun want = RunVirtually(Down + Down + "\x1b");
   StartWindows();
-  WaitForFirstScreen(want.Before[0]);
+  WaitForFirstScreen(want.Screen(0));
   tmux_->Keys({"Down"});
   tmux_->Resize(60, 20);
   WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
   tmux_->Keys({"Space", "Enter"});  // not seen, so not acted on
   tmux_->Resize(80, 25);
-  WaitForCells(want.Before[2], CellColours, "the list as it was");
+  WaitForCells(want.Screen(2), CellColours, "the list as it was");
   tmux_->Keys({"Down"});
-  WaitForCells(want.Before[4], CellColours, "the run carries on");
+  WaitForCells(want.Screen(4), CellColours, "the run carries on");
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
 }
@@ -281,7 +290,7 @@ TEST_F(WindowsConsoleTest, An80By24ConsoleShowsTheHintBarOnItsLastRow) {
   Launch launch;
   launch.Lines = 24;
   StartWindows(launch);
-  std::vector<std::string> rows = TextRows(want.Before[0]);
+  std::vector<std::string> rows = TextRows(want.Screen(0));
   ASSERT_EQ(rows[23], "") << "the selection screen leaves row 24 empty";
   rows.erase(rows.begin() + 23);
   WaitForFirstText("Esc Exit");
@@ -320,7 +329,7 @@ TEST_F(WindowsConsoleTest, NoColorShowsTheHighlightsBlackOnGrey) {
       const int bright = BoldGlyph(screen, x, y) ? 8 : 0;
       return reversed ? Shade{0, 7 + bright} : Shade{7 + bright, 0};
     };
-    const ConsoleState& screen = want.Before[step.screen];
+    const ConsoleState& screen = want.Screen(step.screen);
     ASSERT_TRUE(BoldGlyph(screen, 65, step.currentRow)) << "a mark letter on the bar";
     if (step.screen == 0)
       WaitForFirstScreen(screen, rule);

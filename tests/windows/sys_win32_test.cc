@@ -14,6 +14,7 @@
 #include "platform/sys.h"
 #include "platform/text_file.h"
 #include "platform/utf16.h"
+#include "platform/wide_path_win32.h"
 
 namespace {
 
@@ -203,6 +204,56 @@ TEST_F(WindowsFiles, ASharingViolationIsWaitedOutAndThenReported) {
   CloseHandle(holder);
 }
 
+// A scanner or an indexer that still has the old backup open (sharing delete, as they do) would
+// leave its name "delete pending" after a plain delete, and the scenario's rename onto it would
+// be refused: the name must be free once the delete returns.
+TEST_F(WindowsFiles, ADeletedBackupThatAnotherProgramHoldsFreesItsNameAtOnce) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    Put("scen.ini", "scenario");
+    Put("scen.bak", "older backup");
+    const std::wstring backup = WideFromUtf8(Path("scen.bak"));
+    if (readOnly) SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE scanner = CreateFileW(backup.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Delete(Path("scen.bak").c_str()), 0);
+    EXPECT_EQ(RenameNoReplace(Path("scen.ini").c_str(), Path("scen.bak").c_str()), 0)
+        << "errno " << errno;
+    CloseHandle(scanner);
+    EXPECT_EQ(Slurp("scen.bak"), "scenario");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
+    EXPECT_EQ(files, 1u) << "nothing of the old backup is left";
+    RemoveTree(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
+// Windows allows an unpaired surrogate in a name: the name the program is given (in UTF-16,
+// then in its own form) opens that file, and its backup is made beside it under the same kind of
+// name.
+TEST_F(WindowsFiles, NamesThatAreNoValidUtf16StillNameTheirFile) {
+  const std::wstring lone = std::wstring(L"scen") + wchar_t(0xD800) + L"x";
+  HANDLE made = CreateFileW((dir_ / (lone + L".ini")).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, 0, nullptr);
+  if (made == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system takes no such name";
+  DWORD put = 0;
+  WriteFile(made, "scenario", 8, &put, nullptr);
+  CloseHandle(made);
+  const std::string name = Utf8FromWide((dir_ / (lone + L".ini")).wstring());
+  EXPECT_EQ(WideFromUtf8(name), (dir_ / (lone + L".ini")).wstring());
+  FileHandle file = OpenForReading(name.c_str());
+  ASSERT_TRUE(file.Open()) << errno;
+  char text[8];
+  EXPECT_EQ(Read(file, text, 8), 8);
+  EXPECT_EQ(Close(file), 0);
+  const std::string backup = Utf8FromWide((dir_ / (lone + L".bak")).wstring());
+  EXPECT_EQ(RenameNoReplace(name.c_str(), backup.c_str()), 0) << errno;
+  EXPECT_TRUE(fs::exists(dir_ / (lone + L".bak")));
+}
+
 TEST_F(WindowsFiles, ReservedDeviceNamesAreFilesThatDoNotExist) {
   for (const char* name : {"CON", "con.ini", "NUL", "nul.ini", "AUX.txt", "PRN", "COM1", "com9.ini",
                            "LPT1.ini", "lpt3"}) {
@@ -278,6 +329,75 @@ TEST_F(WindowsFiles, PathsLongerThanTheOldLimitWork) {
   EXPECT_EQ(RenameNoReplace(scen.c_str(), bak.c_str()), 0);
   EXPECT_EQ(Delete(bak.c_str()), 0);
   EXPECT_EQ(StatusOf(bak.c_str(), status), -1);
+}
+
+// wine does not enforce the limit of 260 characters, so only the names themselves show whether a
+// long one would reach the system in the form that lifts it.
+TEST_F(WindowsFiles, EveryNameReachesTheSystemWholeAndLongOnesInTheLongForm) {
+  std::string folder = Path("");
+  while (folder.size() < 230) {
+    folder += std::string(30, 'd') + "\\";
+    ASSERT_TRUE(CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::string name = "a-scenario-with-a-long-name-of-its-own.ini";
+  const std::wstring whole = WideFromUtf8(folder + name);
+  ASSERT_GE(whole.size(), 260u);
+  wchar_t saved[MAX_PATH];
+  ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(WideFromUtf8(folder).c_str()));
+  struct Case {
+    std::string given;
+    std::wstring want;
+  };
+  const std::wstring dir = WideFromUtf8(Path(""));
+  const Case cases[] = {
+      {Path("short.ini"), dir + L"short.ini"},  // short: as it is
+      {name, L"\\\\?\\" + whole},               // short, but long once resolved
+      {"x\\..\\" + name, L"\\\\?\\" + whole},   // resolved before the prefix
+      {folder + "." + "\\" + name, L"\\\\?\\" + whole},
+      {"\\\\?\\" + folder + name, L"\\\\?\\" + whole},  // already in the long form
+      {"\\\\server\\share\\" + std::string(300, 'u'),
+       L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'u')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WidePath(c.given.c_str()), c.want) << c.given;
+  // And the relative name works as a name.
+  FileHandle file = CreateNew(name.c_str());
+  EXPECT_TRUE(file.Open()) << errno;
+  if (file.Open()) {
+    EXPECT_EQ(Close(file), 0);
+  }
+  EXPECT_EQ(Delete(name.c_str()), 0);
+  EXPECT_TRUE(SetCurrentDirectoryW(saved));
+}
+
+TEST(WindowsProgram, DeclaresItselfLongPathAware) {
+  wchar_t tests[MAX_PATH];
+  const DWORD size = GetModuleFileNameW(nullptr, tests, MAX_PATH);
+  ASSERT_GT(size, 0u);
+  const fs::path program = fs::path(tests).parent_path() / L"fortix.exe";
+  HMODULE image = LoadLibraryExW(program.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(image, nullptr) << "no " << program.string();
+  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr) << "no application manifest";
+  const char* text = static_cast<const char*>(LockResource(LoadResource(image, found)));
+  const std::string manifest(text, SizeofResource(image, found));
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+      << manifest;
+  FreeLibrary(image);
+}
+
+TEST(WindowsNames, TheOwnNameLosesItsTrailingDotsAndSpaces) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"scen.ini.", "scen.ini"},         {"scen.ini ", "scen.ini"},
+      {"scen.ini. . ", "scen.ini"},      {"maps\\scen.", "maps\\scen"},
+      {"maps.\\scen.ini", "maps.\\scen.ini"},  // a folder's name is the system's to resolve
+      {"C:scen.ini..", "C:scen.ini"},    {"..", ".."},
+      {"maps\\.", "maps\\."},          {"...", "..."},  // refused by the system, not here
+      {"sc en.ini", "sc en.ini"},
+  };
+  for (const auto& [given, want] : cases) EXPECT_EQ(NormalizedName(given), want) << given;
 }
 
 TEST_F(WindowsFiles, FileNamesStartAfterEitherSeparatorOrADrive) {
