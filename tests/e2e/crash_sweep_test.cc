@@ -83,7 +83,7 @@ std::vector<SweepPoint> AllPoints() {
     for (const Script& script : Scripts)
       for (const char* syscall : Syscalls)
         // Its failure is the variant itself.
-        if (std::string(syscall) != "renameat2" ||
+        if (std::string(syscall) != "renameat2" || variant.Strace.empty() ||
             variant.Strace.back().find("renameat2") == std::string::npos)
           points.push_back({&script, &variant, syscall});
   return points;
@@ -172,8 +172,9 @@ TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
             << leftTemporaries << " of them left a temporary beside the whole scenario, "
             << leftLocks << " a lock file\n";
   // The lock file's own removal is an unlink: a kill there leaves it.
-  if (std::string(variant.Name) == "HeldByALockFile" && std::string(syscall) == "unlink")
+  if (std::string(variant.Name) == "HeldByALockFile" && std::string(syscall) == "unlink") {
     EXPECT_TRUE(leftLockChecked) << "no kill left a lock file";
+  }
   RecordProperty("crash_points", static_cast<int>(kills));
 }
 
