@@ -388,6 +388,14 @@ TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
   RecordProperty("fault_runs", static_cast<int>(runs));
 }
 
+// The call after a rename's own: where the build renames by link and unlink, the unlink of the
+// old name is part of the rename.
+std::size_t AfterRename(const std::vector<LoggedCall>& calls, std::size_t rename) {
+  std::size_t next = rename + 1;
+  if (FORTIX_PORTABLE_POSIX && next < calls.size() && calls[next].Kind == Call::Delete) ++next;
+  return next;
+}
+
 TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
   const std::string enter("\0P \r", 4);
   for (const std::string& text : {SmallScenario, LargeScenario()}) {
@@ -410,8 +418,8 @@ TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
     const std::size_t sync = find(firstWrite, Call::Flush, fd);
     const std::size_t close = find(firstWrite, Call::Close, fd);
     const std::size_t rename = find(0, Call::Rename, temp + " -> " + Ini());
-    ASSERT_LT(rename + 2, calls.size());
-    const std::size_t folder = rename + 1;
+    const std::size_t folder = AfterRename(calls, rename);
+    ASSERT_LT(folder + 1, calls.size());
     EXPECT_EQ(find(sync, Call::Write, fd), calls.size()) << "written after its sync";
     EXPECT_LT(sync, close);
     EXPECT_LT(close, rename) << "renamed while still open";
@@ -448,10 +456,11 @@ TEST_F(FaultSweep, EveryMoveOfTheScenarioIsFlushedToItsFolder) {
     for (std::size_t i = 0; i < o.Calls.size(); ++i) {
       if (o.Calls[i].Kind != Call::Rename) continue;
       moves.push_back(o.Calls[i].Target.rfind(temp, 0) == 0 ? temp : o.Calls[i].Target);
-      ASSERT_LT(i + 2, o.Calls.size()) << o.Calls[i].Target;
-      EXPECT_EQ(o.Calls[i + 1].Kind, Call::OpenDir) << "not flushed: " << o.Calls[i].Target;
-      EXPECT_EQ(o.Calls[i + 1].Target, dir_.Path() + "/");
-      EXPECT_EQ(o.Calls[i + 2].Kind, Call::Flush) << "not flushed: " << o.Calls[i].Target;
+      const std::size_t folder = AfterRename(o.Calls, i);
+      ASSERT_LT(folder + 1, o.Calls.size()) << o.Calls[i].Target;
+      EXPECT_EQ(o.Calls[folder].Kind, Call::OpenDir) << "not flushed: " << o.Calls[i].Target;
+      EXPECT_EQ(o.Calls[folder].Target, dir_.Path() + "/");
+      EXPECT_EQ(o.Calls[folder + 1].Kind, Call::Flush) << "not flushed: " << o.Calls[i].Target;
     }
     EXPECT_EQ(moves, c.Moves);
   }
