@@ -48,7 +48,7 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
   const std::string& flag = arguments[0];
   if (flag == "--help" || flag == "-h") return HelpText;
   if (flag == "--version" || flag == "-V") {
-    return std::string("Fortix v1.00\nHome page: ") + HomePage + "\nTerminal back end: " +
+    return std::string("Fortix v" FORTIX_VERSION "\nHome page: ") + HomePage + "\nTerminal back end: " +
            platform::TerminalBackEndName() + "\n";
   }
   return std::nullopt;

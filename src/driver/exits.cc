@@ -22,7 +22,7 @@ const char* const ContactLine = "Questions and ideas are welcome at the home pag
 const char* const HomePage = FORTIX_HOMEPAGE;
 
 void ShowBanner() {
-  WriteLine("Fortix v1.00");
+  WriteLine("Fortix v" FORTIX_VERSION);
   WriteLine("Official Ironvale add [Base] section tool.");
   WriteLine(CreditsLine);
   WriteLine(ContactLine);
@@ -46,7 +46,7 @@ void ShowUsage() {
 }
 
 void ShowFarewell() {
-  WriteLine("Thank you for using Fortix v1.00");
+  WriteLine("Thank you for using Fortix v" FORTIX_VERSION);
   WriteLine("Official Ironvale add [Base] section tool.");
   WriteLine(CreditsLine);
   WriteLine(ContactLine);
