@@ -5,6 +5,7 @@
 #include "driver/command_line.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
+#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -21,9 +22,7 @@ using scenario::ScenarioName;
   platform::EndRun(1);
 }
 
-[[noreturn]] void RefuseInUse(const std::string& name) {
-  Refuse(name + " is in use by another run of Fortix; nothing has been changed");
-}
+[[noreturn]] void RefuseInUse(const std::string& name) { Refuse(InUseText(name)); }
 
 }  // namespace
 
@@ -44,7 +43,7 @@ void MakeBackup() {
   if (int err = platform::Hold(InFile); err != 0) {
     if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err == ENOENT || err == ENOTDIR) Refuse(ScenarioName + " does not exist");
+    if (err == ENOENT || err == ENOTDIR) Refuse(WhyNotOpened(ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
@@ -56,7 +55,21 @@ void MakeBackup() {
   if (platform::CheckRewritable(ScenarioName) != 0)
     Refuse(ScenarioName + " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
-  if (FileExists(BackupName)) {
+  // An older backup that cannot be opened is not "no older backup": the rename would then find
+  // the name taken.
+  const int olderError = OpenError(BackupName);
+  if (olderError == EACCES || olderError == EPERM || olderError == EISDIR ||
+      olderError == ENODEV) {
+    Refuse(BackupName + " exists and cannot be read (" +
+           (olderError == EISDIR   ? std::string("a folder")
+            : olderError == ENODEV ? std::string("not a file")
+                                   : platform::sys::ErrorText(olderError)) +
+           "), so it cannot be replaced by the new backup; move it away or make it readable, "
+           "then run Fortix again. Nothing has been changed");
+  }
+  if (olderError != 0 && olderError != ENOENT && olderError != ENOTDIR)
+    platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
+  if (olderError == 0) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;
     platform::Assign(older, BackupName);

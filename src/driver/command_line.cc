@@ -1,9 +1,14 @@
 #include "driver/command_line.h"
 
+#include <cctype>
+#include <cerrno>
+
+#include "driver/backup.h"
 #include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_end.h"
+#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -16,8 +21,9 @@ const char* const HelpText =
     "\n"
     "Completes the [Base] section of an Ironvale scenario: lists every structure that\n"
     "the player does not own and lets you mark the ones the game rebuilds (YES).\n"
-    "\".ini\" is added to a name that does not contain it: \"fortix scen\" opens\n"
-    "scen.ini. To open a scenario named like an option, write ./--help.\n"
+    "\".ini\" (in any letter case) is added to a name that does not contain it:\n"
+    "\"fortix scen\" opens scen.ini. To open a scenario named like an option,\n"
+    "write ./--help.\n"
     "\n"
     "Keys:\n"
     "  Space       switch the current structure between YES and NO\n"
@@ -31,8 +37,9 @@ const char* const HelpText =
     "  scen.ini is renamed to scen.bak first; an older scen.bak is deleted.\n"
     "  Enter writes a new scen.ini, and scen.bak keeps the scenario as it was.\n"
     "  Esc puts scen.bak back as scen.ini, unchanged.\n"
-    "  Ctrl-C, a signal or a failure after the rename leave the scenario as\n"
-    "  scen.bak, and the message says so. To use it again: mv scen.bak scen.ini\n"
+    "  A signal before the new scen.ini is in place puts scen.bak back as scen.ini.\n"
+    "  Ctrl-C or a failure after the rename leave the scenario as scen.bak, and\n"
+    "  the message says so. To use it again: mv scen.bak scen.ini\n"
     "\n"
     "Exit codes: 0 rewritten, 1 nothing written, 255 Ctrl-C, 128 + n stopped by\n"
     "signal n, any other a failed file or screen operation (see fortix(1)).\n"
@@ -62,26 +69,58 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     platform::EndRun(1);
   }
   scenario::ScenarioName = ScenarioNameFor(arguments[0]);
-  if (!FileExists(scenario::ScenarioName)) {
-    platform::WriteLine(scenario::ScenarioName + " does not exist");
+  if (const int err = OpenError(scenario::ScenarioName); err != 0) {
+    platform::WriteLine(WhyNotOpened(scenario::ScenarioName, err));
     platform::EndRun(1);
   }
   scenario::NoteScenarioNames();
 }
 
+std::string WhyNotOpened(const std::string& name, int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      // While another run shows its list, the scenario is that run's backup.
+      if (HeldByAnother(BackupNameFor(name))) return InUseText(name);
+      return name + " does not exist";
+    case EISDIR: return name + " is a folder, not a scenario";
+    case ENODEV:
+    case ENXIO: return name + " is a FIFO, a device or a socket, not a scenario";
+  }
+  return name + " cannot be read: " + platform::sys::ErrorText(err);
+}
+
+std::string InUseText(const std::string& name) {
+  return name + " is in use by another program or another run of Fortix; nothing has been changed";
+}
+
+bool HeldByAnother(const std::string& name) {
+  platform::TextFile file;
+  platform::Assign(file, name);
+  const int err = platform::Hold(file);
+  platform::Release(file);
+  return err == EWOULDBLOCK;
+}
+
 std::string ScenarioNameFor(std::string_view argument) {
   // The name is used whole: cutting a long path could name another file.
   std::string name(argument);
-  if (argument.substr(platform::FileNameStart(argument)).find(".ini") == std::string_view::npos)
-    name += ".ini";
+  // In any letter case: the game's own scenarios have upper-case names.
+  std::string own(argument.substr(platform::FileNameStart(argument)));
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (own.find(".ini") == std::string::npos) name += ".ini";
   return name;
 }
 
-bool FileExists(std::string_view name) {
+int OpenError(std::string_view name) {
   platform::TextFile file;
   platform::Assign(file, name);
-  if (platform::TryReset(file) != 0) return false;
-  return platform::TryClose(file) == 0;
+  if (const int err = platform::TryReset(file); err != 0) return err;
+  // Opened is there: a close that fails says nothing about the file.
+  platform::TryClose(file);
+  return 0;
 }
+
+bool FileExists(std::string_view name) { return OpenError(name) == 0; }
 
 }  // namespace driver

@@ -43,6 +43,7 @@ void ShowUsage() {
   WriteLine();
   WriteLine("Usage:");
   WriteLine("   Fortix <ini-file>");
+  WriteLine("   Fortix --help        the keys and what happens to the files");
 }
 
 void ShowFarewell() {

@@ -13,6 +13,8 @@ void OnInterrupt(int) { RequestBreak(); }
 
 }  // namespace
 
+const char* const BreakKeyName = "Ctrl-C";
+
 void InstallBreakHandler() {
   if (installed) return;
   struct sigaction action {};

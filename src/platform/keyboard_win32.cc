@@ -20,6 +20,8 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
+const char* const BreakKeyName = "Ctrl-Break";
+
 void InstallBreakHandler() {
   if (installed) return;
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,

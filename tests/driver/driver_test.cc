@@ -53,6 +53,11 @@ TEST(ScenarioName, IniIsAddedByTheFilesOwnName) {
       {"a.ini/b.inifile", "a.ini/b.inifile"},
       {"a.ini/", "a.ini/.ini"},
       {"./--help", "./--help.ini"},
+      // In any letter case, in the file's own name only.
+      {"MAPS.INI/AB", "MAPS.INI/AB.ini"},
+      {"SCEN.INI", "SCEN.INI"},
+      {"Scen.Ini", "Scen.Ini"},
+      {"MY.INIFILE", "MY.INIFILE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Argument);
@@ -76,7 +81,7 @@ class DriverTest : public testing_support::ProgramStateTest {
   std::string report_;
 };
 
-TEST_F(DriverTest, TheIniRuleIsExactAndCaseSensitive) {
+TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   struct Case {
     const char* Argument;
     const char* Scenario;
@@ -84,7 +89,7 @@ TEST_F(DriverTest, TheIniRuleIsExactAndCaseSensitive) {
   const Case cases[] = {
       {"scen", "scen.ini"},
       {"scen.ini", "scen.ini"},
-      {"SCEN.INI", "SCEN.INI.ini"},
+      {"SCEN.INI", "SCEN.INI"},
       {"my.inifile", "my.inifile"},
   };
   for (const auto& c : cases) {
@@ -174,7 +179,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
   const Case cases[] = {
       {"Esc", true, 1, ""},
       {"Ctrl-C", false, 255,
-       "Fortix: stopped by Ctrl-Break.\nYour scenario " + dir_.File("scen.ini") +
+       "Fortix: stopped by Ctrl-C.\nYour scenario " + dir_.File("scen.ini") +
            " has not been changed.\n"},
   };
   for (const auto& c : cases) {

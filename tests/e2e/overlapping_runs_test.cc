@@ -33,7 +33,8 @@ std::string Scenario() {
   return text;
 }
 
-const std::string InUse = "is in use by another run of Fortix; nothing has been changed";
+const std::string InUse =
+    "is in use by another program or another run of Fortix; nothing has been changed";
 
 // What a run's output and exit code say, checked against what the folder holds afterwards.
 void ExpectTrueReport(const RunResult& run, const std::string& folder) {

@@ -89,7 +89,8 @@ TEST(Run, ExpectedStopsTouchNoFile) {
       "of your ini-file, Fortix comes to the rescue.\n\nTo make it all clear:\n"
       "   You need this tool to enable the rebuild option of\n   the enemy structures.\n\nNote:\n"
       "Make sure you have a \"Production\" line as one of your triggers\n\nUsage:\n"
-      "   Fortix <ini-file>\n";
+      "   Fortix <ini-file>\n"
+      "   Fortix --help        the keys and what happens to the files\n";
   struct Case {
     const char* Name;
     std::vector<std::string> Arguments;
@@ -98,8 +99,8 @@ TEST(Run, ExpectedStopsTouchNoFile) {
   const std::vector<Case> cases = {
       {"no argument", {}, Banner + usage},
       {"two arguments", {"scen.ini", "x"}, Banner + usage},
-      {"missing file, name after the .ini rule", {"SCEN.INI"}, Banner + "SCEN.INI.ini does not exist\n"},
-      {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini does not exist\n"},
+      {"missing file, name after the .ini rule", {"SCEN"}, Banner + "SCEN.ini does not exist\n"},
+      {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini is a folder, not a scenario\n"},
       {"a scenario that would be its own backup", {"scen.ini.bak"},
        Banner + "scen.ini.bak cannot be rewritten: its backup scen.ini.bak would be the scenario itself\n"},
       // Only the four flags alone are flags; anything else is a name.
