@@ -214,6 +214,24 @@ TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
 }
 
+// Out of descriptors (ulimit -n) when the older backup is looked at: that is the error, not a
+// backup taken for missing and a rename that then finds the name taken.
+TEST_F(DriverTest, AnOlderBackupThatCannotBeOpenedReportsTheOpensOwnError) {
+  const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  WriteFile(dir_.File("scen.ini"), text);
+  WriteFile(dir_.File("scen.bak"), "older");
+  // The scenario's check, its hold, then the older backup's check.
+  platform::sys::SetFaultPlan({platform::sys::Call::OpenRead, 3, EMFILE, false});
+  EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 4) << report_;
+  EXPECT_EQ(report_.rfind("Fortix: run-time error 4 (too many open files) while opening " +
+                              dir_.File("scen.bak") + ": ",
+                          0),
+            0u)
+      << report_;
+  EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "older");
+}
+
 TEST_F(DriverTest, WithoutLocksTheRunGoesOnAsBefore) {
   const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
   WriteFile(dir_.File("scen.ini"), text);

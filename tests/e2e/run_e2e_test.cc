@@ -229,6 +229,31 @@ TEST(Run, TheBackupStaysInTheScenariosFolder) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"maps.in.bak", "maps.ini"}));
 }
 
+// The game's own scenarios have upper-case names: ".ini" counts in any letter case, and the
+// backup replaces the last four characters whatever their case.
+TEST(Run, IniInAnyLetterCaseIsTheScenarioItself) {
+  struct Case {
+    const char* Argument;
+    const char* Scenario;
+    const char* Backup;
+  };
+  const Case cases[] = {
+      {"SCEN.INI", "SCEN.INI", "SCEN.bak"},
+      {"Desert.Ini", "Desert.Ini", "Desert.bak"},
+      {"MAP", "MAP.ini", "MAP.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Argument);
+    TempDir dir;
+    WriteFile(dir.File(c.Scenario), Scenario);
+    auto run = RunFortix(dir.Path(), {c.Argument}, "\r");
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(ReadFile(dir.File(c.Scenario)), Rewritten);
+    EXPECT_EQ(ReadFile(dir.File(c.Backup)), Scenario);
+    EXPECT_EQ(dir.List().size(), 2u);
+  }
+}
+
 TEST(Run, RootKeepsTheOwnerOfAnotherUsersScenario) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   if (testing_support::TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no owning user";
