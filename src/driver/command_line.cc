@@ -73,6 +73,9 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     platform::WriteLine(WhyNotOpened(scenario::ScenarioName, err));
     platform::EndRun(1);
   }
+  // Where names match in any case, the scenario, its backup and the messages keep the case the
+  // file is stored with: "fortix map" on MAP.INI leaves MAP.INI and MAP.bak.
+  scenario::ScenarioName = platform::sys::StoredName(scenario::ScenarioName);
   scenario::NoteScenarioNames();
 }
 

@@ -77,6 +77,10 @@ void StartWriteOut(FileHandle file);
 FileOwner ProcessOwner();
 // Where a path's own name starts: after its last folder separator.
 std::size_t FileNameStart(const std::string& path);
+// The path with its own name spelled as the folder stores it, where names are found in any
+// letter case (Windows: "map.ini" for a file stored as "MAP.INI" gives "MAP.INI"); otherwise,
+// or when the name cannot be looked up, the path as it is.
+std::string StoredName(const std::string& path);
 // The longest path the system takes, and the longest name in a folder, in bytes.
 std::size_t PathLimit();
 std::size_t NameLimit();

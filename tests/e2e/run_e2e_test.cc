@@ -254,6 +254,21 @@ TEST(Run, IniInAnyLetterCaseIsTheScenarioItself) {
   }
 }
 
+// Windows finds a name in any letter case; the scenario and its backup keep the stored one.
+TEST(Run, TheStoredNamesCaseIsKeptOnWindows) {
+  if (!testing_support::TestingWindowsBuild())
+    GTEST_SKIP() << "names are found in any letter case on Windows only";
+  for (const std::string keys : {"\r", "\x1b"}) {
+    SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
+    TempDir dir;
+    WriteFile(dir.File("MAP.INI"), Scenario);
+    auto run = RunFortix(dir.Path(), {"map"}, keys);
+    EXPECT_EQ(run.ExitCode, keys == "\r" ? 0 : 1) << run.Out << run.Err;
+    EXPECT_EQ(dir.List(), keys == "\r" ? (std::vector<std::string>{"MAP.INI", "MAP.bak"})
+                                       : std::vector<std::string>{"MAP.INI"});
+  }
+}
+
 TEST(Run, RootKeepsTheOwnerOfAnotherUsersScenario) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   if (testing_support::TestingWindowsBuild()) GTEST_SKIP() << "Windows files have no owning user";
