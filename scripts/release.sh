@@ -48,11 +48,12 @@ step "Building the static Linux fortix" cmake -S "$src" -B "$work/linux" -G Ninj
   -DCMAKE_BUILD_TYPE=Release -DFORTIX_STATIC=ON -DFORTIX_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$prefix_map" -DCMAKE_EXE_LINKER_FLAGS="-s"
 step "  compiling" cmake --build "$work/linux" --target fortix -j "$jobs"
-# No link time in the PE header.
+# No link time in the PE header. These flags take the place of the toolchain's, so its -static
+# is given again.
 step "Building fortix.exe" cmake -S "$src" -B "$work/windows" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DFORTIX_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map" \
-  -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,--no-insert-timestamp"
+  -DCMAKE_EXE_LINKER_FLAGS="-static -s -Wl,--no-insert-timestamp"
 step "  compiling" cmake --build "$work/windows" --target fortix -j "$jobs"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/linux/CMakeCache.txt")
