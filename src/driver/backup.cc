@@ -58,12 +58,12 @@ void MakeBackup() {
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
   const int olderError = OpenError(BackupName);
-  if (olderError == EACCES || olderError == EPERM || olderError == EISDIR ||
-      olderError == ENODEV) {
+  const bool notAFile = olderError == ENODEV || olderError == ENXIO;
+  if (olderError == EACCES || olderError == EPERM || olderError == EISDIR || notAFile) {
     Refuse(BackupName + " exists and cannot be read (" +
-           (olderError == EISDIR   ? std::string("a folder")
-            : olderError == ENODEV ? std::string("not a file")
-                                   : platform::sys::ErrorText(olderError)) +
+           (olderError == EISDIR ? std::string("a folder")
+            : notAFile           ? std::string("a FIFO, a device or a socket")
+                                 : platform::sys::ErrorText(olderError)) +
            "), so it cannot be replaced by the new backup; move it away or make it readable, "
            "then run Fortix again. Nothing has been changed");
   }

@@ -55,8 +55,8 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
   const std::string& flag = arguments[0];
   if (flag == "--help" || flag == "-h") return HelpText;
   if (flag == "--version" || flag == "-V") {
-    return std::string("Fortix v" FORTIX_VERSION "\nHome page: ") + HomePage + "\nTerminal back end: " +
-           platform::TerminalBackEndName() + "\n";
+    return std::string("Fortix v" FORTIX_VERSION "\nHome page: ") + HomePage +
+           "\nTerminal back end: " + platform::TerminalBackEndName() + "\n";
   }
   return std::nullopt;
 }
@@ -90,11 +90,17 @@ std::string WhyNotOpened(const std::string& name, int err) {
     case ENODEV:
     case ENXIO: return name + " is a FIFO, a device or a socket, not a scenario";
   }
+  // Windows refuses to open a folder as a file ("access denied"): what the name is tells.
+  platform::FileStatus status;
+  if (platform::sys::StatusOf(name.c_str(), status) == 0 &&
+      status.Kind != platform::FileKind::Regular)
+    return WhyNotOpened(name, status.Kind == platform::FileKind::Folder ? EISDIR : ENODEV);
   return name + " cannot be read: " + platform::sys::ErrorText(err);
 }
 
 std::string InUseText(const std::string& name) {
-  return name + " is in use by another program or another run of Fortix; nothing has been changed";
+  return name +
+         " is in use by another program or another run of Fortix; nothing has been changed";
 }
 
 bool HeldByAnother(const std::string& name) {

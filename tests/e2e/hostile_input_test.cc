@@ -148,15 +148,16 @@ TEST(HostileName, NoRegularFileIsAScenario) {
     const char* Name;  // in the folder
     const char* What;
     const char* Says;  // after the name
+    bool Posix;  // what only a POSIX system sees so: wine shows these as files it cannot read
   };
   const char* const notAFile = " is a FIFO, a device or a socket, not a scenario";
   const Case cases[] = {
-      {"folder.ini", "a folder", " is a folder, not a scenario"},
-      {"fifo.ini", "a FIFO that nobody writes", notAFile},
-      {"null.ini", "a link to /dev/null", notAFile},
-      {"tty.ini", "a link to a terminal device", notAFile},
-      {"dangling.ini", "a link to nothing", " does not exist"},
-      {"loop.ini", "a link to itself", " cannot be read: Too many levels of symbolic links"},
+      {"folder.ini", "a folder", " is a folder, not a scenario", false},
+      {"fifo.ini", "a FIFO that nobody writes", notAFile, true},
+      {"null.ini", "a link to /dev/null", notAFile, true},
+      {"tty.ini", "a link to a terminal device", notAFile, true},
+      {"dangling.ini", "a link to nothing", " does not exist", false},
+      {"loop.ini", "a link to itself", " cannot be read: Too many levels of symbolic links", true},
   };
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("folder.ini").c_str(), 0755), 0);
@@ -174,9 +175,16 @@ TEST(HostileName, NoRegularFileIsAScenario) {
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     EXPECT_EQ(run.Err, "");
-    const std::string message = std::string(c.Name) + c.Says + "\n";
-    ASSERT_GE(run.Out.size(), message.size());
-    EXPECT_EQ(run.Out.substr(run.Out.size() - message.size()), message);
+    if (c.Posix && testing_support::TestingWindowsBuild()) {
+      const std::string said = run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1);
+      EXPECT_TRUE(said == std::string(c.Name) + notAFile + "\n" ||
+                  said.rfind(std::string(c.Name) + " cannot be read: ", 0) == 0)
+          << said;
+    } else {
+      const std::string message = std::string(c.Name) + c.Says + "\n";
+      ASSERT_GE(run.Out.size(), message.size());
+      EXPECT_EQ(run.Out.substr(run.Out.size() - message.size()), message);
+    }
     EXPECT_EQ(dir.List(), names) << "nothing is renamed or made";
   }
   struct stat st;

@@ -99,7 +99,7 @@ TEST(Run, ExpectedStopsTouchNoFile) {
   const std::vector<Case> cases = {
       {"no argument", {}, Banner + usage},
       {"two arguments", {"scen.ini", "x"}, Banner + usage},
-      {"missing file, name after the .ini rule", {"SCEN"}, Banner + "SCEN.ini does not exist\n"},
+      {"missing file, name after the .ini rule", {"MISSING"}, Banner + "MISSING.ini does not exist\n"},
       {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini is a folder, not a scenario\n"},
       {"a scenario that would be its own backup", {"scen.ini.bak"},
        Banner + "scen.ini.bak cannot be rewritten: its backup scen.ini.bak would be the scenario itself\n"},
