@@ -25,7 +25,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # wine runs the test executables for ctest and for gtest_discover_tests. Quiet: no debug
 # channels (and no hint that the 32-bit wine is missing), and no offer to install Mono or Gecko
-# when a new prefix is made. WINEPREFIX is left to the environment.
+# when a new prefix is made. The prefix is the build folder's own, also for the test discovery
+# at build time: nothing is written outside the build folder (wine's default is ~/.wine).
 # Started with the address space not randomised where setarch can do that: a randomised layout
 # now and then puts a library where wine maps its shared user data, and wine then fails to
 # start the program (exit 1, no output).
@@ -41,5 +42,6 @@ if(FORTIX_WINE)
     endif()
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      /usr/bin/env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${FORTIX_WINE_START})
+      /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= ${FORTIX_WINE_START})
 endif()

@@ -22,6 +22,12 @@ status=0
     -DCMAKE_BUILD_TYPE=Release -DFORTIX_TESTS="$tests" &&
     cmake --build "$build"
 } >"$log" 2>&1 || status=$?
+# The tests' discovery ran them under wine, in the build folder's prefix; its server goes now.
+if [[ "$tests" == ON ]]; then
+  # shellcheck source=wine-cleanup.sh
+  source "$root/scripts/wine-cleanup.sh"
+  wine_cleanup "$build/wine-prefix"
+fi
 if (( status != 0 )); then
   cat "$log" >&2
   echo "build-windows.sh: the build failed (exit $status)" >&2

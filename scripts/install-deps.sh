@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --tests, testing) Fortix needs, when
 # they are missing. --windows adds what the Windows cross build and its tests under wine need
-# (cmake/mingw-w64-x86_64.cmake). Uses sudo when not run as root.
+# (cmake/mingw-w64-x86_64.cmake); --release what scripts/release.sh needs beside those. Uses sudo
+# when not run as root.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libncurses-dev)
@@ -12,7 +13,9 @@ for arg in "$@"; do
     # compiles GoogleTest from (Debian has no MinGW build of it). wine64 alone runs the 64-bit
     # test programs; wine's recommends (graphics, sound, fonts) serve no console program.
     --windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
-    *) echo "usage: $0 [--tests] [--windows]" >&2; exit 2 ;;
+    # zip for the Windows archive; dpkg-deb and the licence texts are in every Debian system.
+    --release) packages+=(zip) ;;
+    *) echo "usage: $0 [--tests] [--windows] [--release]" >&2; exit 2 ;;
   esac
 done
 

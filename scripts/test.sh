@@ -2,7 +2,7 @@
 # Installs what is missing, builds Fortix and runs every test: scripts/test.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${FORTIX_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export FORTIX_ROOT="$root" FORTIX_JOBS="$jobs"
 "$root/scripts/install-deps.sh" --tests
 

@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/console_wait.h"
 #include "platform/utf16.h"
 
 int wmain(int argc, wchar_t** argv) {
+  // Found out first, while the process that started Fortix is surely still there.
+  const bool wait = platform::ShouldWaitBeforeClosing(platform::GatherConsoleFacts());
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8FromWide(argv[i]));
-  return driver::RunProgram(arguments);
+  const int exitCode = driver::RunProgram(arguments);
+  if (wait) platform::WaitBeforeClosing();
+  return exitCode;
 }

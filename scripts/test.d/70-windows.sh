@@ -14,7 +14,9 @@ build="$root/build-windows"
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Names beyond ASCII reach a Windows program whole only from a UTF-8 locale.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# shellcheck source=../wine-cleanup.sh
+source "$root/scripts/wine-cleanup.sh"
+trap 'wine_cleanup "$WINEPREFIX"' EXIT
 # wine maps the shared user data at a fixed address; with the address space randomised, a library
 # now and then lands there first, and wine ends with exit 1 and no output before the program
 # starts ("failed to map the shared user data"). Without randomisation every start has the

@@ -7,6 +7,7 @@
 #include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/shown_name.h"
+#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -23,10 +24,7 @@ using scenario::ScenarioName;
   platform::EndRun(1);
 }
 
-[[noreturn]] void RefuseInUse(const std::string& name) {
-  Refuse(platform::ShownName(name) +
-         " is in use by another run of Fortix; nothing has been changed");
-}
+[[noreturn]] void RefuseInUse(const std::string& name) { Refuse(InUseText(name)); }
 
 // The lock file is there: another run holds the scenario, or one that was killed left it.
 [[noreturn]] void RefuseLocked(const std::string& lockName) {
@@ -66,14 +64,13 @@ void MakeBackup() {
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames())
-    Refuse(ScenarioName + " cannot be rewritten: its name is too long");
+    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
   if (int err = platform::Hold(InFile); err != 0) {
     if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err == ENOENT || err == ENOTDIR)
-      Refuse(platform::ShownName(ScenarioName) + " does not exist");
+    if (err == ENOENT || err == ENOTDIR) Refuse(WhyNotOpened(ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
   if (!InFile.Locked) TakeLockFile();
@@ -87,7 +84,21 @@ void MakeBackup() {
     Refuse(platform::ShownName(ScenarioName) +
            " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
-  if (FileExists(BackupName)) {
+  // An older backup that cannot be opened is not "no older backup": the rename would then find
+  // the name taken.
+  const int olderError = OpenError(BackupName);
+  const bool notAFile = olderError == ENODEV || olderError == ENXIO;
+  if (olderError == EACCES || olderError == EPERM || olderError == EISDIR || notAFile) {
+    Refuse(platform::ShownName(BackupName) + " exists and cannot be read (" +
+           (olderError == EISDIR ? std::string("a folder")
+            : notAFile           ? std::string("a FIFO, a device or a socket")
+                                 : platform::sys::ErrorText(olderError)) +
+           "), so it cannot be replaced by the new backup; move it away or make it readable, "
+           "then run Fortix again. Nothing has been changed");
+  }
+  if (olderError != 0 && olderError != ENOENT && olderError != ENOTDIR)
+    platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
+  if (olderError == 0) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;
     platform::Assign(older, BackupName);

@@ -1,10 +1,15 @@
 #include "driver/command_line.h"
 
+#include <cctype>
+#include <cerrno>
+
+#include "driver/backup.h"
 #include "driver/exits.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/run_end.h"
 #include "platform/shown_name.h"
+#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
@@ -17,8 +22,9 @@ const char* const HelpText =
     "\n"
     "Completes the [Base] section of an Ironvale scenario: lists every structure that\n"
     "the player does not own and lets you mark the ones the game rebuilds (YES).\n"
-    "\".ini\" is added to a name that does not contain it: \"fortix scen\" opens\n"
-    "scen.ini. To open a scenario named like an option, write ./--help.\n"
+    "\".ini\" (in any letter case) is added to a name that does not contain it:\n"
+    "\"fortix scen\" opens scen.ini. To open a scenario named like an option,\n"
+    "write ./--help.\n"
     "\n"
     "Keys:\n"
     "  Space       switch the current structure between YES and NO\n"
@@ -32,8 +38,9 @@ const char* const HelpText =
     "  scen.ini is renamed to scen.bak first; an older scen.bak is deleted.\n"
     "  Enter writes a new scen.ini, and scen.bak keeps the scenario as it was.\n"
     "  Esc puts scen.bak back as scen.ini, unchanged.\n"
-    "  Ctrl-C, a signal or a failure after the rename leave the scenario as\n"
-    "  scen.bak, and the message says so. To use it again: mv scen.bak scen.ini\n"
+    "  A signal before the new scen.ini is in place puts scen.bak back as scen.ini.\n"
+    "  Ctrl-C or a failure after the rename leave the scenario as scen.bak, and\n"
+    "  the message says so. To use it again: mv scen.bak scen.ini\n"
     "\n"
     "Exit codes: 0 rewritten, 1 nothing written, 255 Ctrl-C, 128 + n stopped by\n"
     "signal n, any other a failed file or screen operation (see fortix(1)).\n"
@@ -49,8 +56,8 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
   const std::string& flag = arguments[0];
   if (flag == "--help" || flag == "-h") return HelpText;
   if (flag == "--version" || flag == "-V") {
-    return std::string("Fortix v1.00\nHome page: ") + HomePage + "\nTerminal back end: " +
-           platform::TerminalBackEndName() + "\n";
+    return std::string("Fortix v" FORTIX_VERSION "\nHome page: ") + HomePage +
+           "\nTerminal back end: " + platform::TerminalBackEndName() + "\n";
   }
   return std::nullopt;
 }
@@ -63,28 +70,70 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     platform::EndRun(1);
   }
   scenario::ScenarioName = ScenarioNameFor(arguments[0]);
-  if (!FileExists(scenario::ScenarioName)) {
-    platform::WriteLine(platform::ShownName(scenario::ScenarioName) + " does not exist");
+  if (const int err = OpenError(scenario::ScenarioName); err != 0) {
+    platform::WriteLine(WhyNotOpened(scenario::ScenarioName, err));
     platform::EndRun(1);
   }
+  // Where names match in any case, the scenario, its backup and the messages keep the case the
+  // file is stored with: "fortix map" on MAP.INI leaves MAP.INI and MAP.bak.
+  scenario::ScenarioName = platform::sys::StoredName(scenario::ScenarioName);
   // A name too long to note is refused by MakeBackup, before anything is touched.
   static_cast<void>(scenario::NoteScenarioNames());
+}
+
+std::string WhyNotOpened(const std::string& name, int err) {
+  const std::string shown = platform::ShownName(name);
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      // While another run shows its list, the scenario is that run's backup.
+      if (HeldByAnother(BackupNameFor(name))) return InUseText(name);
+      return shown + " does not exist";
+    case EISDIR: return shown + " is a folder, not a scenario";
+    case ENODEV:
+    case ENXIO: return shown + " is a FIFO, a device or a socket, not a scenario";
+  }
+  // Windows refuses to open a folder as a file ("access denied"): what the name is tells.
+  platform::FileStatus status;
+  if (platform::sys::StatusOf(name.c_str(), status) == 0 &&
+      status.Kind != platform::FileKind::Regular)
+    return WhyNotOpened(name, status.Kind == platform::FileKind::Folder ? EISDIR : ENODEV);
+  return shown + " cannot be read: " + platform::sys::ErrorText(err);
+}
+
+std::string InUseText(const std::string& name) {
+  return platform::ShownName(name) +
+         " is in use by another program or another run of Fortix; nothing has been changed";
+}
+
+bool HeldByAnother(const std::string& name) {
+  platform::TextFile file;
+  platform::Assign(file, name);
+  const int err = platform::Hold(file);
+  platform::Release(file);
+  return err == EWOULDBLOCK;
 }
 
 std::string ScenarioNameFor(std::string_view argument) {
   // The name is used whole: cutting a long path could name another file. Spelled as the system
   // opens it, or "scen.ini." would have the backup "scen..bak" beside scen.ini.
   std::string name = platform::NormalizedName(argument);
-  if (argument.substr(platform::FileNameStart(argument)).find(".ini") == std::string_view::npos)
-    name += ".ini";
+  // In any letter case: the game's own scenarios have upper-case names.
+  std::string own = name.substr(platform::FileNameStart(name));
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (own.find(".ini") == std::string::npos) name += ".ini";
   return name;
 }
 
-bool FileExists(std::string_view name) {
+int OpenError(std::string_view name) {
   platform::TextFile file;
   platform::Assign(file, name);
-  if (platform::TryReset(file) != 0) return false;
-  return platform::TryClose(file) == 0;
+  if (const int err = platform::TryReset(file); err != 0) return err;
+  // Opened is there: a close that fails says nothing about the file.
+  platform::TryClose(file);
+  return 0;
 }
+
+bool FileExists(std::string_view name) { return OpenError(name) == 0; }
 
 }  // namespace driver

@@ -19,12 +19,21 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
 void ReadCommandLine(const std::vector<std::string>& arguments);
 
 // The scenario's name for an argument: ".ini" is added when the file's own name (after the
-// last "/") does not contain those four characters, compared exactly; the folder part is never
+// last "/") does not contain those four characters in any letter case; the folder part is never
 // looked at, so that the scenario and its backup stay in the folder named.
 std::string ScenarioNameFor(std::string_view argument);
 
-// True when a file of that name can be opened for reading as a text file. Failures are the
-// answer, never an error.
+// 0 when a file of that name can be opened for reading as a text file, else the open's errno.
+// Failures are the answer, never an error.
+int OpenError(std::string_view name);
 bool FileExists(std::string_view name);
+
+// What to tell the user when the scenario `name` could not be opened with `err`: missing, in
+// use by another run (which holds it under its backup name), a folder, or unreadable and why.
+std::string WhyNotOpened(const std::string& name, int err);
+// A scenario, or its backup, locked by another process.
+std::string InUseText(const std::string& name);
+// True when another process holds the lock on the file `name`; false when it is free or absent.
+bool HeldByAnother(const std::string& name);
 
 }  // namespace driver

@@ -22,7 +22,7 @@ const char* const ContactLine = "Questions and ideas are welcome at the home pag
 const char* const HomePage = FORTIX_HOMEPAGE;
 
 void ShowBanner() {
-  WriteLine("Fortix v1.00");
+  WriteLine("Fortix v" FORTIX_VERSION);
   WriteLine("Official Ironvale add [Base] section tool.");
   WriteLine(CreditsLine);
   WriteLine(ContactLine);
@@ -43,10 +43,11 @@ void ShowUsage() {
   WriteLine();
   WriteLine("Usage:");
   WriteLine("   Fortix <ini-file>");
+  WriteLine("   Fortix --help        the keys and what happens to the files");
 }
 
 void ShowFarewell() {
-  WriteLine("Thank you for using Fortix v1.00");
+  WriteLine("Thank you for using Fortix v" FORTIX_VERSION);
   WriteLine("Official Ironvale add [Base] section tool.");
   WriteLine(CreditsLine);
   WriteLine(ContactLine);

@@ -4,6 +4,10 @@
 
 namespace platform {
 
+// The key a user stops a run with, as the report names it: Ctrl-C on a terminal, Ctrl-Break in a
+// Windows console.
+extern const char* const BreakKeyName;
+
 void InstallBreakHandler();
 void RemoveBreakHandler();
 void RequestBreak();  // safe in a signal handler and from another thread

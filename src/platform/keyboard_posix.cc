@@ -13,6 +13,8 @@ void OnInterrupt(int) { RequestBreak(); }
 
 }  // namespace
 
+const char* const BreakKeyName = "Ctrl-C";
+
 void InstallBreakHandler() {
   if (installed) return;
   // Ignored when the run starts, as in a script's background job: the shell asked for that, and

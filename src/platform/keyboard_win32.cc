@@ -29,6 +29,8 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
+const char* const BreakKeyName = "Ctrl-Break";
+
 HANDLE BreakEvent() { return breakEvent; }
 
 void RaiseBreakFromConsole() {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/hold_signals.h"
+#include "platform/keyboard.h"
 #include "platform/shown_name.h"
 #include "platform/sys.h"
 #include "platform/write_all.h"
@@ -86,6 +87,10 @@ Pieces PiecesFor(ScenarioPlace at) {
       return {{"Nothing has been written. Your scenario is ", shownBackup,
                " as the other program left it; rename it to ", shownScenario,
                " to use it again."}};
+    case ScenarioPlace::BackupRemoved:
+      return {{"Nothing has been written. Your scenario was ", shownBackup,
+               ", which another program has removed or renamed; ", shownScenario,
+               " does not exist."}};
   }
   return {};
 }
@@ -127,15 +132,20 @@ void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
 void SourceChanged(std::string_view fileName, std::string_view when) {
   // Another program is using the file, as far as this run is concerned: access denied.
   constexpr int number = 5;
+  // A name that names nothing now: the file is gone, not changed, and the report points there.
+  FileStatus named;
+  const bool removed = sys::StatusOf(std::string(fileName).c_str(), named) < 0 &&
+                       (errno == ENOENT || errno == ENOTDIR);
   if (CurrentScenarioPlace() == ScenarioPlace::InBackup)
-    SetScenarioPlace(ScenarioPlace::BackupChanged);
+    SetScenarioPlace(removed ? ScenarioPlace::BackupRemoved : ScenarioPlace::BackupChanged);
   std::string report = "Fortix: run-time error " + std::to_string(number) + " (" +
                        ErrorText(number) + ") while reading " + ShownName(fileName) +
-                       ": another program changed it " + std::string(when) + "\n";
+                       ": another program " + (removed ? "removed" : "changed") + " it " +
+                       std::string(when) + "\n";
   EndWith(number, std::move(report));
 }
 
-void BreakRun() { EndWith(255, "Fortix: stopped by Ctrl-Break.\n"); }
+void BreakRun() { EndWith(255, std::string("Fortix: stopped by ") + BreakKeyName + ".\n"); }
 
 int ErrorNumber(int errnoValue, FileOp op) {
   switch (errnoValue) {

@@ -43,8 +43,8 @@ enum class FileOp {
 [[noreturn]] void RunTimeError(int errnoValue, FileOp op, std::string_view fileName);
 
 // The file a rewrite is made from is no longer the one the passes read: another program changed
-// or replaced it `when` ("while the list was shown"). Ends the run as a run-time error; the
-// caller has written nothing.
+// or replaced it `when` ("while the list was shown"), or removed it: the report says which. Ends
+// the run as a run-time error; the caller has written nothing.
 [[noreturn]] void SourceChanged(std::string_view fileName, std::string_view when);
 
 // Ctrl-Break: exit code 255, nothing restored.
@@ -64,6 +64,7 @@ enum class ScenarioPlace {
   BackInPlace,    // moved back from the backup name, unchanged
   Rewritten,      // the new scenario under its own name, the old one as the backup
   BackupChanged,  // the backup was changed by another program and nothing was written
+  BackupRemoved,  // the backup was removed (or renamed) by another program; nothing written
 };
 // The names the texts give; set before the place leaves Unknown. False, with the names left as
 // they were, when either is too long for what the signal handlers keep (below): such a name is

@@ -84,6 +84,10 @@ std::size_t FileNameStart(const std::string& path);
 // `path` with its own name as the system would spell it when it opens it: Windows drops the dots
 // and spaces at its end ("scen.ini." opens scen.ini); POSIX takes every name as it is.
 std::string NormalizedName(std::string_view path);
+// The path with its own name spelled as the folder stores it, where names are found in any
+// letter case (Windows: "map.ini" for a file stored as "MAP.INI" gives "MAP.INI"); otherwise,
+// or when the name cannot be looked up, the path as it is.
+std::string StoredName(const std::string& path);
 // The longest path the system takes, and the longest name in a folder, in bytes.
 std::size_t PathLimit();
 std::size_t NameLimit();

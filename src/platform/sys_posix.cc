@@ -143,6 +143,8 @@ std::size_t FileNameStart(const std::string& path) {
   return slash == std::string::npos ? 0 : slash + 1;
 }
 
+std::string StoredName(const std::string& path) { return path; }
+
 std::string ErrorText(int errnoValue) { return std::strerror(errnoValue); }
 
 std::string NormalizedName(std::string_view path) { return std::string(path); }

@@ -401,6 +401,20 @@ std::string NormalizedName(std::string_view path) {
   return name;
 }
 
+std::string StoredName(const std::string& path) {
+  const std::size_t start = FileNameStart(path);
+  // A pattern would find some other file; a device name has no entry.
+  if (path.find_first_of("*?", start) != std::string::npos || NamesADevice(path)) return path;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(WidePath(path.c_str()).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  const std::string stored = Utf8FromWide(found.cFileName);
+  // Only another spelling of the same name: never the short 8.3 name for a long one.
+  if (stored.size() != path.size() - start) return path;
+  return path.substr(0, start) + stored;
+}
+
 std::size_t PathLimit() { return 32000; }
 std::size_t NameLimit() { return 255; }
 

@@ -202,8 +202,9 @@ void TerminalDisplay::SetUp() {
   // Expanded now: Stop writes it after curses has let go of the terminal.
   clearScreen_ = Expanded("clear");
   // For a signal handler: what endwin would send, without curses.
-  std::string restore = "\r" + Expanded("rmkx") + Expanded("sgr0") + Expanded("op") +
-                        Expanded("cnorm") + (alternateScreen_ ? Expanded("rmcup") : clearScreen_);
+  std::string restore = "\r";
+  for (const char* capability : {"rmkx", "sgr0", "op", "cnorm"}) restore += Expanded(capability);
+  restore += alternateScreen_ ? Expanded("rmcup") : clearScreen_;
   SetTerminalRestore(STDIN_FILENO, shellMode_, STDOUT_FILENO, restore);
 }
 

@@ -564,8 +564,16 @@ void Close(TextFile& f) {
 void Rename(TextFile& f, std::string_view newName) {
   RequireClosed(f, FileOp::Rename);
   std::string to(newName);
-  if (sys::RenameNoReplace(f.Name.c_str(), to.c_str()) < 0)
-    RunTimeError(errno, FileOp::Rename, f.Name);
+  if (sys::RenameNoReplace(f.Name.c_str(), to.c_str()) < 0) {
+    const int err = errno;
+    // A held file that its name no longer names was removed (or moved) by another program:
+    // the report says so rather than send the user to a name that is gone.
+    FileStatus named;
+    if (err == ENOENT && f.Held.Open() && sys::StatusOf(f.Name.c_str(), named) < 0 &&
+        errno == ENOENT)
+      SourceChanged(f.Name, "while Fortix was running");
+    RunTimeError(err, FileOp::Rename, f.Name);
+  }
   f.Name = std::move(to);
 }
 

@@ -30,7 +30,7 @@ std::int64_t CountRebuilds() {
 
 void WriteBanner(std::int64_t rebuildCount, std::string_view homePage) {
   WriteLine(OutFile, "; !");
-  WriteLine(OutFile, "; ! This file has been processed by Fortix v1.00                 ");
+  WriteLine(OutFile, "; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
   WriteLine(OutFile, "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
   WriteLine(OutFile, "; ! Get your copy of Fortix at: " + std::string(homePage));
   WriteLine(OutFile, "; !");

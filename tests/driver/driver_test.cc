@@ -53,6 +53,11 @@ TEST(ScenarioName, IniIsAddedByTheFilesOwnName) {
       {"a.ini/b.inifile", "a.ini/b.inifile"},
       {"a.ini/", "a.ini/.ini"},
       {"./--help", "./--help.ini"},
+      // In any letter case, in the file's own name only.
+      {"MAPS.INI/AB", "MAPS.INI/AB.ini"},
+      {"SCEN.INI", "SCEN.INI"},
+      {"Scen.Ini", "Scen.Ini"},
+      {"MY.INIFILE", "MY.INIFILE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Argument);
@@ -76,7 +81,7 @@ class DriverTest : public testing_support::ProgramStateTest {
   std::string report_;
 };
 
-TEST_F(DriverTest, TheIniRuleIsExactAndCaseSensitive) {
+TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   struct Case {
     const char* Argument;
     const char* Scenario;
@@ -84,7 +89,7 @@ TEST_F(DriverTest, TheIniRuleIsExactAndCaseSensitive) {
   const Case cases[] = {
       {"scen", "scen.ini"},
       {"scen.ini", "scen.ini"},
-      {"SCEN.INI", "SCEN.INI.ini"},
+      {"SCEN.INI", "SCEN.INI"},
       {"my.inifile", "my.inifile"},
   };
   for (const auto& c : cases) {
@@ -174,7 +179,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
   const Case cases[] = {
       {"Esc", true, 1, ""},
       {"Ctrl-C", false, 255,
-       "Fortix: stopped by Ctrl-Break.\nYour scenario " + dir_.File("scen.ini") +
+       "Fortix: stopped by Ctrl-C.\nYour scenario " + dir_.File("scen.ini") +
            " has not been changed.\n"},
   };
   for (const auto& c : cases) {
@@ -207,6 +212,24 @@ TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
   EXPECT_NE(report_.find("safe as " + dir_.File("scen.bak")), std::string::npos) << report_;
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"}) << "nothing is undone";
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
+}
+
+// Out of descriptors (ulimit -n) when the older backup is looked at: that is the error, not a
+// backup taken for missing and a rename that then finds the name taken.
+TEST_F(DriverTest, AnOlderBackupThatCannotBeOpenedReportsTheOpensOwnError) {
+  const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  WriteFile(dir_.File("scen.ini"), text);
+  WriteFile(dir_.File("scen.bak"), "older");
+  // The scenario's check, its hold, then the older backup's check.
+  platform::sys::SetFaultPlan({platform::sys::Call::OpenRead, 3, EMFILE, false});
+  EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 4) << report_;
+  EXPECT_EQ(report_.rfind("Fortix: run-time error 4 (too many open files) while opening " +
+                              dir_.File("scen.bak") + ": ",
+                          0),
+            0u)
+      << report_;
+  EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "older");
 }
 
 TEST_F(DriverTest, WithoutLocksTheRunGoesOnAsBefore) {

@@ -247,7 +247,10 @@ class FaultSweep : public testing_support::ProgramStateTest {
       } else {
         EXPECT_EQ(o.ExitCode, 1);
         EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini);
-        if (o.Transcript.find(Ini() + " does not exist") != std::string::npos) {
+        // A probe that failed is reported as what it found, and nothing is touched.
+        if (o.Transcript.find(Ini() + " does not exist") != std::string::npos ||
+            o.Transcript.find(Ini() + " cannot be read: ") != std::string::npos ||
+            o.Transcript.find(Bak() + " exists and cannot be read") != std::string::npos) {
           EXPECT_TRUE(bak == OlderBackup)
               << "the missing-file exit touches nothing; bak: " << Brief(bak);
         } else {

@@ -147,14 +147,17 @@ TEST(HostileName, NoRegularFileIsAScenario) {
   struct Case {
     const char* Name;  // in the folder
     const char* What;
+    const char* Says;  // after the name
+    bool Posix;  // what only a POSIX system sees so: wine shows these as files it cannot read
   };
+  const char* const notAFile = " is a FIFO, a device or a socket, not a scenario";
   const Case cases[] = {
-      {"folder.ini", "a folder"},
-      {"fifo.ini", "a FIFO that nobody writes"},
-      {"null.ini", "a link to /dev/null"},
-      {"tty.ini", "a link to a terminal device"},
-      {"dangling.ini", "a link to nothing"},
-      {"loop.ini", "a link to itself"},
+      {"folder.ini", "a folder", " is a folder, not a scenario", false},
+      {"fifo.ini", "a FIFO that nobody writes", notAFile, true},
+      {"null.ini", "a link to /dev/null", notAFile, true},
+      {"tty.ini", "a link to a terminal device", notAFile, true},
+      {"dangling.ini", "a link to nothing", " does not exist", false},
+      {"loop.ini", "a link to itself", " cannot be read: Too many levels of symbolic links", true},
   };
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.File("folder.ini").c_str(), 0755), 0);
@@ -172,9 +175,16 @@ TEST(HostileName, NoRegularFileIsAScenario) {
     EXPECT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     EXPECT_EQ(run.Err, "");
-    const std::string message = std::string(c.Name) + " does not exist\n";
-    ASSERT_GE(run.Out.size(), message.size());
-    EXPECT_EQ(run.Out.substr(run.Out.size() - message.size()), message);
+    if (c.Posix && testing_support::TestingWindowsBuild()) {
+      const std::string said = run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1);
+      EXPECT_TRUE(said == std::string(c.Name) + notAFile + "\n" ||
+                  said.rfind(std::string(c.Name) + " cannot be read: ", 0) == 0)
+          << said;
+    } else {
+      const std::string message = std::string(c.Name) + c.Says + "\n";
+      ASSERT_GE(run.Out.size(), message.size());
+      EXPECT_EQ(run.Out.substr(run.Out.size() - message.size()), message);
+    }
     EXPECT_EQ(dir.List(), names) << "nothing is renamed or made";
   }
   struct stat st;
@@ -260,12 +270,14 @@ TEST(HostileName, WhatStandsUnderTheBackupName) {
     int ExitCode;
     bool PosixOnly;  // FIFOs and symbolic links: skipped for the Windows build
   };
+  // What cannot be read is refused before anything is touched (exit code 1); what cannot be
+  // seen at all (a link to nothing) is found when the rename fails.
   const Case cases[] = {
       {"a folder",
-       [](const TempDir& d) { ASSERT_EQ(::mkdir(d.File("scen.bak").c_str(), 0755), 0); }, 5,
+       [](const TempDir& d) { ASSERT_EQ(::mkdir(d.File("scen.bak").c_str(), 0755), 0); }, 1,
        false},
       {"a FIFO", [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.File("scen.bak").c_str(), 0644), 0); },
-       5, true},
+       1, true},
       {"a link to nothing",
        [](const TempDir& d) { ASSERT_EQ(::symlink("nowhere", d.File("scen.bak").c_str()), 0); }, 5,
        true},
@@ -290,12 +302,23 @@ TEST(HostileName, WhatStandsUnderTheBackupName) {
       EXPECT_EQ(ReadFile(dir.File("other.txt")), OlderBackup) << "the link's target stays";
       continue;
     }
-    EXPECT_EQ(
-        run.Err.rfind("Fortix: run-time error 5 (file access denied) while renaming scen.ini: ", 0),
-        0u)
-        << run.Err;
-    EXPECT_NE(run.Err.find("\nYour scenario scen.ini has not been changed.\n"), std::string::npos)
-        << run.Err;
+    if (c.ExitCode == 1) {
+      EXPECT_EQ(run.Err, "");
+      EXPECT_NE(run.Out.find("scen.bak exists and cannot be read ("), std::string::npos)
+          << run.Out;
+      EXPECT_NE(run.Out.find("move it away or make it readable, then run Fortix again. Nothing "
+                             "has been changed\n"),
+                std::string::npos)
+          << run.Out;
+    } else {
+      EXPECT_EQ(run.Err.rfind(
+                    "Fortix: run-time error 5 (file access denied) while renaming scen.ini: ", 0),
+                0u)
+          << run.Err;
+      EXPECT_NE(run.Err.find("\nYour scenario scen.ini has not been changed.\n"),
+                std::string::npos)
+          << run.Err;
+    }
     EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
     EXPECT_EQ(dir.List(), names);
   }

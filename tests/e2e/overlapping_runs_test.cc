@@ -34,7 +34,8 @@ std::string Scenario() {
   return text;
 }
 
-const std::string InUse = "is in use by another run of Fortix; nothing has been changed";
+const std::string InUse =
+    "is in use by another program or another run of Fortix; nothing has been changed";
 // Where flock is refused, the lock file of the run that holds the scenario.
 const std::string Locked = "scen.ini is locked: scen.lock exists; nothing has been changed.";
 
@@ -154,6 +155,11 @@ TEST(OverlappingRuns, ASecondRunWhileTheFirstShowsItsListTouchesNothing) {
     ASSERT_TRUE(testing_support::WaitUntil(
         [&] { return Exists(dir.File("scen.bak")) && !Exists(dir.File("scen.ini")); }))
         << "the first run never made its backup";
+    // The scenario is missing now: it is the first run's backup, and the second run says so.
+    const RunResult meanwhile = RunFortix(dir.Path(), {"scen.ini"}, "\r");
+    EXPECT_EQ(meanwhile.ExitCode, 1);
+    EXPECT_NE(meanwhile.Out.find("scen.ini " + InUse), std::string::npos) << meanwhile.Out;
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scen.bak"});
     // The map editor saves the scenario again under its name.
     WriteFile(dir.File("scen.ini"), edited);
 
@@ -176,3 +182,30 @@ TEST(OverlappingRuns, ASecondRunWhileTheFirstShowsItsListTouchesNothing) {
 }
 
 }  // namespace
+
+// Another program removes the backup while the list is shown: the report says it was removed,
+// on either way out, and sends the user to no file that is gone.
+TEST(OverlappingRuns, ABackupRemovedWhileTheListIsShownIsReportedAsRemoved) {
+  for (const std::string keys : {"\r", "\x1b"}) {
+    SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
+    TempDir dir;
+    WriteFile(dir.File("scen.ini"), Scenario());
+    RunOptions open;
+    open.KeepInputOpen = true;
+    RunningFortix run = StartFortix(dir.Path(), {"scen.ini"}, "", open);
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return Exists(dir.File("scen.bak")) && !Exists(dir.File("scen.ini")); }));
+    ASSERT_EQ(::unlink(dir.File("scen.bak").c_str()), 0);
+    testing_support::SendKeys(run, keys, true);
+    const RunResult ended = FinishFortix(run);
+    EXPECT_EQ(ended.ExitCode, 5) << ended.Err;
+    EXPECT_NE(ended.Err.find("while reading scen.bak: another program removed it"),
+              std::string::npos)
+        << ended.Err;
+    EXPECT_NE(ended.Err.find("Nothing has been written. Your scenario was scen.bak, which another "
+                             "program has removed or renamed; scen.ini does not exist.\n"),
+              std::string::npos)
+        << ended.Err;
+    EXPECT_EQ(dir.List(), std::vector<std::string>{});
+  }
+}

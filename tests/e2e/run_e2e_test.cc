@@ -89,7 +89,8 @@ TEST(Run, ExpectedStopsTouchNoFile) {
       "of your ini-file, Fortix comes to the rescue.\n\nTo make it all clear:\n"
       "   You need this tool to enable the rebuild option of\n   the enemy structures.\n\nNote:\n"
       "Make sure you have a \"Production\" line as one of your triggers\n\nUsage:\n"
-      "   Fortix <ini-file>\n";
+      "   Fortix <ini-file>\n"
+      "   Fortix --help        the keys and what happens to the files\n";
   struct Case {
     const char* Name;
     std::vector<std::string> Arguments;
@@ -98,8 +99,8 @@ TEST(Run, ExpectedStopsTouchNoFile) {
   const std::vector<Case> cases = {
       {"no argument", {}, Banner + usage},
       {"two arguments", {"scen.ini", "x"}, Banner + usage},
-      {"missing file, name after the .ini rule", {"SCEN.INI"}, Banner + "SCEN.INI.ini does not exist\n"},
-      {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini does not exist\n"},
+      {"missing file, name after the .ini rule", {"MISSING"}, Banner + "MISSING.ini does not exist\n"},
+      {"a folder is no scenario", {"folder.ini"}, Banner + "folder.ini is a folder, not a scenario\n"},
       {"a scenario that would be its own backup", {"scen.ini.bak"},
        Banner + "scen.ini.bak cannot be rewritten: its backup scen.ini.bak would be the scenario itself\n"},
       // Only the four flags alone are flags; anything else is a name.
@@ -226,6 +227,46 @@ TEST(Run, TheBackupStaysInTheScenariosFolder) {
   EXPECT_EQ(ReadFile(dir.File("maps.ini/ab.bak")), Scenario);
   EXPECT_EQ(ReadFile(dir.File("maps.in.bak")), "unrelated");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"maps.in.bak", "maps.ini"}));
+}
+
+// The game's own scenarios have upper-case names: ".ini" counts in any letter case, and the
+// backup replaces the last four characters whatever their case.
+TEST(Run, IniInAnyLetterCaseIsTheScenarioItself) {
+  struct Case {
+    const char* Argument;
+    const char* Scenario;
+    const char* Backup;
+  };
+  const Case cases[] = {
+      {"SCEN.INI", "SCEN.INI", "SCEN.bak"},
+      {"Desert.Ini", "Desert.Ini", "Desert.bak"},
+      {"MAP", "MAP.ini", "MAP.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Argument);
+    TempDir dir;
+    WriteFile(dir.File(c.Scenario), Scenario);
+    auto run = RunFortix(dir.Path(), {c.Argument}, "\r");
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(ReadFile(dir.File(c.Scenario)), Rewritten);
+    EXPECT_EQ(ReadFile(dir.File(c.Backup)), Scenario);
+    EXPECT_EQ(dir.List().size(), 2u);
+  }
+}
+
+// Windows finds a name in any letter case; the scenario and its backup keep the stored one.
+TEST(Run, TheStoredNamesCaseIsKeptOnWindows) {
+  if (!testing_support::TestingWindowsBuild())
+    GTEST_SKIP() << "names are found in any letter case on Windows only";
+  for (const std::string keys : {"\r", "\x1b"}) {
+    SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
+    TempDir dir;
+    WriteFile(dir.File("MAP.INI"), Scenario);
+    auto run = RunFortix(dir.Path(), {"map"}, keys);
+    EXPECT_EQ(run.ExitCode, keys == "\r" ? 0 : 1) << run.Out << run.Err;
+    EXPECT_EQ(dir.List(), keys == "\r" ? (std::vector<std::string>{"MAP.INI", "MAP.bak"})
+                                       : std::vector<std::string>{"MAP.INI"});
+  }
 }
 
 TEST(Run, RootKeepsTheOwnerOfAnotherUsersScenario) {

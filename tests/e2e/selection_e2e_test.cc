@@ -28,7 +28,8 @@ std::string Scenario() {
   std::string text =
       "[Basic]\r\nPlayer=GoodGuy\r\n\r\n[Structures]\r\n000=GoodGuy,FACT,256,99,0,None\r\n";
   for (int i = 1; i <= 12; ++i)
-    text += "0" + std::to_string(10 + i) + "=BadGuy,GUN,256," + std::to_string(i) + ",0,None\r\n";
+    text.append("0").append(std::to_string(10 + i)).append("=BadGuy,GUN,256,")
+        .append(std::to_string(i)).append(",0,None\r\n");
   return text + "\r\n[Base]\r\n000=GUN,768\r\nCount=1\r\n\r\n[Waypoints]\r\n0=1000\r\n";
 }
 

@@ -76,7 +76,7 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
     const int lock = ::open(held.File(ini).c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     seen.push_back({"in use", RunFortixWith(held.Path(), {ini}, "\r", {}),
-                    screenIni + " is in use by another run of Fortix"});
+                    screenIni + " is in use by another program or another run of Fortix"});
     ::close(lock);
 
     // A write past the file-size limit: the report names the file and where the scenario is.

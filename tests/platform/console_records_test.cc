@@ -37,7 +37,7 @@ std::string Units(const std::u16string& text) {
 
 std::string Units(const std::vector<std::u16string>& rows) {
   std::string out;
-  for (const auto& row : rows) out += "[" + Units(row) + "]";
+  for (const auto& row : rows) out.append("[").append(Units(row)).append("]");
   return out;
 }
 

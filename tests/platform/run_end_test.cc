@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -13,6 +15,7 @@ namespace platform {
 namespace {
 
 using testing_support::Ending;
+using testing_support::WriteFile;
 
 class RunEndTest : public ::testing::Test {
  protected:
@@ -131,10 +134,10 @@ TEST_F(RunEndTest, PlannedStopsAndBreak) {
   RunEnded brk = Ending([] { BreakRun(); });
   EXPECT_EQ(brk.ExitCode, 255);
   EXPECT_EQ(brk.Report(),
-            "Fortix: stopped by Ctrl-Break.\n"
+            "Fortix: stopped by Ctrl-C.\n"
             "Your scenario is safe as scen.bak; rename it to scen.ini to use it again.\n");
   SetScenarioPlace(ScenarioPlace::Unknown);
-  EXPECT_EQ(Ending([] { BreakRun(); }).Report(), "Fortix: stopped by Ctrl-Break.\n");
+  EXPECT_EQ(Ending([] { BreakRun(); }).Report(), "Fortix: stopped by Ctrl-C.\n");
 }
 
 // Every place the scenario can be in has its own line, and a changed backup says so.
@@ -177,15 +180,31 @@ TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {
     SetScenarioPlace(c.place);
     EXPECT_EQ(ScenarioWhereabouts(), c.want);
   }
+  testing_support::TempDir dir;
+  const std::string ini = dir.File("a.ini"), bak = dir.File("a.bak");
+  SetScenarioNames(ini, bak);
+  WriteFile(bak, "changed");
   SetScenarioPlace(ScenarioPlace::InBackup);
-  RunEnded changed = Ending([] { SourceChanged("maps/a.bak", "while the list was shown"); });
+  RunEnded changed = Ending([&] { SourceChanged(bak, "while the list was shown"); });
   EXPECT_EQ(changed.ExitCode, 5);
   EXPECT_EQ(changed.Report(),
-            "Fortix: run-time error 5 (file access denied) while reading maps/a.bak: another "
-            "program changed it while the list was shown\nNothing has been written. Your "
-            "scenario is maps/a.bak as the other program left it; rename it to maps/a.ini to "
-            "use it again.\n");
+            "Fortix: run-time error 5 (file access denied) while reading " + bak +
+                ": another program changed it while the list was shown\nNothing has been "
+                "written. Your scenario is " + bak + " as the other program left it; rename "
+                "it to " + ini + " to use it again.\n");
   EXPECT_EQ(CurrentScenarioPlace(), ScenarioPlace::BackupChanged);
+
+  // Gone: the report says so, and does not send the user to a file that is not there.
+  ::unlink(bak.c_str());
+  SetScenarioPlace(ScenarioPlace::InBackup);
+  RunEnded removed = Ending([&] { SourceChanged(bak, "while the list was shown"); });
+  EXPECT_EQ(removed.ExitCode, 5);
+  EXPECT_EQ(removed.Report(),
+            "Fortix: run-time error 5 (file access denied) while reading " + bak +
+                ": another program removed it while the list was shown\nNothing has been "
+                "written. Your scenario was " + bak + ", which another program has removed "
+                "or renamed; " + ini + " does not exist.\n");
+  EXPECT_EQ(CurrentScenarioPlace(), ScenarioPlace::BackupRemoved);
 }
 
 }  // namespace

@@ -44,20 +44,24 @@ class SysTest : public ::testing::Test {
 };
 
 TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
+  // The plan's parts, not a FaultPlan: a table of them with their empty actions makes GCC 12
+  // warn of an uninitialised std::function.
   struct Case {
     const char* name;
-    FaultPlan plan;
+    Call kind;
+    long failAt;
+    bool persist;
     std::vector<bool> wantFailing;  // for: stat, unlink, stat, unlink, stat
   };
   const Case cases[] = {
-      {"second stat", {Call::Stat, 2, EIO, false}, {false, false, true, false, false}},
-      {"from the second stat on", {Call::Stat, 2, EIO, true}, {false, false, true, false, true}},
-      {"any third call", {Call::Any, 3, EIO, false}, {false, false, true, false, false}},
-      {"counting only", {Call::Stat, 0, EIO, false}, {false, false, false, false, false}},
+      {"second stat", Call::Stat, 2, false, {false, false, true, false, false}},
+      {"from the second stat on", Call::Stat, 2, true, {false, false, true, false, true}},
+      {"any third call", Call::Any, 3, false, {false, false, true, false, false}},
+      {"counting only", Call::Stat, 0, false, {false, false, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetFaultPlan(c.plan);
+    SetFaultPlan({c.kind, c.failAt, EIO, c.persist});
     std::vector<bool> failing;
     FileStatus st;
     for (int i = 0; i < 5; ++i) {
@@ -70,7 +74,7 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
       }
     }
     EXPECT_EQ(failing, c.wantFailing);
-    EXPECT_EQ(CallsCounted(), c.plan.Kind == Call::Any ? 5 : 3);
+    EXPECT_EQ(CallsCounted(), c.kind == Call::Any ? 5 : 3);
     ClearFaultPlan();
   }
 }

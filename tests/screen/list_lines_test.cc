@@ -98,7 +98,7 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   screen::PrepareLines(2);
   screen::AppendLine("a", 1);
   screen::AppendLine("b", 2);
-  EXPECT_EQ(ListWindow.ListHead->Next->Text, "b" + std::string(58, ' '));
+  EXPECT_EQ(ListWindow.ListHead->Next->Text, std::string("b").append(58, ' '));
 }
 
 TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {

@@ -42,9 +42,9 @@ TEST_F(ListWindowTest, DrawsTheFrameAndLeavesTheListAreaCleared) {
   screen::DrawListFrame();
   // Frame columns 3-27, rows 4-10; row 11 is the spare row.
   const std::string inner(23, ' ');
-  EXPECT_EQ(Codes(4, 3, 27), "\xCF" + std::string(23, '\xD0') + "\xD1");
+  EXPECT_EQ(Codes(4, 3, 27), std::string("\xCF").append(23, '\xD0').append("\xD1"));
   EXPECT_EQ(Codes(5, 3, 27),
-            "\xD5" + std::string(8, ' ') + "Title" + std::string(10, ' ') + "\xD6");
+            std::string("\xD5").append(8, ' ').append("Title").append(10, ' ').append("\xD6"));
   EXPECT_EQ(Codes(6, 3, 27), "\xD7" + std::string(23, '\xC4') + "\xD8");
   for (int row = 7; row <= 9; ++row) EXPECT_EQ(Codes(row, 3, 27), "\xD5" + inner + "\xD6") << row;
   EXPECT_EQ(Codes(10, 3, 27), "\xD2" + std::string(23, '\xD3') + "\xD4");

@@ -172,7 +172,7 @@ void TerminalTest::WaitForText(const std::string& text) {
 
 int TerminalTest::ExitCode() {
   EXPECT_TRUE(WaitUntil([&] { return Exists(run_.File("rc")); })) << "Fortix did not end";
-  return std::stoi("0" + ReadFile(run_.File("rc")));
+  return std::stoi(std::string("0").append(ReadFile(run_.File("rc"))));
 }
 
 const ConsoleState& VirtualRun::Screen(std::size_t n) const {

@@ -64,8 +64,8 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"Enter", "xterm-256color", How::Enter, 0, 0, "Thank you for using Fortix v1.00", "scen.bak"},
       {"Esc", "tmux-256color", How::Esc, 0, 1, "Changes have not been written to the ini-file.",
        "scen.ini"},
-      {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-Break.", "scen.bak"},
-      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-Break.", "scen.bak"},
+      {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-C.", "scen.bak"},
+      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-C.", "scen.bak"},
       {"SIGTERM", "linux", How::Signal, SIGTERM, 128 + SIGTERM,
        "Your scenario scen.ini is back under its own name, unchanged.", "scen.ini"},
       {"SIGHUP", "xterm", How::Signal, SIGHUP, 128 + SIGHUP, "Fortix: stopped by SIGHUP",
@@ -75,13 +75,13 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5",
        "scen.ini"},
       // Too small from the start: the run waits before it touches any file.
-      {"too small", "screen", How::TooSmall, 0, 255, "Fortix: stopped by Ctrl-Break.", "scen.ini"},
+      {"too small", "screen", How::TooSmall, 0, 255, "Fortix: stopped by Ctrl-C.", "scen.ini"},
       {"too small, Esc", "tmux-256color", How::TooSmallEsc, 0, 1,
        "Changes have not been written to the ini-file.", "scen.ini"},
       // Made too small in the list: Esc there is Esc in the list, Ctrl-C is Ctrl-Break.
       {"made too small, Esc", "xterm-256color", How::ShrunkEsc, 0, 1,
        "Changes have not been written to the ini-file.", "scen.ini"},
-      {"made too small, Ctrl-C", "screen", How::Shrunk, 0, 255, "Fortix: stopped by Ctrl-Break.",
+      {"made too small, Ctrl-C", "screen", How::Shrunk, 0, 255, "Fortix: stopped by Ctrl-C.",
        "scen.bak"},
       {"Esc on the Linux console", "linux", How::Esc, 0, 1, "Thank you for using Fortix v1.00",
        "scen.ini"},
@@ -105,7 +105,8 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
     if (c.how == How::Help) launch.Arguments = "--help";
     Start(launch);
     // A folder under the backup's name: the scenario cannot be moved there.
-    if (c.how == How::BackupInTheWay) ::mkdir(run_.File("scen.bak").c_str(), 0755);
+    // A link to nothing: no older backup to delete, yet the name is taken, so the rename fails.
+    if (c.how == How::BackupInTheWay) ::symlink("nowhere", run_.File("scen.bak").c_str());
     if (tooSmall) {
       WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
       EXPECT_TRUE(Exists(run_.File("scen.ini")) && !Exists(run_.File("scen.bak")))

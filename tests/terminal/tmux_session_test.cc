@@ -26,7 +26,7 @@ bool Running(pid_t pid) {
   return name != std::string::npos && name + 2 < text.size() && text[name + 2] != 'Z';
 }
 
-pid_t PidIn(const std::string& path) { return std::stoi("0" + ReadFile(path)); }
+pid_t PidIn(const std::string& path) { return std::stoi(std::string("0").append(ReadFile(path))); }
 
 TEST(TmuxSession, ServerAndProgramEndWhenTheTestProcessIsKilled) {
   if (!platform::HaveTerminalBackEnd()) GTEST_SKIP() << "built without the terminal back end";
