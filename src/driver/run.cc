@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "check/check_command.h"
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/exits.h"
@@ -63,6 +64,11 @@ int RunProgram(int argc, char** argv) {
 }
 
 int RunProgram(const std::vector<std::string>& arguments) {
+  // Read-only: neither the terminal nor any file's place or lock is touched.
+  if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
+    for (std::string& name : request->Files) name = ScenarioNameFor(name);
+    return check::RunCheck(*request);
+  }
   // Before the platform starts: the text is printed as it is, the terminal is never taken
   // over, and no file is looked at.
   if (std::optional<std::string> text = InformationRequested(arguments)) {
