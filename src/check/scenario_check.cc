@@ -444,8 +444,8 @@ std::string GameLimitText(const ScenarioView& view) {
   if (keys.FirstLost == 0) return {};
   return "The new scenario has " + Bytes(view.TextLength) + " bytes: with its " +
          NumberToText(keys.Keys) + " [Structures] keys it is past the game's limit of " +
-         Bytes(GameBufferSize) + " bytes, and the game creates only " +
-         NumberToText(keys.Fitting) + " of the structures.";
+         Bytes(GameBufferSize) + " bytes, and the game reads only " +
+         NumberToText(keys.Fitting) + " of the " + NumberToText(keys.Keys) + " structures.";
 }
 
 }  // namespace check
