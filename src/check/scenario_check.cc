@@ -123,12 +123,16 @@ class Checker {
       Add(FindingKind::Error, view_.FirstLineUnseen, "", text);
     }
     if (keys_.FirstLost != 0) {
+      const std::int64_t lost = keys_.Keys - keys_.Fitting - 1;
       Add(FindingKind::Error, keys_.FirstLost, "[Structures] " + keys_.FirstLostKey,
           "no room for this key: after the game's " + Bytes(view_.TextLength) +
               " bytes of text its " + Bytes(GameBufferSize) + "-byte buffer holds " +
               NumberToText(keys_.Fitting) + " of the " + NumberToText(keys_.Keys) +
-              " [Structures] keys, so this structure and the " +
-              NumberToText(keys_.Keys - keys_.Fitting - 1) + " after it are never created");
+              " [Structures] keys, so this structure" +
+              (lost == 0   ? std::string(" is")
+               : lost == 1 ? std::string(" and the one after it are")
+                           : " and the " + NumberToText(lost) + " after it are") +
+              " never created");
     }
   }
 
@@ -149,10 +153,10 @@ class Checker {
     if (scenario::EqualsUpper(fortix, scenario::UpperText(gamePlayer_))) return;
     std::string text = game ? "the game's player is " + Quoted(*game)
                        : view_.Basic ? std::string("the game finds no Player key in [Basic]")
-                                     : std::string("the game finds no [Basic] section, so no player");
-    text += view_.FortixPlayer ? ", Fortix's list is made for " + Quoted(fortix) + " (line " +
+                                     : std::string("the game finds no [Basic] section");
+    text += view_.FortixPlayer ? "; Fortix's list is made for " + Quoted(fortix) + " (line " +
                                      NumberToText(view_.FortixPlayerLine) + ")"
-                               : ", Fortix finds no \"Player=\" line";
+                               : "; Fortix finds no \"Player=\" line";
     text += ": the list shows the wrong side's structures";
     Add(FindingKind::Warning, gameLine != 0 ? gameLine : view_.FortixPlayerLine,
         "[Basic] Player", text);
@@ -327,8 +331,10 @@ class Checker {
     const std::string key = "[Base] " + number;
     const std::string_view value = e.Kv.Value;
     const std::int64_t after = count - 1 - i;
-    const std::string holdsUp =
-        after == 0 ? "" : ", and it holds up the " + NumberToText(after) + " entries after it";
+    const std::string holdsUp = after == 0   ? ""
+                                : after == 1 ? ", and it holds up the entry after it"
+                                             : ", and it holds up the " + NumberToText(after) +
+                                                   " entries after it";
     const std::string waiting = waitsOn.empty() ? "" : "; waits on " + waitsOn;
     const std::size_t comma = value.find(',');
     if (comma == std::string_view::npos) {
