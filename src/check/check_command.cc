@@ -60,7 +60,8 @@ std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
   }
   problems = errors + warnings != 0;
   report += shown + ": ";
-  if (!result.HasBase) report += problems ? "no [Base] section; " : "no [Base] section: nothing to check";
+  if (!result.HasBase)
+    report += problems ? "no [Base] section; " : "no [Base] section: nothing to check";
   if (problems) {
     if (errors != 0) report += Counted(errors, "error", "errors");
     if (errors != 0 && warnings != 0) report += ", ";
@@ -135,9 +136,10 @@ int RunCheck(const CheckRequest& request) {
     }
   }
   if (request.Files.size() > 1) {
-    std::string summary = Counted(static_cast<std::int64_t>(request.Files.size()), "file", "files") +
-                          " checked: " + NumberToText(clean) + " clean, " +
-                          NumberToText(withProblems) + " with problems";
+    std::string summary =
+        Counted(static_cast<std::int64_t>(request.Files.size()), "file", "files") +
+        " checked: " + NumberToText(clean) + " clean, " + NumberToText(withProblems) +
+        " with problems";
     if (unreadable != 0) summary += ", " + NumberToText(unreadable) + " not readable";
     try {
       platform::WriteStandardOutput(summary + "\n");

@@ -60,9 +60,9 @@ struct BaseEntry {
 };
 
 struct KeyLimit {
-  std::int64_t Keys = 0;      // keys in the game's [Structures]
-  std::int64_t Fitting = 0;   // those that fit the buffer after the text
-  std::int64_t FirstLost = 0; // the line of the first that does not, or 0
+  std::int64_t Keys = 0;       // keys in the game's [Structures]
+  std::int64_t Fitting = 0;    // those that fit the buffer after the text
+  std::int64_t FirstLost = 0;  // the line of the first that does not, or 0
   std::string FirstLostKey;
 };
 
@@ -151,15 +151,15 @@ class Checker {
     gamePlayer_ = game.value_or("");
     const std::string fortix = view_.FortixPlayer.value_or("");
     if (scenario::EqualsUpper(fortix, scenario::UpperText(gamePlayer_))) return;
-    std::string text = game ? "the game's player is " + Quoted(*game)
+    std::string text = game          ? "the game's player is " + Quoted(*game)
                        : view_.Basic ? std::string("the game finds no Player key in [Basic]")
                                      : std::string("the game finds no [Basic] section");
     text += view_.FortixPlayer ? "; Fortix's list is made for " + Quoted(fortix) + " (line " +
                                      NumberToText(view_.FortixPlayerLine) + ")"
                                : "; Fortix finds no \"Player=\" line";
     text += ": the list shows the wrong side's structures";
-    Add(FindingKind::Warning, gameLine != 0 ? gameLine : view_.FortixPlayerLine,
-        "[Basic] Player", text);
+    Add(FindingKind::Warning, gameLine != 0 ? gameLine : view_.FortixPlayerLine, "[Basic] Player",
+        text);
   }
 
   void CheckStructures() {
@@ -181,9 +181,12 @@ class Checker {
       const std::string_view owner = ValueField(kv->RawValue, 1);
       const std::string_view code = ValueField(kv->RawValue, 2);
       std::vector<std::string> reasons;
-      if (TrimBlanks(owner) != owner) reasons.push_back("blanks around the owner " + Quoted(owner));
-      else if (!IsGameSide(owner)) reasons.push_back(Quoted(owner) + " is not a side");
-      if (TrimBlanks(code) != code) reasons.push_back("blanks around the code " + Quoted(code));
+      if (TrimBlanks(owner) != owner)
+        reasons.push_back("blanks around the owner " + Quoted(owner));
+      else if (!IsGameSide(owner))
+        reasons.push_back(Quoted(owner) + " is not a side");
+      if (TrimBlanks(code) != code)
+        reasons.push_back("blanks around the code " + Quoted(code));
       else if (KindOfCode(code) == CodeKind::Unknown)
         reasons.push_back("it does not know the code " + Quoted(code));
       const bool read = ++keyNumber <= keys_.Fitting || keys_.FirstLost == 0;
@@ -325,16 +328,17 @@ class Checker {
     }
   }
 
-  void CheckEntry(std::int64_t i, std::int64_t count, const BaseEntry& e, const std::string& baseSide,
+  void CheckEntry(std::int64_t i, std::int64_t count, const BaseEntry& e,
+                  const std::string& baseSide,
                   std::unordered_map<std::int64_t, std::string>& onCell, std::string& waitsOn) {
     const std::string number = BaseKey(i);
     const std::string key = "[Base] " + number;
     const std::string_view value = e.Kv.Value;
     const std::int64_t after = count - 1 - i;
-    const std::string holdsUp = after == 0   ? ""
-                                : after == 1 ? ", and it holds up the entry after it"
-                                             : ", and it holds up the " + NumberToText(after) +
-                                                   " entries after it";
+    const std::string holdsUp =
+        after == 0   ? ""
+        : after == 1 ? ", and it holds up the entry after it"
+                     : ", and it holds up the " + NumberToText(after) + " entries after it";
     const std::string waiting = waitsOn.empty() ? "" : "; waits on " + waitsOn;
     const std::size_t comma = value.find(',');
     if (comma == std::string_view::npos) {
@@ -369,9 +373,9 @@ class Checker {
       Add(FindingKind::Warning, e.Line, key,
           "the coordinate " + NumberToText(static_cast<std::int32_t>(*coordinate)) +
               " has bits outside the row and column bytes: no building stands on it, so the "
-              "entry never counts as built" + holdsUp + "; probably meant for cell " +
-              NumberToText(cell) + " " + where + ", coordinate " +
-              NumberToText(static_cast<std::int32_t>(meant)));
+              "entry never counts as built" +
+              holdsUp + "; probably meant for cell " + NumberToText(cell) + " " + where +
+              ", coordinate " + NumberToText(static_cast<std::int32_t>(meant)));
       neverBuilt = true;
     }
     const CodeKind kind = KindOfCode(code);
@@ -382,8 +386,10 @@ class Checker {
       neverBuilt = true;
     } else if (kind == CodeKind::Wall) {
       Add(FindingKind::Warning, e.Line, key,
-          std::string(code) + " is a wall: the game turns walls into overlays, so the entry "
-                              "never counts as built" + holdsUp);
+          std::string(code) +
+              " is a wall: the game turns walls into overlays, so the entry "
+              "never counts as built" +
+              holdsUp);
       neverBuilt = true;
     }
     if (auto [at, fresh] = onCell.emplace(cell, number + " (line " + NumberToText(e.Line) + ")");
@@ -450,8 +456,8 @@ std::string GameLimitText(const ScenarioView& view) {
   if (keys.FirstLost == 0) return {};
   return "The new scenario has " + Bytes(view.TextLength) + " bytes: with its " +
          NumberToText(keys.Keys) + " [Structures] keys it is past the game's limit of " +
-         Bytes(GameBufferSize) + " bytes, and the game reads only " +
-         NumberToText(keys.Fitting) + " of the " + NumberToText(keys.Keys) + " structures.";
+         Bytes(GameBufferSize) + " bytes, and the game reads only " + NumberToText(keys.Fitting) +
+         " of the " + NumberToText(keys.Keys) + " structures.";
 }
 
 }  // namespace check

@@ -21,7 +21,7 @@ struct Finding {
 };
 
 struct CheckResult {
-  bool HasBase = false;  // the game sees a [Base] section
+  bool HasBase = false;           // the game sees a [Base] section
   std::vector<Finding> Findings;  // in line order
   // One line per position from 000 to Count - 1: number, code and name, cell, and what stands
   // there at the start.

@@ -115,7 +115,8 @@ TEST(Check, EachScenarioGetsItsReportAndExitCode) {
        "scen.ini: 5 warnings\n",
        1},
       {"the player with a blank after it",
-       "[Basic]\r\nPlayer=GoodGuy \r\n" + Structures + "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
+       "[Basic]\r\nPlayer=GoodGuy \r\n" + Structures +
+           "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
        "2: warning: [Basic] Player: the game's player is \"GoodGuy\"; Fortix's list is made for "
        "\"GoodGuy \" (line 2): the list shows the wrong side's structures\n"
        "scen.ini: 1 warning\n",
@@ -144,7 +145,8 @@ TEST(Check, EachScenarioGetsItsReportAndExitCode) {
        "Fortix lists it all the same\n"
        "scen.ini: no [Base] section; 4 warnings\n",
        1},
-      {"a NUL ends the game's text", Basic + Structures + std::string(1, '\0') + "[Base]\r\nCount=0\r\n",
+      {"a NUL ends the game's text",
+       Basic + Structures + std::string(1, '\0') + "[Base]\r\nCount=0\r\n",
        "8: error: a NUL byte ends the text the game reads: it sees nothing after it (lines 8 to "
        "9)\nscen.ini: no [Base] section; 1 error\n",
        1},
@@ -175,7 +177,8 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
   std::string text = OfSize(head, 131071);
   WriteFile(dir.File("fits.ini"), text);
   // Past the text limit the [Base] section is lost too.
-  WriteFile(dir.File("over.ini"), OfSize(Basic + Structures, 131071) + head.substr(Basic.size() + Structures.size()));
+  WriteFile(dir.File("over.ini"),
+            OfSize(Basic + Structures, 131071) + head.substr(Basic.size() + Structures.size()));
   auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini"}, "");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(run.Out,
@@ -195,9 +198,10 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
 
 TEST(Check, VerboseListsTheEntriesInRebuildOrder) {
   TempDir dir;
-  WriteFile(dir.File("scen.ini"),
-            WithBase("000=WEAP,117453824\r\n001=PROC,318771712\r\n002=XXXX,0\r\n003=GUN,16777472\r\n"
-                     "004=SBAG,256\r\nCount=6\r\n"));
+  WriteFile(
+      dir.File("scen.ini"),
+      WithBase("000=WEAP,117453824\r\n001=PROC,318771712\r\n002=XXXX,0\r\n003=GUN,16777472\r\n"
+               "004=SBAG,256\r\nCount=6\r\n"));
   auto run = RunFortix(dir.Path(), {"--verbose", "--check", "scen.ini"}, "");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(run.Out,
@@ -233,9 +237,13 @@ struct Snapshot {
 std::vector<long long> StatusOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return {static_cast<long long>(st.st_ino), static_cast<long long>(st.st_mode),
-          static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
-          st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec};
+  return {static_cast<long long>(st.st_ino),
+          static_cast<long long>(st.st_mode),
+          static_cast<long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec),
+          st.st_mtim.tv_nsec,
+          static_cast<long long>(st.st_ctim.tv_sec),
+          st.st_ctim.tv_nsec};
 }
 Snapshot Take(const TempDir& dir) {
   Snapshot s;
@@ -252,17 +260,18 @@ TEST(Check, ACampaignFolderIsCheckedWholeAndLeftUntouched) {
   TempDir dir;
   WriteFile(dir.File("01-clean.ini"), WithBase("000=WEAP,117453824\r\nCount=1\r\n"));
   WriteFile(dir.File("02-nobase.ini"), Basic + Structures);
-  WriteFile(dir.File("03-warning.ini"), WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\nCount=1\r\n"));
+  WriteFile(dir.File("03-warning.ini"),
+            WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\nCount=1\r\n"));
   WriteFile(dir.File("04-error.ini"), WithBase("000=WEAP\r\nCount=1\r\n"));
   WriteFile(dir.File("04-error.bak"), "an older backup");
   ASSERT_EQ(::chmod(dir.File("01-clean.ini").c_str(), 0444), 0);
   const Snapshot before = Take(dir);
 
   // A missing one among them: reported with its error number, and the rest still checked.
-  auto run = RunFortix(dir.Path(),
-                       {"--check", "01-clean.ini", "02-nobase", "missing.ini", "03-warning.ini",
-                        "04-error.ini"},
-                       "");
+  auto run = RunFortix(
+      dir.Path(),
+      {"--check", "01-clean.ini", "02-nobase", "missing.ini", "03-warning.ini", "04-error.ini"},
+      "");
   EXPECT_EQ(run.ExitCode, 2);
   EXPECT_EQ(run.Out,
             "01-clean.ini: no problems found\n"
@@ -318,11 +327,13 @@ TEST(Check, EnterSaysWhenTheRewriteIsPastTheGamesLimit) {
       {130911 - 205 + 1,
        "The new scenario has 130,912 bytes: with its 40 [Structures] keys it is past the game's "
        "limit of 131,072 bytes, and the game reads only 39 of the 40 structures.\n"},
-      {131071 - 205, "The new scenario has 131,071 bytes: with its 40 [Structures] keys it is past "
-                     "the game's limit of 131,072 bytes, and the game reads only 0 of the 40 "
-                     "structures.\n"},
-      {131071 - 204, "The new scenario has 131,072 bytes, past the game's limit of 131,071: the "
-                     "game does not read its end.\n"},
+      {131071 - 205,
+       "The new scenario has 131,071 bytes: with its 40 [Structures] keys it is past "
+       "the game's limit of 131,072 bytes, and the game reads only 0 of the 40 "
+       "structures.\n"},
+      {131071 - 204,
+       "The new scenario has 131,072 bytes, past the game's limit of 131,071: the "
+       "game does not read its end.\n"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.Size);
