@@ -155,11 +155,7 @@ std::optional<std::string> GameLimitNotice(const std::string& fileName) {
   // A scenario past the text limit is told by its size alone: a large one is not read again.
   platform::FileStatus status;
   if (platform::sys::StatusOf(fileName.c_str(), status) != 0) return std::nullopt;
-  if (status.Identity.Size > GameTextLimit) {
-    return "The new scenario has " + Bytes(status.Identity.Size) +
-           " bytes, past the game's limit of " + Bytes(GameTextLimit) +
-           ": the game does not read its end.";
-  }
+  if (status.Identity.Size > GameTextLimit) return TextLimitText(status.Identity.Size);
   ScenarioView view;
   try {
     platform::TextFile file;

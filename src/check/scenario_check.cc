@@ -447,17 +447,19 @@ std::string Bytes(std::int64_t n) {
 CheckResult CheckScenario(const ScenarioView& view) { return Checker(view).Run(); }
 
 std::string GameLimitText(const ScenarioView& view) {
-  if (view.FirstLineUnseen != 0 && view.NulLine == 0) {
-    return "The new scenario has " + Bytes(view.FileSize) + " bytes, past the game's limit of " +
-           Bytes(GameTextLimit) + ": the game does not read " +
-           Lines(view.FirstLineUnseen, view.Lines) + ".";
-  }
+  // One line on an 80-column screen.
+  if (view.FirstLineUnseen != 0 && view.NulLine == 0)
+    return TextLimitText(view.FileSize);
   const KeyLimit keys = KeysAfterText(view);
   if (keys.FirstLost == 0) return {};
-  return "The new scenario has " + Bytes(view.TextLength) + " bytes: with its " +
-         NumberToText(keys.Keys) + " [Structures] keys it is past the game's limit of " +
-         Bytes(GameBufferSize) + " bytes, and the game reads only " + NumberToText(keys.Fitting) +
-         " of the " + NumberToText(keys.Keys) + " structures.";
+  return Bytes(view.TextLength) + " bytes, past the game's limit of " + Bytes(GameBufferSize) +
+         ": it reads " + NumberToText(keys.Fitting) + " of " + NumberToText(keys.Keys) +
+         " structures.";
+}
+
+std::string TextLimitText(std::int64_t fileSize) {
+  return Bytes(fileSize) + " bytes, past the game's limit of " + Bytes(GameTextLimit) +
+         ": it does not read the end.";
 }
 
 }  // namespace check

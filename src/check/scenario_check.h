@@ -34,7 +34,9 @@ CheckResult CheckScenario(const ScenarioView& view);
 std::string Bytes(std::int64_t n);
 
 // The one line for a scenario past the game's size limit: the byte count and the limit, and
-// what the game loses; "" for one within it.
+// what the game loses; "" for one within it. The second for a file of that size past the text
+// limit, whatever it holds.
 std::string GameLimitText(const ScenarioView& view);
+std::string TextLimitText(std::int64_t fileSize);
 
 }  // namespace check

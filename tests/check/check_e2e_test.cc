@@ -325,15 +325,10 @@ TEST(Check, EnterSaysWhenTheRewriteIsPastTheGamesLimit) {
   const Step steps[] = {
       {130911 - 205, ""},
       {130911 - 205 + 1,
-       "The new scenario has 130,912 bytes: with its 40 [Structures] keys it is past the game's "
-       "limit of 131,072 bytes, and the game reads only 39 of the 40 structures.\n"},
+       "130,912 bytes, past the game's limit of 131,072: it reads 39 of 40 structures.\n"},
       {131071 - 205,
-       "The new scenario has 131,071 bytes: with its 40 [Structures] keys it is past "
-       "the game's limit of 131,072 bytes, and the game reads only 0 of the 40 "
-       "structures.\n"},
-      {131071 - 204,
-       "The new scenario has 131,072 bytes, past the game's limit of 131,071: the "
-       "game does not read its end.\n"},
+       "131,071 bytes, past the game's limit of 131,072: it reads 0 of 40 structures.\n"},
+      {131071 - 204, "131,072 bytes, past the game's limit of 131,071: it does not read the end.\n"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.Size);
