@@ -7,7 +7,6 @@
 #include "check/scenario_check.h"
 #include "check/scenario_view.h"
 #include "platform/run_end.h"
-#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "platform/transcript.h"
 #include "scenario/text_helpers.h"
@@ -152,28 +151,22 @@ int RunCheck(const CheckRequest& request) {
 }
 
 std::optional<std::string> GameLimitNotice(const std::string& fileName) {
-  // A scenario past the text limit is told by its size alone: a large one is not read again.
-  platform::FileStatus status;
-  if (platform::sys::StatusOf(fileName.c_str(), status) != 0) return std::nullopt;
-  if (status.Identity.Size > GameTextLimit) return TextLimitText(status.Identity.Size);
-  ScenarioView view;
-  try {
-    platform::TextFile file;
-    platform::Assign(file, fileName);
-    if (platform::TryReset(file) != 0) return std::nullopt;
+  platform::TextFile file;
+  platform::Assign(file, fileName);
+  platform::Reset(file);
+  std::string text;
+  // Past the text limit the size alone tells: a large scenario is not read again.
+  if (file.Identity.Size > GameTextLimit) {
+    text = TextLimitText(file.Identity.Size);
+  } else {
     try {
-      view = ReadScenarioView(file);
+      text = GameLimitText(ReadScenarioView(file));
     } catch (...) {
       platform::TryClose(file);
       throw;
     }
-    platform::TryClose(file);
-  } catch (const platform::RunEnded&) {
-    return std::nullopt;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
   }
-  std::string text = GameLimitText(view);
+  platform::Close(file);
   if (text.empty()) return std::nullopt;
   return text;
 }

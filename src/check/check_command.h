@@ -24,7 +24,8 @@ std::optional<CheckRequest> CheckRequested(const std::vector<std::string>& argum
 int RunCheck(const CheckRequest& request);
 
 // The one line for a scenario, as just written, that the game cannot read whole by its size
-// limit: its byte count and the limit. Nothing for one within it, or one that cannot be read.
+// limit: its byte count and the limit; nothing for one within it. A failed open or read ends
+// the run as every failed file operation does.
 std::optional<std::string> GameLimitNotice(const std::string& fileName);
 
 }  // namespace check
