@@ -187,6 +187,8 @@ class Checker {
         reasons.push_back(Quoted(owner) + " is not a side");
       if (TrimBlanks(code) != code)
         reasons.push_back("blanks around the code " + Quoted(code));
+      else if (code.empty())
+        reasons.push_back("no code");
       else if (KindOfCode(code) == CodeKind::Unknown)
         reasons.push_back("it does not know the code " + Quoted(code));
       const bool read = ++keyNumber <= keys_.Fitting || keys_.FirstLost == 0;
@@ -448,8 +450,7 @@ CheckResult CheckScenario(const ScenarioView& view) { return Checker(view).Run()
 
 std::string GameLimitText(const ScenarioView& view) {
   // One line on an 80-column screen.
-  if (view.FirstLineUnseen != 0 && view.NulLine == 0)
-    return TextLimitText(view.FileSize);
+  if (view.FirstLineUnseen != 0 && view.NulLine == 0) return TextLimitText(view.FileSize);
   const KeyLimit keys = KeysAfterText(view);
   if (keys.FirstLost == 0) return {};
   return Bytes(view.TextLength) + " bytes, past the game's limit of " + Bytes(GameBufferSize) +

@@ -39,7 +39,8 @@ ScenarioView ReadScenarioView(platform::TextFile& file) {
       continue;
     }
     // The game's text ends at its first NUL.
-    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+    if (const std::size_t nul = line.find('\0');
+        nul != std::string::npos && at + static_cast<std::int64_t>(nul) < view.TextLength) {
       view.TextLength = at + static_cast<std::int64_t>(nul);
       view.NulLine = number;
     }
