@@ -179,7 +179,10 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
   // Past the text limit the [Base] section is lost too.
   WriteFile(dir.File("over.ini"),
             OfSize(Basic + Structures, 131071) + head.substr(Basic.size() + Structures.size()));
-  auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini"}, "");
+  // A NUL past the limit changes nothing: the game has stopped reading before it.
+  WriteFile(dir.File("nul.ini"), OfSize(Basic + Structures, 131060) + ";" + std::string(20, 'y') +
+                                     std::string(1, '\0') + "\r\n");
+  auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini", "nul.ini"}, "");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(run.Out,
             "fits.ini:5: error: [Structures] 000: no room for this key: after the game's 131,071 "
@@ -193,7 +196,13 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
             "131,071: it sees nothing from here on (lines 8809 to 8811), the [Base] section on "
             "line 8809 among them\n"
             "over.ini: no [Base] section; 2 errors\n"
-            "2 files checked: 0 clean, 2 with problems\n");
+            "nul.ini:5: error: [Structures] 000: no room for this key: after the game's 131,071 "
+            "bytes of text its 131,072-byte buffer holds 0 of the 3 [Structures] keys, so this "
+            "structure and the 2 after it are never created\n"
+            "nul.ini:8809: error: the file has 131,084 bytes and the game reads the first "
+            "131,071: it sees nothing from here on (line 8809)\n"
+            "nul.ini: no [Base] section; 2 errors\n"
+            "3 files checked: 0 clean, 3 with problems\n");
 }
 
 TEST(Check, VerboseListsTheEntriesInRebuildOrder) {
@@ -328,7 +337,8 @@ TEST(Check, EnterSaysWhenTheRewriteIsPastTheGamesLimit) {
        "130,912 bytes, past the game's limit of 131,072: it reads 39 of 40 structures.\n"},
       {131071 - 205,
        "131,071 bytes, past the game's limit of 131,072: it reads 0 of 40 structures.\n"},
-      {131071 - 204, "131,072 bytes, past the game's limit of 131,071: it does not read the end.\n"},
+      {131071 - 204,
+       "131,072 bytes, past the game's limit of 131,071: it does not read the end.\n"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.Size);
