@@ -52,8 +52,7 @@ std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
     report += f.Text + "\n";
   }
   if (verbose && result.HasBase) {
-    report += shown + ": [Base] in rebuild order, " +
-              Counted(static_cast<std::int64_t>(result.RebuildOrder.size()), "entry", "entries") +
+    report += shown + ": [Base] in rebuild order, " + Counted(result.Count, "entry", "entries") +
               (result.RebuildOrder.empty() ? "\n" : ":\n");
     for (const std::string& line : result.RebuildOrder) report += "  " + line + "\n";
   }

@@ -297,6 +297,7 @@ class Checker {
 
   void CheckEntries(std::int64_t count, std::int64_t countLine,
                     const std::map<std::int64_t, const BaseEntry*>& numbered) {
+    result_.Count = count;
     const std::string baseSide(BaseSideFor(gamePlayer_));
     const std::string range = "000 to " + BaseKey(std::max<std::int64_t>(count - 1, 0));
     std::int64_t missingListed = 0;
@@ -321,7 +322,7 @@ class Checker {
       // One line for the rest of the missing keys; then only the entries that are there.
       const std::int64_t rest = missingTotal - missingListed;
       Add(FindingKind::Error, countLine, "[Base]",
-          NumberToText(rest) + " more keys from " + key + " to " + BaseKey(count - 1) +
+          NumberToText(rest) + " more keys between " + key + " and " + BaseKey(count - 1) +
               " are missing too; the mission may crash");
       result_.RebuildOrder.push_back("...  " + NumberToText(rest) + " more keys missing");
       for (auto next = numbered.lower_bound(i); next != numbered.end(); ++next)

@@ -22,6 +22,7 @@ struct Finding {
 
 struct CheckResult {
   bool HasBase = false;           // the game sees a [Base] section
+  std::int64_t Count = 0;         // the entries it reads: Count when that is a number
   std::vector<Finding> Findings;  // in line order
   // One line per position from 000 to Count - 1: number, code and name, cell, and what stands
   // there at the start.

@@ -303,6 +303,40 @@ TEST(Check, ACampaignFolderIsCheckedWholeAndLeftUntouched) {
   EXPECT_TRUE(before == Take(dir)) << "a file or the folder changed";
 }
 
+TEST(Check, AMistypedCountListsAHundredMissingKeysAndTheRestInOneLine) {
+  TempDir dir;
+  WriteFile(dir.File("scen.ini"),
+            WithBase("000=WEAP,117453824\r\n500=GUN,0\r\nCount=2000000000\r\n"));
+  auto run = RunFortix(dir.Path(), {"--check", "--verbose", "scen.ini"}, "");
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  const std::string missing =
+      ": missing: Count=2000000000 makes the game read keys 000 to 1999999999, and it gets "
+      "nothing it can use here; the mission may crash\n";
+  std::string want;
+  for (int i = 1; i <= 100; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "%03d", i);
+    want += std::string("scen.ini:11: error: [Base] ") + key + missing;
+  }
+  want +=
+      "scen.ini:11: error: [Base]: 1999999898 more keys between 101 and 1999999999 are missing "
+      "too; the mission may crash\n"
+      "scen.ini: [Base] in rebuild order, 2000000000 entries:\n"
+      "  000  WEAP  Weapons Factory                 [52,07]   stands there at the start, "
+      "BadGuy's (line 6)\n";
+  for (int i = 1; i <= 100; ++i) {
+    char key[8];
+    std::snprintf(key, sizeof key, "%03d", i);
+    want += std::string("  ") + key + "  missing\n";
+  }
+  want +=
+      "  ...  1999999898 more keys missing\n"
+      "  500  GUN   Gun Turret                      [00,00]   not there at the start: built when "
+      "production starts\n"
+      "scen.ini: 101 errors\n";
+  EXPECT_EQ(run.Out, want);
+}
+
 TEST(Check, TheCommandLine) {
   TempDir dir;
   WriteFile(dir.File("--verbose.ini"), WithBase("000=WEAP,117453824\r\nCount=1\r\n"));
