@@ -180,9 +180,9 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
   WriteFile(dir.File("over.ini"),
             OfSize(Basic + Structures, 131071) + head.substr(Basic.size() + Structures.size()));
   // A NUL past the limit changes nothing: the game has stopped reading before it.
-  WriteFile(dir.File("nul.ini"), OfSize(Basic + Structures, 131060) + ";" + std::string(20, 'y') +
-                                     std::string(1, '\0') + "\r\n");
-  auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini", "nul.ini"}, "");
+  WriteFile(dir.File("zero.ini"), OfSize(Basic + Structures, 131060) + ";" + std::string(20, 'y') +
+                                      std::string(1, '\0') + "\r\n");
+  auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini", "zero.ini"}, "");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(run.Out,
             "fits.ini:5: error: [Structures] 000: no room for this key: after the game's 131,071 "
@@ -196,12 +196,12 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
             "131,071: it sees nothing from here on (lines 8809 to 8811), the [Base] section on "
             "line 8809 among them\n"
             "over.ini: no [Base] section; 2 errors\n"
-            "nul.ini:5: error: [Structures] 000: no room for this key: after the game's 131,071 "
+            "zero.ini:5: error: [Structures] 000: no room for this key: after the game's 131,071 "
             "bytes of text its 131,072-byte buffer holds 0 of the 3 [Structures] keys, so this "
             "structure and the 2 after it are never created\n"
-            "nul.ini:8809: error: the file has 131,084 bytes and the game reads the first "
+            "zero.ini:8809: error: the file has 131,084 bytes and the game reads the first "
             "131,071: it sees nothing from here on (line 8809)\n"
-            "nul.ini: no [Base] section; 2 errors\n"
+            "zero.ini: no [Base] section; 2 errors\n"
             "3 files checked: 0 clean, 3 with problems\n");
 }
 
@@ -296,6 +296,20 @@ TEST(Check, ACampaignFolderIsCheckedWholeAndLeftUntouched) {
             std::string::npos)
       << run.Err;
   EXPECT_TRUE(before == Take(dir)) << "a file or the folder changed";
+
+  // Windows' shells leave wildcards to the program; a POSIX shell has expanded them before, and
+  // a name that still holds one means itself.
+  auto wild = RunFortix(dir.Path(), {"--check", "0?-*"}, "");
+  if (testing_support::TestingWindowsBuild()) {
+    EXPECT_EQ(wild.ExitCode, 1) << wild.Err;
+    const std::string all = run.Out;
+    EXPECT_EQ(wild.Out,
+              all.substr(0, all.rfind("5 files")) + "4 files checked: 2 clean, 2 with problems\n");
+  } else {
+    EXPECT_EQ(wild.ExitCode, 2);
+    EXPECT_EQ(wild.Out, "");
+    EXPECT_NE(wild.Err.find("while opening 0?-*.ini"), std::string::npos) << wild.Err;
+  }
 
   // Without the missing one, problems give 1; clean files alone give 0.
   EXPECT_EQ(RunFortix(dir.Path(), {"--check", "01-clean.ini", "04-error.ini"}, "").ExitCode, 1);
