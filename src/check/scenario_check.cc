@@ -115,11 +115,17 @@ class Checker {
                Bytes(GameTextLimit) + ": it sees nothing from here on";
       }
       text += " (" + Lines(view_.FirstLineUnseen, view_.Lines) + ")";
+      std::vector<std::string> lost;
+      if (view_.FirstStructuresHeader >= view_.FirstLineUnseen)
+        lost.push_back("the [Structures] section on line " +
+                       NumberToText(view_.FirstStructuresHeader));
       for (std::int64_t header : view_.BaseHeaders)
         if (header >= view_.FirstLineUnseen) {
-          text += ", the [Base] section on line " + NumberToText(header) + " among them";
+          lost.push_back("the [Base] section on line " + NumberToText(header));
           break;
         }
+      if (!lost.empty())
+        text += ", " + (lost.size() == 1 ? lost[0] : lost[0] + " and " + lost[1]) + " among them";
       Add(FindingKind::Error, view_.FirstLineUnseen, "", text);
     }
     if (keys_.FirstLost != 0) {

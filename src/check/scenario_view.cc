@@ -33,6 +33,9 @@ ScenarioView ReadScenarioView(platform::TextFile& file) {
     }
     const bool baseHeader = scenario::IsSectionHeader(line, scenario::BaseHeader);
     if (baseHeader) view.BaseHeaders.push_back(number);
+    if (view.FirstStructuresHeader == 0 &&
+        scenario::IsSectionHeader(line, scenario::StructuresHeader))
+      view.FirstStructuresHeader = number;
 
     if (at >= view.TextLength) {
       if (view.FirstLineUnseen == 0) view.FirstLineUnseen = number;

@@ -33,7 +33,8 @@ struct ScenarioView {
   // The first section of each name within the game's text, found as every section is: a line
   // that begins with "[NAME]" in any case.
   std::optional<GameSection> Basic, Structures, Base;
-  std::vector<std::int64_t> BaseHeaders;  // every [Base] header of the file, also past the text
+  std::vector<std::int64_t> BaseHeaders;   // every [Base] header of the file, also past the text
+  std::int64_t FirstStructuresHeader = 0;  // of the file, also past the text; 0 for none
 
   // Fortix's player: the last line anywhere that contains "Player=", its field 2 as written.
   std::optional<std::string> FortixPlayer;

@@ -182,7 +182,9 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
   // A NUL past the limit changes nothing: the game has stopped reading before it.
   WriteFile(dir.File("zero.ini"), OfSize(Basic + Structures, 131060) + ";" + std::string(20, 'y') +
                                       std::string(1, '\0') + "\r\n");
-  auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini", "zero.ini"}, "");
+  // Structures past the limit are none for the game.
+  WriteFile(dir.File("late.ini"), OfSize(Basic, 131071) + head.substr(Basic.size()));
+  auto run = RunFortix(dir.Path(), {"--check", "fits.ini", "over.ini", "zero.ini", "late.ini"}, "");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(run.Out,
             "fits.ini:5: error: [Structures] 000: no room for this key: after the game's 131,071 "
@@ -202,7 +204,11 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
             "zero.ini:8809: error: the file has 131,084 bytes and the game reads the first "
             "131,071: it sees nothing from here on (line 8809)\n"
             "zero.ini: no [Base] section; 2 errors\n"
-            "3 files checked: 0 clean, 3 with problems\n");
+            "late.ini:8813: error: the file has 131,219 bytes and the game reads the first "
+            "131,071: it sees nothing from here on (lines 8813 to 8819), the [Structures] "
+            "section on line 8813 and the [Base] section on line 8817 among them\n"
+            "late.ini: no [Base] section; 1 error\n"
+            "4 files checked: 0 clean, 4 with problems\n");
 }
 
 TEST(Check, VerboseListsTheEntriesInRebuildOrder) {
