@@ -291,8 +291,10 @@ class Checker {
             "not a three-digit number: the game never reads this key");
       } else if (count && n >= *count) {
         Add(FindingKind::Warning, e.Line, key,
-            "beyond Count=" + NumberToText(*count) + " (keys 000 to " +
-                BaseKey(std::max<std::int64_t>(*count - 1, 0)) + "): the game ignores it");
+            "beyond Count=" + NumberToText(*count) +
+                (*count == 0 ? std::string(" (the game reads no key)")
+                             : " (keys 000 to " + BaseKey(*count - 1) + ")") +
+                ": the game ignores it");
       } else {
         numbered.emplace(n, &e);
       }

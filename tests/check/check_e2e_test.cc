@@ -114,6 +114,10 @@ TEST(Check, EachScenarioGetsItsReportAndExitCode) {
        "line 8\n"
        "scen.ini: 5 warnings\n",
        1},
+      {"Count=0 reads no key", WithBase("000=WEAP,117453824\r\nCount=0\r\n"),
+       "9: warning: [Base] 000: beyond Count=0 (the game reads no key): the game ignores it\n"
+       "scen.ini: 1 warning\n",
+       1},
       {"the player with a blank after it",
        "[Basic]\r\nPlayer=GoodGuy \r\n" + Structures +
            "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
