@@ -18,6 +18,7 @@ namespace {
 
 const char* const HelpText =
     "Usage: fortix <ini-file>\n"
+    "       fortix --check [--verbose] <ini-file>...\n"
     "       fortix --help | --version\n"
     "\n"
     "Completes the [Base] section of an Ironvale scenario: lists every structure that\n"
@@ -44,6 +45,13 @@ const char* const HelpText =
     "\n"
     "Exit codes: 0 rewritten, 1 nothing written, 255 Ctrl-C, 128 + n stopped by\n"
     "signal n, any other a failed file or screen operation (see fortix(1)).\n"
+    "\n"
+    "Checking, for one scenario or a whole campaign:\n"
+    "  --check reports, file by file, what the game will make of each [Base]\n"
+    "  section: one line per problem (file, line, key, error or warning), and\n"
+    "  touches no file. --verbose also lists the entries in rebuild order.\n"
+    "  Exit code 0 all clean, 1 problems found, or the error number of the first\n"
+    "  file that could not be read.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <new>
 #include <optional>
+#include <utility>
 
+#include "check/check_command.h"
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/exits.h"
@@ -14,6 +16,7 @@
 #include "platform/temp_files.h"
 #include "platform/text_file.h"
 #include "platform/transcript.h"
+#include "platform/wildcards.h"
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
 #include "screen/glyphs.h"
@@ -68,6 +71,15 @@ int RunProgram(int argc, char** argv) {
 }
 
 int RunProgram(const std::vector<std::string>& arguments) {
+  // Read-only: neither the terminal nor any file's place or lock is touched.
+  if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
+    std::vector<std::string> files;
+    for (const std::string& name : request->Files)
+      for (const std::string& file : platform::ExpandWildcards(ScenarioNameFor(name)))
+        files.push_back(file);
+    request->Files = std::move(files);
+    return check::RunCheck(*request);
+  }
   // Before the platform starts: the text is printed as it is, the terminal is never taken
   // over, and no file is looked at.
   if (std::optional<std::string> text = InformationRequested(arguments)) {

@@ -1,8 +1,10 @@
 #include "writer/scenario_writer.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 
+#include "check/check_command.h"
 #include "platform/console.h"
 #include "platform/run_end.h"
 #include "platform/text_file.h"
@@ -117,6 +119,8 @@ void WriteScenario(std::string_view homePage) {
   platform::Close(OutFile);
 
   WriteLine("Changes have been written to the ini-file.");
+  if (std::optional<std::string> notice = check::GameLimitNotice(scenario::ScenarioName))
+    WriteLine(*notice);
   WriteLine("A backup can be found as a .BAK file");
   WriteLine();
 }
