@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,21 +134,26 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
   }
 }
 
-TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
-  WriteFile(Ini(), Scenario);
-  const ChildEnd end = RunInChild([&] {
+// A run stopped by SIGTERM while the list is shown, right after another program did `meddle`.
+ChildEnd StoppedAfter(const std::string& ini, const std::function<void()>& meddle) {
+  return RunInChild([&] {
     driver::ResetProgramState();
-    // Another program makes a file under the scenario's name while the list is shown.
     platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
-      WriteFile(Ini(), "theirs");
+      meddle();
       ::raise(SIGTERM);
     }));
     platform::InstallFatalSignalHandlers();
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence({ini});
     } catch (const platform::RunEnded&) {
     }
   });
+}
+
+TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
+  WriteFile(Ini(), Scenario);
+  // Another program makes a file under the scenario's name.
+  const ChildEnd end = StoppedAfter(Ini(), [&] { WriteFile(Ini(), "theirs"); });
   EXPECT_EQ(end.Signal, SIGTERM);
   EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\nYour scenario is safe as " + Bak() +
                          "; rename it to " + Ini() + " to use it again.\n");
@@ -157,19 +163,8 @@ TEST_F(SignalStages, NothingElseUnderTheNameIsReplacedByTheWayBack) {
 
 TEST_F(SignalStages, ABackupChangedMeanwhileIsNotPutBackByTheHandler) {
   WriteFile(Ini(), Scenario);
-  const ChildEnd end = RunInChild([&] {
-    driver::ResetProgramState();
-    // Another program rewrites the backup while the list is shown, and then the run is stopped.
-    platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
-      WriteFile(Bak(), "theirs");
-      ::raise(SIGTERM);
-    }));
-    platform::InstallFatalSignalHandlers();
-    try {
-      driver::RunSequence({Ini()});
-    } catch (const platform::RunEnded&) {
-    }
-  });
+  // Another program rewrites the backup.
+  const ChildEnd end = StoppedAfter(Ini(), [&] { WriteFile(Bak(), "theirs"); });
   EXPECT_EQ(end.Signal, SIGTERM);
   EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\nNothing has been written. Your scenario is " +
                          Bak() + " as the other program left it; rename it to " + Ini() +
