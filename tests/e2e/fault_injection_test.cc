@@ -70,6 +70,7 @@ int ErrnoFor(Call kind) {
     case Call::Chmod: return EPERM;
     case Call::OpenDir: return EIO;  // EACCES there is taken as "cannot sync", by design
     case Call::Lock: return ENOLCK;
+    case Call::Copy: return ENOSPC;
     case Call::Any: break;
   }
   return EIO;
@@ -90,6 +91,7 @@ const char* KindName(Call kind) {
     case Call::Chmod: return "chmod";
     case Call::OpenDir: return "open folder";
     case Call::Lock: return "lock";
+    case Call::Copy: return "copy";
     case Call::Any: break;
   }
   return "any";
@@ -113,6 +115,7 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::Chmod: return {"creating"};
     case Call::OpenDir: return {"flushing"};
     case Call::Lock: return {};
+    case Call::Copy: return {"writing"};
     case Call::Any: break;
   }
   return {};
@@ -343,7 +346,7 @@ TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
   }
 
   for (Call kind : {Call::Delete, Call::Rename, Call::OpenRead, Call::OpenWrite, Call::Read,
-                    Call::Write, Call::Flush, Call::Close})
+                    Call::Write, Call::Flush, Call::Close, Call::Copy})
     EXPECT_TRUE(kindsFailed.count(kind)) << "no failing " << KindName(kind) << " was reported";
 
   std::cout << "[ faults   ] " << points << " fault points, each failed once, its kind for good and"
