@@ -121,10 +121,6 @@ int RenameNoReplace(const char* from, const char* to) {
 
 int Delete(const char* path) { return Injected(Call::Delete, path, {}) ? -1 : os::Delete(path); }
 
-std::int64_t CopyRange(FileHandle from, FileOffset offset, FileHandle to, std::size_t size) {
-  return Injected(Call::Copy, nullptr, to) ? -1 : os::CopyRange(from, offset, to, size);
-}
-
 int RenameNoReplaceFromSignal(const char* from, const char* to) {
   if (os::RenameNoReplace(from, to) == 0) return 0;
   if (errno != ENOSYS || os::Link(from, to) < 0) return -1;

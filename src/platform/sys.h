@@ -32,7 +32,6 @@ enum class Call {
   Chmod,  // permission bits or owner of the new file
   OpenDir,
   Lock,  // the advisory lock of one run per scenario
-  Copy,  // a span of one file appended to another by the system, without passing through here
   Any,   // in a plan only: matches every kind
 };
 
@@ -60,11 +59,6 @@ int SetOwner(FileHandle file, FileOwner owner);
 int LockExclusive(FileHandle file);
 int RenameNoReplace(const char* from, const char* to);  // never replaces `to`
 int Delete(const char* path);
-// Appends `size` bytes of `from`, read at `offset`, to `to` at its write position, inside the
-// system: the number of bytes copied, which may be fewer (0 included); -1 with EXDEV, ENOSYS,
-// EOPNOTSUPP or EINVAL where the system will not copy between these files (always on Windows),
-// and with the errno of the failure otherwise.
-std::int64_t CopyRange(FileHandle from, FileOffset offset, FileHandle to, std::size_t size);
 
 // --- Outside the seam: not counted, not failed by a plan. ---
 

@@ -27,6 +27,5 @@ int RenameNoReplace(const char* from, const char* to);
 // A second name for a file, failing on an existing name; ENOSYS where there are no links.
 int Link(const char* from, const char* to);
 int Delete(const char* path);
-std::int64_t CopyRange(FileHandle from, FileOffset offset, FileHandle to, std::size_t size);
 
 }  // namespace platform::sys::os

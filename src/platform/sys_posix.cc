@@ -142,13 +142,6 @@ int Link(const char* from, const char* to) { return ::link(from, to); }
 
 int Delete(const char* path) { return ::unlink(path); }
 
-std::int64_t CopyRange(FileHandle from, FileOffset offset, FileHandle to, std::size_t size) {
-  auto at = static_cast<off_t>(offset);
-  return Retrying([&] {
-    return static_cast<std::int64_t>(::copy_file_range(Fd(from), &at, Fd(to), nullptr, size, 0));
-  });
-}
-
 }  // namespace os
 
 int FlushDataAside(FileHandle file) { return Retrying([&] { return ::fdatasync(Fd(file)); }); }

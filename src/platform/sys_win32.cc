@@ -319,13 +319,6 @@ int Delete(const char* path) {
   return FailWith(error, -1);
 }
 
-// Windows has no call that appends a span of one open file to another: the file layer copies
-// through its buffers.
-std::int64_t CopyRange(FileHandle, FileOffset, FileHandle, std::size_t) {
-  errno = ENOSYS;
-  return -1;
-}
-
 }  // namespace os
 
 int FlushDataAside(FileHandle file) {

@@ -58,10 +58,7 @@ int CheckHeldFile(const TextFile& f, bool& changed) {
 
 // --- Reading. ---
 
-void StopTracking(TextFile& f);
-
 void ForgetInput(TextFile& f) {
-  StopTracking(f);
   f.File = FileHandle{};
   f.State = TextFile::Mode::Closed;
   f.Pos = f.End = 0;
@@ -99,119 +96,6 @@ bool OnlyLineEndsFrom(TextFile& f, FileOffset offset) {
   }
 }
 
-// --- Plain runs. ---
-
-std::size_t shortestPlainRun = std::size_t{64} << 10;
-
-bool RunsUsable(const TextFile& f) {
-  return !f.Runs.empty() && !f.Tracker.Active && f.Identity == f.RunsOf;
-}
-
-// The run that holds the byte at `at`, or none.
-const PlainRun* RunAt(const TextFile& f, FileOffset at) {
-  if (!RunsUsable(f)) return nullptr;
-  auto next = std::upper_bound(f.Runs.begin(), f.Runs.end(), at,
-                               [](FileOffset o, const PlainRun& run) { return o < run.Begin; });
-  if (next == f.Runs.begin() || std::prev(next)->End <= at) return nullptr;
-  return &*std::prev(next);
-}
-
-// How much to read at `at`: no read goes over the edge of a run, so that a fast path finds
-// the run's start or the rest of the run unread.
-std::size_t ReadSizeAt(const TextFile& f, FileOffset at) {
-  std::size_t size = TextInputBufferSize;
-  if (!RunsUsable(f)) return size;
-  auto next = std::upper_bound(f.Runs.begin(), f.Runs.end(), at,
-                               [](FileOffset o, const PlainRun& run) { return o < run.Begin; });
-  FileOffset edge = -1;
-  if (next != f.Runs.begin() && std::prev(next)->End > at)
-    edge = std::prev(next)->End;
-  else if (next != f.Runs.end())
-    edge = next->Begin;
-  if (edge > at && static_cast<std::uint64_t>(edge - at) < size)
-    size = static_cast<std::size_t>(edge - at);
-  return size;
-}
-
-void EndRun(PlainRunTracker& t, std::vector<PlainRun>& runs) {
-  if (t.InRun && t.Good - t.Begin >= static_cast<FileOffset>(shortestPlainRun)) {
-    try {
-      runs.push_back({t.Begin, t.Good});
-    } catch (const std::bad_alloc&) {
-      // Without it the lines are read as any others.
-    }
-  }
-  t.InRun = t.Open = t.OpenCR = false;
-}
-
-void StopTracking(TextFile& f) {
-  if (!f.Tracker.Active) return;
-  EndRun(f.Tracker, f.Runs);
-  f.Tracker.Active = false;
-}
-
-// Goes over a window just read, p[0, n) at `base` in the file, continuing the runs of the
-// windows before it. A line that is not plain ends the run; the next one starts after a LF.
-void TrackWindow(TextFile& f, const char* p, std::size_t n, FileOffset base) {
-  PlainRunTracker& t = f.Tracker;
-  std::size_t i = 0;
-  auto breakAt = [&](std::size_t at) {
-    EndRun(t, f.Runs);
-    i = at;
-  };
-  while (i < n) {
-    if (!t.InRun) {
-      const void* lf = std::memchr(p + i, '\n', n - i);
-      if (lf == nullptr) return;
-      i = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
-      t.InRun = true;
-      t.Begin = t.Good = base + static_cast<FileOffset>(i);
-      continue;
-    }
-    if (t.Open) {
-      // The end of a line that began in an earlier window.
-      std::size_t k = 0;
-      if (!t.OpenCR) {
-        k = scan::LineEnd(p + i, n - i);
-        if (k == n - i) return;
-        if (p[i + k] != '\r') {
-          breakAt(i + k);
-          continue;
-        }
-        if (i + k + 1 == n) {
-          t.OpenCR = true;
-          return;
-        }
-        ++k;
-      }
-      if (p[i + k] != '\n') {
-        breakAt(i + k);
-        continue;
-      }
-      i += k + 1;
-      t.Open = t.OpenCR = false;
-      t.Good = base + static_cast<FileOffset>(i);
-      continue;
-    }
-    const std::size_t plain = scan::PlainLines(p + i, n - i, "[;");
-    i += plain;
-    if (plain > 0) t.Good = base + static_cast<FileOffset>(i);
-    if (i == n) return;
-    if (p[i] == '[' || p[i] == ';') {
-      breakAt(i);
-      continue;
-    }
-    // The line at i runs past the window, or its end is not a CR LF.
-    const std::size_t k = scan::LineEnd(p + i, n - i);
-    if (k == n - i || (k == n - i - 1 && p[i + k] == '\r')) {
-      t.Open = true;
-      t.OpenCR = k < n - i;
-      return;
-    }
-    breakAt(i + k);
-  }
-}
-
 // Makes sure an unread character is in the window; false at the end of the text.
 bool Fill(TextFile& f) {
   if (f.Pos < f.End) return true;
@@ -219,8 +103,7 @@ bool Fill(TextFile& f) {
   // Only the last window can have been cut at the end-of-file mark; nothing is read after it.
   f.WindowStart += static_cast<FileOffset>(f.End);
   f.End = 0;
-  const std::int64_t n =
-      sys::ReadAt(f.File, f.Buffer.data(), ReadSizeAt(f, f.WindowStart), f.WindowStart);
+  const std::int64_t n = sys::Read(f.File, f.Buffer.data(), TextInputBufferSize);
   if (n < 0) FailInput(f, errno);
   f.Pos = 0;
   f.End = static_cast<std::size_t>(n);
@@ -239,7 +122,6 @@ bool Fill(TextFile& f) {
       f.SourceDone = true;
     }
   }
-  if (f.Tracker.Active) TrackWindow(f, f.Buffer.data(), f.End, f.WindowStart);
   return f.Pos < f.End;
 }
 
@@ -323,85 +205,6 @@ void WriteBytes(TextFile& f, const char* p, std::size_t n) {
   }
   std::memcpy(f.Buffer.data() + f.Pos, p, n);
   f.Pos += n;
-}
-
-// --- Plain runs copied by the system. ---
-
-// Errors by which the system says it does not copy between these files; the buffers then do.
-bool CopyRefused(int err) {
-  return err == EXDEV || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL;
-}
-
-// Appends in's bytes [from, to) to out through the buffers.
-void CopyThroughBuffers(TextFile& in, TextFile& out, FileOffset from, FileOffset to) {
-  while (from < to) {
-    const auto size =
-        static_cast<std::size_t>(std::min<FileOffset>(to - from, TextInputBufferSize));
-    const std::int64_t n = sys::ReadAt(in.File, in.Buffer.data(), size, from);
-    if (n < 0) FailInput(in, errno);
-    // The file is shorter than when it was read: the check before the new file is placed
-    // finds that it changed.
-    if (n == 0) return;
-    WriteBytes(out, in.Buffer.data(), static_cast<std::size_t>(n));
-    from += n;
-  }
-}
-
-// Appends in's bytes [from, to), whole plain lines, to out, copied by the system. False when the
-// system refuses before it has copied anything: the caller then copies them line by line.
-bool CopyBySystem(TextFile& in, TextFile& out, FileOffset from, FileOffset to) {
-  // In pieces, so that the early flush keeps up with the copy.
-  static constexpr FileOffset Piece = FileOffset{8} << 20;
-  if (in.KernelCopyRefused) return false;
-  // The copy lands at the file's write position, after what is buffered.
-  if (out.Pos > 0) {
-    if (int err = WriteOut(out.File, out.Buffer.data(), out.Pos); err != 0)
-      FailOutput(out, err, FileOp::Write);
-    out.Pos = 0;
-  }
-  bool copied = false;
-  while (from < to) {
-    const FileOffset ask = std::min(to - from, Piece);
-    const std::int64_t n =
-        sys::CopyRange(in.File, from, out.File, static_cast<std::size_t>(ask));
-    if (n < 0) {
-      if (!CopyRefused(errno)) FailOutput(out, errno, FileOp::Write);
-      in.KernelCopyRefused = true;
-      if (!copied) return false;
-    }
-    if (n > 0) {
-      copied = true;
-      from += n;
-      StartWriteBack(out.File, static_cast<std::size_t>(n));
-    }
-    // Refused half way, or a short copy: the buffers copy the rest.
-    if (n < ask) {
-      CopyThroughBuffers(in, out, from, to);
-      return true;
-    }
-  }
-  return true;
-}
-
-// With the window used up at a line start inside a plain run: goes over the rest of the run
-// without reading it, copying it to `out` when one is given. False when there is no run here,
-// or the system refuses to copy it.
-bool TakeRun(TextFile& in, TextFile* out) {
-  if (in.Pos != in.End || in.PendingCR) return false;
-  const FileOffset at = in.WindowStart + static_cast<FileOffset>(in.End);
-  const PlainRun* run = RunAt(in, at);
-  if (run == nullptr) return false;
-  const FileOffset end = run->End;
-  if (out != nullptr && !CopyBySystem(in, *out, at, end)) return false;
-  in.WindowStart = end;
-  in.Pos = in.End = 0;
-  return true;
-}
-
-// Plain runs hold no line that begins with "[" or ";": a fast path that stops only at such
-// lines may go over them.
-bool RunsHoldNoneOf(std::string_view firsts) {
-  return std::all_of(firsts.begin(), firsts.end(), [](char c) { return c == '[' || c == ';'; });
 }
 
 // Flushes the data and the new name to disk. Returns 0 or the errno, with `op` naming the step.
@@ -611,20 +414,6 @@ void Rewrite(TextFile& f, const TextFile* source, ScenarioPlace placed) {
 
 int CheckRewritable(std::string_view name) { return CheckTempName(name); }
 
-void TrackPlainRuns(TextFile& f) {
-  RequireInput(f);
-  f.Runs.clear();
-  f.RunsOf = f.Identity;
-  f.KernelCopyRefused = false;
-  // The file's first byte starts a line.
-  f.Tracker = PlainRunTracker{};
-  f.Tracker.Active = f.WindowStart == 0 && f.End == 0;
-  f.Tracker.InRun = f.Tracker.Active;
-}
-
-std::size_t ShortestPlainRun() { return shortestPlainRun; }
-void SetShortestPlainRun(std::size_t bytes) { shortestPlainRun = bytes; }
-
 void ReadLine(TextFile& f, std::string& line) {
   RequireInput(f);
   SkipPendingLF(f);
@@ -667,9 +456,6 @@ std::string_view ReadLineView(TextFile& f, std::string& spill) {
 bool Eof(TextFile& f) {
   RequireInput(f);
   SkipPendingLF(f);
-  // Text is left in a run ahead; not read here, so that a fast path can go over it unread.
-  if (f.Pos == f.End && RunAt(f, f.WindowStart + static_cast<FileOffset>(f.End)) != nullptr)
-    return false;
   return !Fill(f);
 }
 
@@ -697,10 +483,8 @@ void WriteLine(TextFile& f, std::string_view line) {
 
 void SkipLinesNotBeginningWith(TextFile& f, char first) {
   RequireInput(f);
-  const bool overRuns = RunsHoldNoneOf(std::string_view(&first, 1));
   for (;;) {
     SkipPendingLF(f);
-    if (overRuns && TakeRun(f, nullptr)) continue;
     if (!Fill(f)) return;
     const char* p = f.Buffer.data() + f.Pos;
     const std::size_t n = f.End - f.Pos;
@@ -745,10 +529,8 @@ void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first) {
 void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view firsts) {
   RequireInput(in);
   RequireOutput(out);
-  const bool overRuns = RunsHoldNoneOf(firsts);
   for (;;) {
     SkipPendingLF(in);
-    if (overRuns && TakeRun(in, &out)) continue;
     if (!Fill(in)) return;
     const char* p = in.Buffer.data() + in.Pos;
     std::size_t length = scan::PlainLines(p, in.End - in.Pos, firsts);

@@ -38,23 +38,6 @@ class RawBuffer {
   std::size_t size_ = 0;
 };
 
-// A span of whole lines that each end in CR LF and begin with neither "[" nor ";": the lines
-// that the passes and the writer only go over, and copy unchanged.
-struct PlainRun {
-  FileOffset Begin = 0;
-  FileOffset End = 0;
-};
-
-// Where the search for plain runs stands while a file is read from its first line.
-struct PlainRunTracker {
-  bool Active = false;
-  bool InRun = false;  // Begin is a line start, and the lines from it to Good are plain
-  bool Open = false;   // a line of the run began in an earlier window and has not ended yet
-  bool OpenCR = false; // ... and what there is of it ends in a CR
-  FileOffset Begin = 0;
-  FileOffset Good = 0;
-};
-
 struct TextFile {
   std::string Name;  // the bound name
   FileHandle File;
@@ -68,14 +51,6 @@ struct TextFile {
   FileIdentity Identity;  // of the open input, as it was when opened
   bool SourceDone = false;  // read(2) has returned 0, or the end-of-file mark has been seen
   bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
-
-  // The plain runs of the file as it was when it was read from its first line (RunsOf), in
-  // order, each at least ShortestPlainRun() long. The fast paths go over them without reading
-  // them, a copy of one is made by the system, and reads stop at their edges.
-  std::vector<PlainRun> Runs;
-  FileIdentity RunsOf;
-  PlainRunTracker Tracker;
-  bool KernelCopyRefused = false;  // the system would not copy between these files
 
   // Held open for the whole run (Hold): the file, and the identity the first Reset saw.
   FileHandle Held;
@@ -113,14 +88,6 @@ void RequireUnchanged(const TextFile& f, std::string_view when);
 // earlier open whose Identity was `seen`. When the file is no longer as it was then, opens at
 // the first line instead and returns false.
 bool ResetAt(TextFile& f, FileOffset offset, const FileIdentity& seen);
-
-// Notes the plain runs of the file, open for reading at its first line, as it is read from here
-// on, until it is opened again or closed; the runs found before stay until the next call.
-void TrackPlainRuns(TextFile& f);
-// Runs shorter than this are read as any other lines: a copy by the system pays only for long
-// ones. For tests, which look at runs in small files.
-std::size_t ShortestPlainRun();
-void SetShortestPlainRun(std::size_t bytes);
 
 // Offset in the file of the line that the next ReadLine gives.
 FileOffset LineOffset(TextFile& f);

@@ -53,9 +53,6 @@ void ShowMatches(std::int64_t matches) {
 
 void ReadPlayer() {
   platform::Reset(InFile);
-  // The one pass that reads the whole file: the later passes and the copy go over the long
-  // stretches of plain lines it finds without reading them again.
-  platform::TrackPlainRuns(InFile);
   StartNotingHeaders(InFile.Identity);
   std::string line;
   while (!platform::Eof(InFile)) {

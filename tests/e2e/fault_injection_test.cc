@@ -70,7 +70,6 @@ int ErrnoFor(Call kind) {
     case Call::Chmod: return EPERM;
     case Call::OpenDir: return EIO;  // EACCES there is taken as "cannot sync", by design
     case Call::Lock: return ENOLCK;
-    case Call::Copy: return ENOSPC;
     case Call::Any: break;
   }
   return EIO;
@@ -91,7 +90,6 @@ const char* KindName(Call kind) {
     case Call::Chmod: return "chmod";
     case Call::OpenDir: return "open folder";
     case Call::Lock: return "lock";
-    case Call::Copy: return "copy";
     case Call::Any: break;
   }
   return "any";
@@ -115,7 +113,6 @@ std::set<std::string> VerbsFor(Call kind) {
     case Call::Chmod: return {"creating"};
     case Call::OpenDir: return {"flushing"};
     case Call::Lock: return {};
-    case Call::Copy: return {"writing"};
     case Call::Any: break;
   }
   return {};
@@ -346,7 +343,7 @@ TEST_F(FaultSweep, EveryFileOperationOfARunFailsInTurn) {
   }
 
   for (Call kind : {Call::Delete, Call::Rename, Call::OpenRead, Call::OpenWrite, Call::Read,
-                    Call::Write, Call::Flush, Call::Close, Call::Copy})
+                    Call::Write, Call::Flush, Call::Close})
     EXPECT_TRUE(kindsFailed.count(kind)) << "no failing " << KindName(kind) << " was reported";
 
   std::cout << "[ faults   ] " << points << " fault points, each failed once, its kind for good and"
