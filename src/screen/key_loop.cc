@@ -38,6 +38,7 @@ void StepDown(ListLine*& pageTop, ListLine*& currentLine) {
 int PagingStep() { return ListWindow.Height - 4; }
 
 void FlipMark(ListLine& line) {
+  TextOf(line);  // as it was before the flip
   bool& rebuild = scenario::Entry(line.Index).Rebuild;
   rebuild = !rebuild;
   // Drops the two padding spaces and any names that reached past column 54.

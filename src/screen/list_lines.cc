@@ -125,7 +125,9 @@ std::string BuildLineText(const scenario::StructureEntry& entry) {
   return std::string(BuildLineText(entry, room));
 }
 
-void AppendLine(std::string_view text, std::int64_t index) {
+namespace {
+
+ListLine* NewLine(std::int64_t index) {
   ListLine* line = lines.New();
   if (ListWindow.ListHead == nullptr) {
     ListWindow.ListHead = line;
@@ -136,10 +138,28 @@ void AppendLine(std::string_view text, std::int64_t index) {
   }
   ListTail = line;
   line->Next = nullptr;
-  const auto width = static_cast<std::size_t>(ListWindow.Width);
-  line->Text.assign(text.substr(0, width));
-  line->Text.resize(width, ' ');
   line->Index = index;
+  return line;
+}
+
+void SetText(const ListLine& line, std::string_view text) {
+  const auto width = static_cast<std::size_t>(ListWindow.Width);
+  line.Text.assign(text.substr(0, width));
+  line.Text.resize(width, ' ');
+}
+
+}  // namespace
+
+void AppendLine(std::string_view text, std::int64_t index) { SetText(*NewLine(index), text); }
+
+void AppendEntryLine(std::int64_t index) { NewLine(index); }
+
+const LineText& TextOf(const ListLine& line) {
+  if (line.Text.empty()) {
+    std::string room;
+    SetText(line, BuildLineText(scenario::Entry(line.Index), room));
+  }
+  return line.Text;
 }
 
 
@@ -156,7 +176,7 @@ void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
   for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
     platform::SetTextColor(line == currentLine ? ListWindow.SelectColor : ListWindow.ItemColor);
     platform::WriteChar(' ');
-    platform::WriteText(line->Text);
+    platform::WriteText(TextOf(*line));
     if (line == bottom) break;
     platform::WriteLine();
   }

@@ -21,7 +21,10 @@ struct ListLine {
   ListLine* Prev = nullptr;  // the first line links to itself, so Prev is never none
   ListLine* Next = nullptr;  // none at the last line
   std::int64_t Index = 0;    // table position of the structure the line shows
-  LineText Text;             // as shown, without the space that painting puts in front
+  // As shown, without the space that painting puts in front. A line of the table gets its text
+  // when it is first shown or flipped (TextOf): most lines of a long list never are. Until then
+  // it is empty, which a made text, exactly as wide as the window or cut for the mark, never is.
+  mutable LineText Text;
 };
 
 // The last line of the list, so that appending does not walk the whole list. Only meaningful
@@ -39,6 +42,10 @@ std::string_view BuildLineText(const scenario::StructureEntry& entry, std::strin
 
 // Adds a line at the end of the list; its text is cut or padded to ListWindow.Width.
 void AppendLine(std::string_view text, std::int64_t index);
+// The same for the table entry at `index`, its text BuildLineText's, made when first needed.
+void AppendEntryLine(std::int64_t index);
+// The line's text, made now from its entry if it has none yet.
+const LineText& TextOf(const ListLine& line);
 
 // Paints one page into the current text window (the list area): up to Height - 3 lines from
 // pageTop on, currentLine in SelectColor and the others in ItemColor. The last row of a full

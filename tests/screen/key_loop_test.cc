@@ -59,8 +59,7 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ListWindow.ItemColor = 15;
     screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
                            59);
-    for (int i = 1; i <= lines; ++i)
-      screen::AppendLine(screen::BuildLineText(scenario::Entry(i)), i);
+    for (int i = 1; i <= lines; ++i) screen::AppendEntryLine(i);
   }
 
   std::int64_t Choose(const std::string& keys) {
@@ -135,7 +134,7 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
 
 TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
   MakeList(1, "T");
-  ASSERT_EQ(ListWindow.ListHead->Text.substr(54), " Guar") << "no room left for the mark";
+  ASSERT_EQ(std::string_view(screen::TextOf(*ListWindow.ListHead)).substr(54), " Guar") << "no room left for the mark";
   Choose(" \r");
   EXPECT_EQ(ListWindow.ListHead->Text,
             "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" +

@@ -101,6 +101,39 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   EXPECT_EQ(ListWindow.ListHead->Next->Text, "b" + std::string(58, ' '));
 }
 
+TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
+  scenario::StructureTable = {{"BADGUY", "GUN", 65, false},
+                              {"NEUTRAL", "T", 0, true},  // names past column 54
+                              {"", "", -5, true},
+                              {"BADGUY", "FACT", 1234, false}};
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) screen::AppendEntryLine(i);
+  const screen::ListLine* line = ListWindow.ListHead;
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i, line = line->Next) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->Text.empty()) << "made before it is needed";
+    std::string want = screen::BuildLineText(scenario::Entry(i)).substr(0, 59);
+    want.resize(59, ' ');
+    EXPECT_EQ(screen::TextOf(*line), want);
+    EXPECT_EQ(line->Text, want) << "kept once made";
+  }
+  EXPECT_EQ(line, nullptr);
+
+  // Painting makes the texts of the lines it shows, and only those.
+  screen::FreeLines();
+  scenario::StructureTable.resize(20, {"BADGUY", "SAM", 9, false});
+  for (std::int64_t i = 1; i <= 20; ++i) screen::AppendEntryLine(i);
+  platform::SetTextWindow(10, 11, 70, 21);
+  screen::PaintPage(ListWindow.ListHead->Next, ListWindow.ListHead->Next);
+  int made = 0;
+  for (const screen::ListLine* l = ListWindow.ListHead; l != nullptr; l = l->Next)
+    made += l->Text.empty() ? 0 : 1;
+  EXPECT_EQ(made, ListWindow.Height - 3);
+  EXPECT_TRUE(ListWindow.ListHead->Text.empty()) << "above the page";
+  EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
+            " " + std::string(screen::TextOf(*ListWindow.ListHead->Next)));
+}
+
 TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
   struct Case {
     std::string text, want;
