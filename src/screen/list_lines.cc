@@ -96,6 +96,7 @@ const std::string& NamesFor(std::string_view code) {
 }
 
 platform::RecordArena<ListLine> lines;
+platform::RecordArena<LineText> texts;
 
 }  // namespace
 
@@ -142,10 +143,11 @@ ListLine* NewLine(std::int64_t index) {
   return line;
 }
 
-void SetText(const ListLine& line, std::string_view text) {
+void SetText(ListLine& line, std::string_view text) {
   const auto width = static_cast<std::size_t>(ListWindow.Width);
-  line.Text.assign(text.substr(0, width));
-  line.Text.resize(width, ' ');
+  line.Text = texts.New();
+  line.Text->assign(text.substr(0, width));
+  line.Text->resize(width, ' ');
 }
 
 }  // namespace
@@ -154,13 +156,13 @@ void AppendLine(std::string_view text, std::int64_t index) { SetText(*NewLine(in
 
 void AppendEntryLine(std::int64_t index) { NewLine(index); }
 
-const LineText& TextOf(const ListLine& line) {
-  if (line.Text.empty()) {
-    std::string room;
-    SetText(line, BuildLineText(scenario::Entry(line.Index), room));
-  }
-  return line.Text;
+LineText& TextOf(ListLine& line) {
+  if (line.Text == nullptr) SetText(line, BuildLineText(scenario::Entry(line.Index)));
+  return *line.Text;
 }
+
+// Making the text changes what the line shows no more than reading it does.
+const LineText& TextOf(const ListLine& line) { return TextOf(const_cast<ListLine&>(line)); }
 
 
 const ListLine* BottomLine(const ListLine* pageTop) {
@@ -188,6 +190,7 @@ void PrepareLines(std::int64_t count) {
 
 void FreeLines() {
   lines.Clear();
+  texts.Clear();
   ListWindow.ListHead = nullptr;
   ListTail = nullptr;
 }

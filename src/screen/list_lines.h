@@ -21,10 +21,10 @@ struct ListLine {
   ListLine* Prev = nullptr;  // the first line links to itself, so Prev is never none
   ListLine* Next = nullptr;  // none at the last line
   std::int64_t Index = 0;    // table position of the structure the line shows
-  // As shown, without the space that painting puts in front. A line of the table gets its text
-  // when it is first shown or flipped (TextOf): most lines of a long list never are. Until then
-  // it is empty, which a made text, exactly as wide as the window or cut for the mark, never is.
-  mutable LineText Text;
+  // As shown, without the space that painting puts in front; kept apart from the line. A line
+  // of the table gets its text when it is first shown or flipped (TextOf): most lines of a long
+  // list never are, and a list of small lines is quicker to make. None until then.
+  LineText* Text = nullptr;
 };
 
 // The last line of the list, so that appending does not walk the whole list. Only meaningful
@@ -45,6 +45,7 @@ void AppendLine(std::string_view text, std::int64_t index);
 // The same for the table entry at `index`, its text BuildLineText's, made when first needed.
 void AppendEntryLine(std::int64_t index);
 // The line's text, made now from its entry if it has none yet.
+LineText& TextOf(ListLine& line);
 const LineText& TextOf(const ListLine& line);
 
 // Paints one page into the current text window (the list area): up to Height - 3 lines from

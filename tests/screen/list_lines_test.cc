@@ -87,7 +87,7 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
     ASSERT_NE(line, nullptr) << i;
     ASSERT_EQ(line->Index, i);
     const std::string text = "line " + std::to_string(i);
-    ASSERT_EQ(line->Text, text + std::string(59 - text.size(), ' '));
+    ASSERT_EQ(std::string_view(*line->Text), text + std::string(59 - text.size(), ' '));
     ASSERT_EQ(line->Prev, prev);
     prev = line;
     line = line->Next;
@@ -98,7 +98,7 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   screen::PrepareLines(2);
   screen::AppendLine("a", 1);
   screen::AppendLine("b", 2);
-  EXPECT_EQ(ListWindow.ListHead->Next->Text, "b" + std::string(58, ' '));
+  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Text), "b" + std::string(58, ' '));
 }
 
 TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
@@ -111,11 +111,11 @@ TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
   for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i, line = line->Next) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->Text.empty()) << "made before it is needed";
+    EXPECT_EQ(line->Text, nullptr) << "made before it is needed";
     std::string want = screen::BuildLineText(scenario::Entry(i)).substr(0, 59);
     want.resize(59, ' ');
     EXPECT_EQ(screen::TextOf(*line), want);
-    EXPECT_EQ(line->Text, want) << "kept once made";
+    EXPECT_EQ(screen::TextOf(*line).data(), line->Text->data()) << "kept once made";
   }
   EXPECT_EQ(line, nullptr);
 
@@ -127,9 +127,9 @@ TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
   screen::PaintPage(ListWindow.ListHead->Next, ListWindow.ListHead->Next);
   int made = 0;
   for (const screen::ListLine* l = ListWindow.ListHead; l != nullptr; l = l->Next)
-    made += l->Text.empty() ? 0 : 1;
+    made += l->Text != nullptr ? 1 : 0;
   EXPECT_EQ(made, ListWindow.Height - 3);
-  EXPECT_TRUE(ListWindow.ListHead->Text.empty()) << "above the page";
+  EXPECT_EQ(ListWindow.ListHead->Text, nullptr) << "above the page";
   EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
             " " + std::string(screen::TextOf(*ListWindow.ListHead->Next)));
 }
@@ -152,7 +152,7 @@ TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->Text, cases[i].want);
+    EXPECT_EQ(std::string_view(*line->Text), cases[i].want);
     EXPECT_EQ(line->Index, static_cast<std::int64_t>(100 + i));
     EXPECT_EQ(line->Prev, prev);
     prev = line;
