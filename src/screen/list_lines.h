@@ -59,8 +59,8 @@ const ListLine* BottomLine(const ListLine* pageTop);
 void FreeLines();
 
 // Makes room for the lines of a list of `count` entries ahead of building it, its pages brought
-// in beside the caller's work: new memory is slow to touch, and the list is the run's largest
-// piece of it. Optional; building makes the room itself when it was not made.
+// in at once: new memory is slow to touch, and the list is a large piece of it. Optional;
+// building makes the room itself when it was not made.
 void PrepareLines(std::int64_t count);
 
 }  // namespace screen

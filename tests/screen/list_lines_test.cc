@@ -76,8 +76,8 @@ class ListLinesTest : public testing_support::ProgramStateTest {
 };
 
 TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
-  // Room made for fewer lines than are appended, large enough for its helper thread: the list
-  // runs on in blocks past it, and every line keeps its text, index and links.
+  // Room made for fewer lines than are appended: the list runs on in blocks past it, and every
+  // line keeps its text, index and links.
   constexpr std::int64_t Prepared = 30000, Appended = 34000;
   screen::PrepareLines(Prepared);
   for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendLine("line " + std::to_string(i), i);
