@@ -135,7 +135,8 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
 
 TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
   MakeList(1, "T");
-  ASSERT_EQ(std::string_view(screen::TextOf(*ListWindow.ListHead)).substr(54), " Guar") << "no room left for the mark";
+  ASSERT_EQ(std::string_view(screen::TextOf(*ListWindow.ListHead)).substr(54), " Guar")
+      << "no room left for the mark";
   Choose(" \r");
   EXPECT_EQ(std::string_view(*ListWindow.ListHead->Text),
             "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" +
