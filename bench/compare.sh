@@ -4,10 +4,11 @@
 #
 #   bench/compare.sh [--runs N] [--sizes "1 10 100"] [--stages] [--against OTHER_FORTIX]
 #
-# For each size (in MB) a deterministic scenario is generated; each run gets a fresh copy of it and
-# times `printf '\r' | fortix big.ini` and `dd if=big.ini of=copy bs=1M conv=fsync`. The table gives
-# medians, the ratio to the floor and the peak resident memory; the scaling table gives the time
-# per MB. --stages also runs the per-stage benchmarks of fortix_bench. Extra CMake arguments can be
+# For each size (in MB; 1024 is 1 GB) a deterministic scenario is generated; each run gets a fresh
+# copy of it and times `printf '\r' | fortix big.ini`, `dd if=big.ini of=copy bs=1M conv=fsync` and,
+# for scale, a plain `cp big.ini copy` that flushes nothing. The table gives medians, the ratio to
+# the floor and the peak resident memory; the scaling table gives the time per MB. A size needs
+# about three times its bytes of free space in TMPDIR. --stages also runs the per-stage benchmarks of fortix_bench. Extra CMake arguments can be
 # passed in FORTIX_BENCH_CMAKE_ARGS; the build goes to FORTIX_BENCH_BUILD (build-bench).
 # FORTIX_BENCH_FORTIX names another fortix binary to measure instead (an older build, say).
 # --against OTHER_FORTIX measures that binary too, each run beside the others, and adds its
@@ -80,10 +81,11 @@ peak() {
 run_fortix() { printf '\r' | "$fortix" big.ini >/dev/null; }
 run_other() { printf '\r' | "$against" big.ini >/dev/null; }
 run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
+run_cp() { cp big.ini copy; }
 peak_fortix() { printf '\r' | peak "$fortix" big.ini; }
 peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
-declare -A ft fm dt dm ot lines structures
+declare -A ft fm dt dm ot ct lines structures
 cd "$work"
 for mb in $sizes; do
   "$generate" "${mb}M" "source.ini" 2>/dev/null
@@ -92,6 +94,7 @@ for mb in $sizes; do
   : >"$work/f.txt"
   : >"$work/d.txt"
   : >"$work/o.txt"
+  : >"$work/c.txt"
   for ((i = 0; i < runs; i++)); do
     rm -f big.ini big.bak copy
     cp source.ini big.ini
@@ -105,6 +108,9 @@ for mb in $sizes; do
       cp source.ini big.ini
       timed run_other >>"$work/o.txt"
     fi
+    rm -f big.ini big.bak copy
+    cp source.ini big.ini
+    timed run_cp >>"$work/c.txt"
   done
   : >"$work/fm.txt"
   : >"$work/dm.txt"
@@ -120,6 +126,7 @@ for mb in $sizes; do
   fm[$mb]=$(median <"$work/fm.txt")
   dt[$mb]=$(median <"$work/d.txt")
   dm[$mb]=$(median <"$work/dm.txt")
+  ct[$mb]=$(median <"$work/c.txt")
   [[ -n "$against" ]] && ot[$mb]=$(median <"$work/o.txt")
   rm -f big.ini big.bak copy source.ini
 done
@@ -127,13 +134,14 @@ done
 echo
 echo "Whole run, median of $runs: printf '\\r' | fortix big.ini  against  dd bs=1M conv=fsync"
 echo
-echo "| Size | Lines | Structures | Fortix | dd copy | Ratio | Fortix peak RSS | dd peak RSS |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| Size | Lines | Structures | cp | dd copy | Fortix | Ratio | Fortix peak RSS | dd peak RSS |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 for mb in $sizes; do
-  awk -v mb="$mb" -v l="${lines[$mb]}" -v s="${structures[$mb]}" -v f="${ft[$mb]}" \
+  awk -v mb="$mb" -v l="${lines[$mb]}" -v s="${structures[$mb]}" -v f="${ft[$mb]}" -v c="${ct[$mb]}" \
       -v d="${dt[$mb]}" -v fr="${fm[$mb]}" -v dr="${dm[$mb]}" 'BEGIN {
-    printf "| %d MB | %d | %d | %.3f s | %.3f s | %.2f | %.1f MB | %.1f MB |\n",
-           mb, l, s, f / 1e6, d / 1e6, f / d, fr / 1024, dr / 1024 }'
+    size = mb >= 1024 ? sprintf("%g GB", mb / 1024) : sprintf("%d MB", mb)
+    printf "| %s | %d | %d | %.3f s | %.3f s | %.3f s | %.2f | %.1f MB | %.1f MB |\n",
+           size, l, s, c / 1e6, d / 1e6, f / 1e6, f / d, fr / 1024, dr / 1024 }'
 done
 if [[ -n "$against" ]]; then
   echo

@@ -205,9 +205,11 @@ void Stage_BuildList(benchmark::State& state) {
     screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
                            59);
     screen::PrepareLines(scenario::StructureCount());
-    std::string room;
-    for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i)
-      screen::AppendLine(screen::BuildLineText(scenario::Entry(i), room), i);
+    for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) screen::AppendEntryLine(i);
+    // The first page, as the key loop shows it at once.
+    const screen::ListLine* line = screen::ListWindow.ListHead;
+    for (int row = 0; line != nullptr && row < 10; ++row, line = line->Next)
+      benchmark::DoNotOptimize(screen::TextOf(*line).data());
     screen::FreeLines();
   }
   state.SetBytesProcessed(state.iterations() * size);

@@ -1,6 +1,5 @@
-// The helper threads of the platform (the early flush of a new file, the pages of the list
-// brought in ahead): started in one way, taking no signal, since signals are the main thread's
-// to handle.
+// The helper thread of the platform (the early flush of a new file): started in one way, taking
+// no signal, since signals are the main thread's to handle.
 #pragma once
 
 #include <functional>

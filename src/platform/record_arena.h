@@ -1,14 +1,12 @@
 // Room for many records of one size, made one after another and given back together: the
-// lines of the selection list. Prepared for a count, the room is one piece of fresh pages that
-// a helper thread brings in ahead of the records being made, since a page brought in so costs a
-// fraction of the fault that touching it would take, and those faults are what made building a
-// long list slow. Past the prepared count, or without it, records come in blocks of many.
+// lines of the selection list. Prepared for a count, the room is one piece of fresh pages
+// brought in at once, since a page brought in so costs a fraction of the fault that touching it
+// would take, and those faults are what made building a long list slow. Past the prepared
+// count, or without it, records come in blocks of many.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <new>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -25,21 +23,16 @@ class ByteArena {
   void Prepare(std::size_t count);
   // Room for one more record; std::bad_alloc when there is none.
   void* Next();
-  // Gives every record's room back (the helper stopped first).
+  // Gives every record's room back.
   void Clear();
 
  private:
-  void StopHelper();
-
   const std::size_t recordSize_;
   // The prepared room.
   char* start_ = nullptr;
   std::size_t capacity_ = 0;  // records
   std::size_t used_ = 0;
   std::size_t bytes_ = 0;
-  std::atomic<std::size_t> reached_{0};  // bytes from the start that records are made in
-  std::atomic<bool> stop_{false};
-  std::thread helper_;
   // Past it.
   std::vector<char*> blocks_;
   std::size_t usedInLast_ = 0;

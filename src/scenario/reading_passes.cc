@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/run_end.h"
@@ -27,6 +28,68 @@ constexpr std::size_t CodeLength = 4;
 constexpr std::size_t ShortestBaseLine = 11;
 
 bool IsComment(std::string_view line) { return !line.empty() && line.front() == ';'; }
+
+// What the player pass, which reads every line of the file anyway, gathers for the two passes
+// after it, so that neither reads the file again: the structure lines it filtered with the
+// player's side as it stood then, and the cells of the base lines. Only good for the file as it
+// was read, and the structures only while the side they were filtered with is the player's.
+struct Gathered {
+  bool Known = false;  // the player pass read the whole file
+  platform::FileIdentity File;
+  bool StructuresFound = false;
+  std::string FilteredWith;  // upper case
+  bool PlayerChanged = false;  // after the [Structures] header: the structures are filtered anew
+  std::vector<StructureEntry> Table;
+  bool BaseFound = false;
+  bool BaseKept = true;  // false when its cells were too many to keep: the base pass reads them
+  std::vector<std::int16_t> BaseCells;
+};
+Gathered gathered;
+
+// Base lines beyond this many (2 bytes each) are read again by the base pass instead of kept.
+constexpr std::size_t MostBaseCellsKept = std::size_t{8} << 20;
+
+// A structure line as the structure pass takes it, filtered with the side `player` (upper case).
+void TakeStructure(std::string_view line, std::string_view player,
+                   std::vector<StructureEntry>& table) {
+  if (line.empty() || IsComment(line)) return;
+  std::string_view fields[5];  // key, owner, code, field 4, cell
+  platform::scan::Fields(line, 1, fields, 5);
+  const std::string_view owner = fields[1];
+  // The whole field is compared, before it is cut to the stored length.
+  if (EqualsUpper(owner, player)) return;
+  StructureEntry& entry = table.emplace_back();
+  entry.Owner.AssignUpper(owner.substr(0, OwnerLength));
+  entry.Code = fields[2].substr(0, CodeLength);
+  entry.Cell = TextToInteger(fields[4]);
+  entry.Rebuild = false;
+}
+
+// The cell a base line names, or false for a line that names none.
+bool BaseCell(std::string_view line, std::int16_t& cell) {
+  if (IsComment(line) || line.size() < ShortestBaseLine) return false;
+  cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
+  return true;
+}
+
+// Room for as many entries as the rest of the file could hold: address space only, but growing
+// would copy the table and touch twice its memory.
+void ReserveTable(std::vector<StructureEntry>& table, std::size_t linesAtMost) {
+  try {
+    table.reserve(linesAtMost);
+  } catch (const std::exception&) {
+    // Then it grows as it goes.
+  }
+}
+
+// True when what the player pass gathered holds for InFile as it is now (opened to see).
+bool GatheredHolds() {
+  if (!gathered.Known) return false;
+  platform::Reset(InFile);
+  const bool same = InFile.Identity == gathered.File;
+  platform::Close(InFile);
+  return same;
+}
 
 // The next line of the current section into `line`; false at the next header or the end of the
 // file. An empty line has no first character, so it never ends the section.
@@ -54,28 +117,81 @@ void ShowMatches(std::int64_t matches) {
 void ReadPlayer() {
   platform::Reset(InFile);
   StartNotingHeaders(InFile.Identity);
-  std::string line;
+  gathered = Gathered{};
+  gathered.File = InFile.Identity;
+  enum class Section { Other, Structures, Base } in = Section::Other;
+  std::string spill;
   while (!platform::Eof(InFile)) {
-    // Skips lines that neither name the player nor begin with "[": they matter to no pass.
-    platform::SkipLinesWithoutEither(InFile, "Player=", '[');
-    if (platform::Eof(InFile)) break;
+    // Outside the two sections, lines that neither name the player nor begin with "[" matter
+    // to no pass.
+    if (in == Section::Other) {
+      platform::SkipLinesWithoutEither(InFile, "Player=", '[');
+      if (platform::Eof(InFile)) break;
+    }
     const platform::FileOffset at = platform::LineOffset(InFile);
-    platform::ReadLine(InFile, line);
+    const std::string_view line = platform::ReadLineView(InFile, spill);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
-    if (std::string_view(line).find("Player=") != std::string_view::npos)
+    if (line.find("Player=") != std::string_view::npos) {
       PlayerName.assign(FieldView(line, 2));
+      if (gathered.StructuresFound && !EqualsUpper(PlayerName, gathered.FilteredWith))
+        gathered.PlayerChanged = true;
+    }
     NoteLine(at, line);
+    // A line that begins with "[" ends a section, and may begin the next.
+    if (!line.empty() && line.front() == '[') {
+      in = Section::Other;
+      if (!gathered.StructuresFound && IsSectionHeader(line, StructuresHeader)) {
+        in = Section::Structures;
+        gathered.StructuresFound = true;
+        gathered.FilteredWith = UpperText(PlayerName);
+        constexpr platform::FileOffset ShortestLikelyLine = 8;
+        ReserveTable(gathered.Table, static_cast<std::size_t>(
+                                         (InFile.Identity.Size - at) / ShortestLikelyLine));
+      } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
+        in = Section::Base;
+        gathered.BaseFound = true;
+      }
+      continue;
+    }
+    if (in == Section::Structures && !gathered.PlayerChanged) {
+      TakeStructure(line, gathered.FilteredWith, gathered.Table);
+    } else if (in == Section::Base && gathered.BaseKept) {
+      std::int16_t cell;
+      if (!BaseCell(line, cell)) continue;
+      if (gathered.BaseCells.size() == MostBaseCellsKept) {
+        gathered.BaseKept = false;
+        std::vector<std::int16_t>().swap(gathered.BaseCells);
+        continue;
+      }
+      gathered.BaseCells.push_back(cell);
+    }
   }
   platform::Close(InFile);
   EndNotingHeaders();
+  // Filtered anew by the structure pass, which reads them again.
+  if (gathered.PlayerChanged) std::vector<StructureEntry>().swap(gathered.Table);
+  gathered.Known = true;
   platform::WriteLine("Player is " + PlayerName);
   PlayerName = UpperText(PlayerName);
 }
 
 void ReadStructures() {
-  std::string line;
-  if (!OpenAtHeader(line, StructuresHeader)) {
+  StructureTable.clear();
+  const bool holds = GatheredHolds();
+  bool found = holds && gathered.StructuresFound;
+  if (found && !gathered.PlayerChanged && gathered.FilteredWith == PlayerName) {
+    StructureTable = std::move(gathered.Table);
+  } else {
+    std::string line;
+    found = (!holds || gathered.StructuresFound) && OpenAtHeader(line, StructuresHeader);
+    if (found) {
+      ReserveTable(StructureTable, StructureLinesAtMost());
+      std::string_view view;
+      while (NextSectionLine(view, line)) TakeStructure(view, PlayerName, StructureTable);
+    }
     platform::Close(InFile);
+  }
+  if (!found) {
     // A section that is gone because another program cut the file is no fault of the scenario.
     platform::RequireUnchanged(InFile, "while it was read");
     platform::WriteLine("[Structures] section not found in ini-file");
@@ -83,48 +199,35 @@ void ReadStructures() {
     MoveBackupBack("while it was read");
     platform::EndRun(1);
   }
-  StructureTable.clear();
-  // Room for as many entries as the section could hold: address space only, but growing would
-  // copy the table and touch twice its memory.
-  try {
-    StructureTable.reserve(StructureLinesAtMost());
-  } catch (const std::exception&) {
-    // Then it grows as it goes.
-  }
-  std::string_view view;
-  while (NextSectionLine(view, line)) {
-    if (view.empty() || IsComment(view)) continue;
-    std::string_view fields[5];  // key, owner, code, field 4, cell
-    platform::scan::Fields(view, 1, fields, 5);
-    const std::string_view owner = fields[1];
-    // The whole field is compared, before it is cut to the stored length.
-    if (EqualsUpper(owner, PlayerName)) continue;
-    StructureEntry& entry = StructureTable.emplace_back();
-    entry.Owner.AssignUpper(owner.substr(0, OwnerLength));
-    entry.Code = fields[2].substr(0, CodeLength);
-    entry.Cell = TextToInteger(fields[4]);
-    entry.Rebuild = false;
-  }
   platform::WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
                       PlayerName);
-  platform::Close(InFile);
 }
 
 void ReadBase() {
+  if (GatheredHolds() && gathered.BaseKept) {
+    if (!gathered.BaseFound) return;
+    CellIndex index(StructureTable);
+    std::int64_t matches = 0;
+    for (const std::int16_t cell : gathered.BaseCells)
+      matches += static_cast<std::int64_t>(index.MarkEntriesOn(cell));
+    // Every match rewrites the row with the count so far. Between the matches nothing is read,
+    // shown, logged or asked of the screen, so writing the row once, with the last count,
+    // leaves the same row behind; on a large map this saves millions of rewrites.
+    if (matches > 0) ShowMatches(matches);
+    return;
+  }
   std::string line;
   if (OpenAtHeader(line, BaseHeader)) {
     CellIndex index(StructureTable);
     std::int64_t matches = 0;
     std::string_view view;
+    std::int16_t cell;
     while (NextSectionLine(view, line)) {
-      if (IsComment(view) || view.size() < ShortestBaseLine) continue;
-      const std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(view, 3)));
+      if (!BaseCell(view, cell)) continue;
       const std::size_t marked = index.MarkEntriesOn(cell);
       if (marked == 0) continue;
       matches += static_cast<std::int64_t>(marked);
-      // Every match rewrites the row with the count so far. Between the matches of one line
-      // nothing shows, logs or reads the screen, so writing the row once, with the line's last
-      // count, leaves the same row behind; on a large map this saves millions of rewrites.
+      // As above, for the lines read so far: a read that fails leaves the count of those.
       ShowMatches(matches);
     }
   }
@@ -134,6 +237,7 @@ void ReadBase() {
 void ResetScenarioState() {
   StructureTable.clear();
   PlayerName.clear();
+  gathered = Gathered{};
   ForgetHeaders();
 }
 

@@ -38,11 +38,12 @@ void StepDown(ListLine*& pageTop, ListLine*& currentLine) {
 int PagingStep() { return ListWindow.Height - 4; }
 
 void FlipMark(ListLine& line) {
+  LineText& text = TextOf(line);  // as it was before the flip
   bool& rebuild = scenario::Entry(line.Index).Rebuild;
   rebuild = !rebuild;
   // Drops the two padding spaces and any names that reached past column 54.
-  line.Text.resize(54, ' ');
-  line.Text += rebuild ? YesMark : NoMark;
+  text.resize(54, ' ');
+  text += rebuild ? YesMark : NoMark;
 }
 
 }  // namespace

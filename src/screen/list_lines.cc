@@ -96,6 +96,7 @@ const std::string& NamesFor(std::string_view code) {
 }
 
 platform::RecordArena<ListLine> lines;
+platform::RecordArena<LineText> texts;
 
 }  // namespace
 
@@ -125,7 +126,9 @@ std::string BuildLineText(const scenario::StructureEntry& entry) {
   return std::string(BuildLineText(entry, room));
 }
 
-void AppendLine(std::string_view text, std::int64_t index) {
+namespace {
+
+ListLine* NewLine(std::int64_t index) {
   ListLine* line = lines.New();
   if (ListWindow.ListHead == nullptr) {
     ListWindow.ListHead = line;
@@ -136,11 +139,30 @@ void AppendLine(std::string_view text, std::int64_t index) {
   }
   ListTail = line;
   line->Next = nullptr;
-  const auto width = static_cast<std::size_t>(ListWindow.Width);
-  line->Text.assign(text.substr(0, width));
-  line->Text.resize(width, ' ');
   line->Index = index;
+  return line;
 }
+
+void SetText(ListLine& line, std::string_view text) {
+  const auto width = static_cast<std::size_t>(ListWindow.Width);
+  line.Text = texts.New();
+  line.Text->assign(text.substr(0, width));
+  line.Text->resize(width, ' ');
+}
+
+}  // namespace
+
+void AppendLine(std::string_view text, std::int64_t index) { SetText(*NewLine(index), text); }
+
+void AppendEntryLine(std::int64_t index) { NewLine(index); }
+
+LineText& TextOf(ListLine& line) {
+  if (line.Text == nullptr) SetText(line, BuildLineText(scenario::Entry(line.Index)));
+  return *line.Text;
+}
+
+// Making the text changes what the line shows no more than reading it does.
+const LineText& TextOf(const ListLine& line) { return TextOf(const_cast<ListLine&>(line)); }
 
 
 const ListLine* BottomLine(const ListLine* pageTop) {
@@ -156,7 +178,7 @@ void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
   for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
     platform::SetTextColor(line == currentLine ? ListWindow.SelectColor : ListWindow.ItemColor);
     platform::WriteChar(' ');
-    platform::WriteText(line->Text);
+    platform::WriteText(TextOf(*line));
     if (line == bottom) break;
     platform::WriteLine();
   }
@@ -168,6 +190,7 @@ void PrepareLines(std::int64_t count) {
 
 void FreeLines() {
   lines.Clear();
+  texts.Clear();
   ListWindow.ListHead = nullptr;
   ListTail = nullptr;
 }

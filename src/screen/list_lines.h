@@ -21,7 +21,10 @@ struct ListLine {
   ListLine* Prev = nullptr;  // the first line links to itself, so Prev is never none
   ListLine* Next = nullptr;  // none at the last line
   std::int64_t Index = 0;    // table position of the structure the line shows
-  LineText Text;             // as shown, without the space that painting puts in front
+  // As shown, without the space that painting puts in front; kept apart from the line. A line
+  // of the table gets its text when it is first shown or flipped (TextOf): most lines of a long
+  // list never are, and a list of small lines is quicker to make. None until then.
+  LineText* Text = nullptr;
 };
 
 // The last line of the list, so that appending does not walk the whole list. Only meaningful
@@ -39,6 +42,11 @@ std::string_view BuildLineText(const scenario::StructureEntry& entry, std::strin
 
 // Adds a line at the end of the list; its text is cut or padded to ListWindow.Width.
 void AppendLine(std::string_view text, std::int64_t index);
+// The same for the table entry at `index`, its text BuildLineText's, made when first needed.
+void AppendEntryLine(std::int64_t index);
+// The line's text, made now from its entry if it has none yet.
+LineText& TextOf(ListLine& line);
+const LineText& TextOf(const ListLine& line);
 
 // Paints one page into the current text window (the list area): up to Height - 3 lines from
 // pageTop on, currentLine in SelectColor and the others in ItemColor. The last row of a full
@@ -51,8 +59,8 @@ const ListLine* BottomLine(const ListLine* pageTop);
 void FreeLines();
 
 // Makes room for the lines of a list of `count` entries ahead of building it, its pages brought
-// in beside the caller's work: new memory is slow to touch, and the list is the run's largest
-// piece of it. Optional; building makes the room itself when it was not made.
+// in at once: new memory is slow to touch, and the list is a large piece of it. Optional;
+// building makes the room itself when it was not made.
 void PrepareLines(std::int64_t count);
 
 }  // namespace screen

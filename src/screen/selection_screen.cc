@@ -21,9 +21,7 @@ bool ShowSelectionScreen() {
   ListWindow.ItemColor = role::OtherLine;
   InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
   PrepareLines(scenario::StructureCount());
-  std::string room;
-  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i)
-    AppendLine(BuildLineText(scenario::Entry(i), room), i);
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) AppendEntryLine(i);
   HideCursor();
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
   DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/run_end.h"
+#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
@@ -407,6 +408,12 @@ TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
       "[Structures]\r" + structures.substr(0, 19) + "\n[Base]\n" + base.substr(0, 18) + "\r",
       "Player=Blue\r\n[Structures]\r\n" + structures,
       std::string(300000, 'x') + "\r\n[Structures]\r\n" + structures + "\x1a[Base]\r\n" + base,
+      // The side changes after the structures were met: they are filtered with the last one.
+      "Player=Red\r\n[Structures]\r\n" + structures + "[Basic]\r\nPlayer=Blue\r\n[Base]\r\n" +
+          base,
+      "Player=Red\r\n[Structures]\r\n1=Red,A,1,1\r\nPlayer=Blue\r\n" + structures + "[Base]",
+      "Player=Blue\r\n[Structures]\r\n" + structures + "[Basic]\r\nPlayer=bLUE\r\n[Base]\r\n" +
+          base,
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(file.substr(0, 60));
@@ -431,6 +438,23 @@ TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
     EXPECT_EQ(flags, Flags());
     EXPECT_EQ(progress, RowText(2));
   }
+}
+
+TEST_F(PassTest, OnlyThePlayerPassReadsTheFile) {
+  std::string structures;
+  for (int i = 0; i < 30000; ++i)
+    structures += std::to_string(i) + "=Red,GTWR,256," + std::to_string(i % 4096) + "\r\n";
+  UseBackup("[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GTWR,318771712\r\n[Structures]\r\n" +
+            structures + "[Waypoints]\r\n0=1\r\n");
+  Run(scenario::ReadPlayer);
+  std::vector<platform::sys::LoggedCall> calls;
+  platform::sys::SetCallLog(&calls);
+  Run(scenario::ReadStructures);
+  Run(scenario::ReadBase);
+  platform::sys::SetCallLog(nullptr);
+  EXPECT_EQ(scenario::StructureCount(), 30000);
+  EXPECT_EQ(RowText(3), "Found 8 structure(s) already in the base section");
+  for (const auto& call : calls) EXPECT_NE(call.Kind, platform::sys::Call::Read) << call.Target;
 }
 
 TEST_F(PassTest, ABackupChangedAfterThePlayerPassIsReadAsItIsNow) {

@@ -59,8 +59,7 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ListWindow.ItemColor = 15;
     screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
                            59);
-    for (int i = 1; i <= lines; ++i)
-      screen::AppendLine(screen::BuildLineText(scenario::Entry(i)), i);
+    for (int i = 1; i <= lines; ++i) screen::AppendEntryLine(i);
   }
 
   std::int64_t Choose(const std::string& keys) {
@@ -121,11 +120,12 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
   EXPECT_FALSE(StructureTable[3].Rebuild);
 
   const screen::ListLine* second = ListWindow.ListHead->Next;
-  EXPECT_EQ(second->Text, second->Text.substr(0, 54) + std::string(screen::YesMark));
-  EXPECT_EQ(second->Text.size(), 57u) << "the padding spaces are gone";
-  EXPECT_EQ(second->Next->Text.size(), 57u);
-  EXPECT_EQ(second->Next->Text.substr(54), screen::YesMark);
-  EXPECT_EQ(second->Next->Next->Text.size(), 59u) << "untouched";
+  const std::string text(*second->Text);
+  EXPECT_EQ(text, text.substr(0, 54) + std::string(screen::YesMark));
+  EXPECT_EQ(std::string_view(*second->Text).size(), 57u) << "the padding spaces are gone";
+  EXPECT_EQ(std::string_view(*second->Next->Text).size(), 57u);
+  EXPECT_EQ(std::string_view(*second->Next->Text).substr(54), screen::YesMark);
+  EXPECT_EQ(std::string_view(*second->Next->Next->Text).size(), 59u) << "untouched";
 
   // On screen the mark stands in columns 65-67, under "Rebuild".
   std::string marks;
@@ -135,9 +135,10 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
 
 TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
   MakeList(1, "T");
-  ASSERT_EQ(ListWindow.ListHead->Text.substr(54), " Guar") << "no room left for the mark";
+  ASSERT_EQ(std::string_view(screen::TextOf(*ListWindow.ListHead)).substr(54), " Guar")
+      << "no room left for the mark";
   Choose(" \r");
-  EXPECT_EQ(ListWindow.ListHead->Text,
+  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Text),
             "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" +
                 std::string(screen::YesMark));
 }

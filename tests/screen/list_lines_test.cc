@@ -76,8 +76,8 @@ class ListLinesTest : public testing_support::ProgramStateTest {
 };
 
 TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
-  // Room made for fewer lines than are appended, large enough for its helper thread: the list
-  // runs on in blocks past it, and every line keeps its text, index and links.
+  // Room made for fewer lines than are appended: the list runs on in blocks past it, and every
+  // line keeps its text, index and links.
   constexpr std::int64_t Prepared = 30000, Appended = 34000;
   screen::PrepareLines(Prepared);
   for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendLine("line " + std::to_string(i), i);
@@ -87,7 +87,7 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
     ASSERT_NE(line, nullptr) << i;
     ASSERT_EQ(line->Index, i);
     const std::string text = "line " + std::to_string(i);
-    ASSERT_EQ(line->Text, text + std::string(59 - text.size(), ' '));
+    ASSERT_EQ(std::string_view(*line->Text), text + std::string(59 - text.size(), ' '));
     ASSERT_EQ(line->Prev, prev);
     prev = line;
     line = line->Next;
@@ -98,7 +98,40 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   screen::PrepareLines(2);
   screen::AppendLine("a", 1);
   screen::AppendLine("b", 2);
-  EXPECT_EQ(ListWindow.ListHead->Next->Text, std::string("b").append(58, ' '));
+  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Text), std::string("b").append(58, ' '));
+}
+
+TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
+  scenario::StructureTable = {{"BADGUY", "GUN", 65, false},
+                              {"NEUTRAL", "T", 0, true},  // names past column 54
+                              {"", "", -5, true},
+                              {"BADGUY", "FACT", 1234, false}};
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) screen::AppendEntryLine(i);
+  const screen::ListLine* line = ListWindow.ListHead;
+  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i, line = line->Next) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Text, nullptr) << "made before it is needed";
+    std::string want = screen::BuildLineText(scenario::Entry(i)).substr(0, 59);
+    want.resize(59, ' ');
+    EXPECT_EQ(screen::TextOf(*line), want);
+    EXPECT_EQ(screen::TextOf(*line).data(), line->Text->data()) << "kept once made";
+  }
+  EXPECT_EQ(line, nullptr);
+
+  // Painting makes the texts of the lines it shows, and only those.
+  screen::FreeLines();
+  scenario::StructureTable.resize(20, {"BADGUY", "SAM", 9, false});
+  for (std::int64_t i = 1; i <= 20; ++i) screen::AppendEntryLine(i);
+  platform::SetTextWindow(10, 11, 70, 21);
+  screen::PaintPage(ListWindow.ListHead->Next, ListWindow.ListHead->Next);
+  int made = 0;
+  for (const screen::ListLine* l = ListWindow.ListHead; l != nullptr; l = l->Next)
+    made += l->Text != nullptr ? 1 : 0;
+  EXPECT_EQ(made, ListWindow.Height - 3);
+  EXPECT_EQ(ListWindow.ListHead->Text, nullptr) << "above the page";
+  EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
+            " " + std::string(screen::TextOf(*ListWindow.ListHead->Next)));
 }
 
 TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
@@ -119,7 +152,7 @@ TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->Text, cases[i].want);
+    EXPECT_EQ(std::string_view(*line->Text), cases[i].want);
     EXPECT_EQ(line->Index, static_cast<std::int64_t>(100 + i));
     EXPECT_EQ(line->Prev, prev);
     prev = line;
