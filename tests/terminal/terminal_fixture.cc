@@ -142,7 +142,7 @@ void TerminalTest::StartProgram(const Launch& launch, const std::string& program
                        "' || exit 1\n"
                        "ulimit -c 0\n"
                        "echo $$ > shell.pid\n"
-                       "stty -g > stty.before\n" +
+                       "stty -g > stty.before\n" + launch.Setup + "\n" +
                        std::string(ownJob ? "set -m\n" : "") +
                        "env -u NO_COLOR -u ESCDELAY -u LINES -u COLUMNS LC_ALL=" + launch.Locale +
                        " TERM=" + launch.Term + " " + launch.Environment + " " + program + " " +

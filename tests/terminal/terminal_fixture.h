@@ -42,6 +42,7 @@ struct Launch {
   int Columns = 80, Lines = 25;
   std::string Redirect;  // shell redirections after the command, e.g. "> ../out.log"
   std::string Arguments = "scen.ini";  // shell words
+  std::string Setup;  // shell commands run in the folder before the program starts
 };
 
 class TerminalTest : public testing_support::ProgramStateTest {

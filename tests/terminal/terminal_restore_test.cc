@@ -103,10 +103,10 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       launch.Lines = 20;
     }
     if (c.how == How::Help) launch.Arguments = "--help";
-    Start(launch);
-    // A folder under the backup's name: the scenario cannot be moved there.
     // A link to nothing: no older backup to delete, yet the name is taken, so the rename fails.
-    if (c.how == How::BackupInTheWay) ::symlink("nowhere", run_.File("scen.bak").c_str());
+    // Made before the program starts, which would otherwise be faster now and then.
+    if (c.how == How::BackupInTheWay) launch.Setup = "ln -s nowhere scen.bak";
+    Start(launch);
     if (tooSmall) {
       WaitForText("needs 80 \u00D7 24, have 60 \u00D7 20");
       EXPECT_TRUE(Exists(run_.File("scen.ini")) && !Exists(run_.File("scen.bak")))
