@@ -90,6 +90,21 @@ std::optional<DosKey> DosKeyForRecord(const KeyRecord& record) {
   return DosKeyFor(NamedKey::Other);
 }
 
+std::optional<DosKey> KeyRecordReader::Pending() {
+  if (repeats_ == 0) return std::nullopt;
+  --repeats_;
+  return repeated_;
+}
+
+std::optional<DosKey> KeyRecordReader::Take(const KeyRecord& record) {
+  const std::optional<DosKey> key = DosKeyForRecord(record);
+  if (key && record.Repeats > 1 && !key->Break) {
+    repeated_ = *key;
+    repeats_ = record.Repeats - 1;
+  }
+  return key;
+}
+
 CellRecord CellRecordFor(const ConsoleState& console, const Cell& cell, bool highlighted,
                          bool noColor) {
   constexpr std::uint16_t kBright = 0x08;

@@ -29,6 +29,7 @@
 #include "platform/display.h"
 #include "platform/fatal_signals.h"
 #include "platform/key_delivery.h"
+#include "platform/key_record_win32.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_map.h"
 
@@ -117,8 +118,7 @@ class ConsoleDisplay final : public Display {
   const ConsoleState* console_ = nullptr;
   unsigned long bells_ = 0;
   KeyDelivery keys_;
-  DosKey repeated_;  // a key record may stand for several presses of its key
-  int repeats_ = 0;
+  KeyRecordReader keyRecords_;
   bool inputEnded_ = false;
   std::atomic<bool> stopped_{true};
 };
@@ -267,10 +267,7 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
       HangUp();
       return DosKey{27};
     }
-    if (repeats_ > 0) {
-      --repeats_;
-      return repeated_;
-    }
+    if (std::optional<DosKey> key = keyRecords_.Pending()) return key;
     // The control handler sets the break event: a break that comes before the wait begins
     // is seen as well as one during it.
     const HANDLE events[] = {input_, BreakEvent()};
@@ -294,16 +291,8 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
       continue;
     }
     if (record.EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    const std::optional<DosKey> key =
-        DosKeyForRecord({event.bKeyDown != FALSE, event.wVirtualKeyCode,
-                         static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
-    if (!key) continue;
-    if (event.wRepeatCount > 1 && !key->Break) {
-      repeated_ = *key;
-      repeats_ = event.wRepeatCount - 1;
-    }
-    return key;
+    if (std::optional<DosKey> key = keyRecords_.Take(KeyRecordOf(record.Event.KeyEvent)))
+      return key;
   }
 }
 
