@@ -38,11 +38,6 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the console's wide characters are UTF-16");
 
-bool NoColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 // The console has gone if this fails: no one to tell.
 void WriteText(HANDLE console, const std::u16string& text) {
   DWORD written = 0;
@@ -76,7 +71,7 @@ std::atomic<ConsoleDisplay*> running{nullptr};
 // Every use of the console, by the program's thread or by a handler ending the run.
 ConsoleHandOver handOver;
 
-class ConsoleDisplay final : public Display {
+class ConsoleDisplay final : public SizeNoticeDisplay<ConsoleDisplay> {
  public:
   ConsoleDisplay(HANDLE input, DWORD inputMode, HANDLE output, DWORD outputMode)
       : input_(input), inputMode_(inputMode), output_(output), outputMode_(outputMode) {}
@@ -85,12 +80,13 @@ class ConsoleDisplay final : public Display {
   // False when the console cannot be taken over; it is then as it was.
   bool SetUp();
   void Show(const ConsoleState& console) override;
-  int ReadKey() override;
   void Stop(const std::string& finalText) override;
   bool StreamsTranscript() const override { return false; }
-  bool WaitForUsableScreen() override;
 
  private:
+  friend SizeNoticeDisplay<ConsoleDisplay>;
+  bool Stopped() const { return stopped_; }
+  bool InputEnded() const { return inputEnded_; }
   void SaveShellWindow();
   void PutShellScreenBack();
   void Measure();
@@ -117,7 +113,6 @@ class ConsoleDisplay final : public Display {
   std::vector<CHAR_INFO> shown_;  // what our window shows, row after row; empty: unknown
   const ConsoleState* console_ = nullptr;
   unsigned long bells_ = 0;
-  KeyDelivery keys_;
   KeyRecordReader keyRecords_;
   bool inputEnded_ = false;
   std::atomic<bool> stopped_{true};
@@ -296,19 +291,6 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
   }
 }
 
-int ConsoleDisplay::ReadKey() {
-  if (stopped_) return 27;
-  return keys_.ReadKey([this](bool untilUsable) { return NextKey(untilUsable); },
-                       [this] { return TooSmall(); }, [this] { return inputEnded_; });
-}
-
-bool ConsoleDisplay::WaitForUsableScreen() {
-  if (stopped_ || !TooSmall()) return true;
-  Draw();
-  return KeyDelivery::WaitForUsableScreen(
-      [this](bool untilUsable) { return NextKey(untilUsable); }, [this] { return TooSmall(); });
-}
-
 void ConsoleDisplay::PutShellScreenBack() {
   if (!shellCells_.empty()) {
     const SMALL_RECT window = shell_.srWindow;
@@ -345,15 +327,14 @@ void ConsoleDisplay::Stop(const std::string& finalText) {
   WriteText(output_, text);
 }
 
-// A run that ends through exit() rather than through StopPlatform still leaves a usable
-// console.
-void StopAtExit() {
+void StopRunning() {
   auto use = handOver.Use();
   if (ConsoleDisplay* display = running.load()) display->Stop({});
 }
 
-// So does one that a crash or the console's closing ends, from their handler: it waits for the
-// program's thread to leave its console call and keeps the console from it to the end.
+// A run that a crash or the console's closing ends still leaves a usable console: from their
+// handler, this waits for the program's thread to leave its console call and keeps the console
+// from it to the end.
 void StopForHandler() {
   handOver.Take();
   if (ConsoleDisplay* display = running.load()) display->Stop({});
@@ -373,8 +354,7 @@ std::unique_ptr<Display> StartTerminalDisplay() {
     return nullptr;
   auto display = std::make_unique<ConsoleDisplay>(input, inputMode, output, outputMode);
   if (!display->SetUp()) return nullptr;
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) atExitRegistered = std::atexit(StopAtExit) == 0;
+  StopAtExit(StopRunning);
   running.store(display.get());
   SetConsoleRestore(StopForHandler);
   return display;
