@@ -73,7 +73,8 @@ class SizeNoticeDisplay : public Display {
     if (self.Stopped() || !self.TooSmall()) return true;
     self.Draw();
     return KeyDelivery::WaitForUsableScreen(
-        [&](bool untilUsable) { return self.NextKey(untilUsable); }, [&] { return self.TooSmall(); });
+        [&](bool untilUsable) { return self.NextKey(untilUsable); },
+        [&] { return self.TooSmall(); });
   }
 
  private:
