@@ -163,7 +163,6 @@ void SetStartMode() {
   state.Bg = state.StartBg;
   state.UserGlyphs.fill(std::nullopt);
   state.CursorStart = 6;
-  state.CursorEnd = 7;
   ClearWindow();
 }
 
@@ -172,10 +171,7 @@ void LoadUserGlyphs(std::uint8_t first, std::span<const Glyph> glyphs) {
     state.UserGlyphs[first + i] = glyphs[i];
 }
 
-void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
-  state.CursorStart = startLine;
-  state.CursorEnd = endLine;
-}
+void SetCursorShape(std::uint8_t startLine) { state.CursorStart = startLine; }
 
 int ReadKey() {
   CheckBreak();

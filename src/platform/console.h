@@ -29,10 +29,9 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// A user glyph for the character generator: the 8 x 16 bitmap, top row first, bit 7 leftmost.
-// StandIn and Bold say how a display without a loadable character generator shows the shape.
+// A user glyph for the character generator. No display loads bitmaps, so a glyph is what every
+// one shows in its place: the stand-in character, bold or not.
 struct Glyph {
-  std::array<std::uint8_t, 16> Rows;
   char32_t StandIn;
   bool Bold;
 };
@@ -43,8 +42,7 @@ struct ConsoleState {
   int X = 1, Y = 1;                                                  // cursor, screen cells
   std::uint8_t Fg = role::PlainText, Bg = role::PlainBackground;
   std::array<std::optional<Glyph>, 256> UserGlyphs;  // redefined codes; empty = standard shape
-  std::uint8_t CursorStart = 6, CursorEnd = 7;        // bit 5 of the start line hides it
-  int StartMode = 3;
+  std::uint8_t CursorStart = 6;                       // bit 5 of the start line hides it
   std::uint8_t StartFg = role::PlainText, StartBg = role::PlainBackground;
   unsigned long Bells = 0;  // bell characters written, for back ends that sound them
 
@@ -75,9 +73,9 @@ void WriteLine(std::string_view text = {});  // the text, then CR and LF
 void SetStartMode();
 
 // Video BIOS services: load user glyphs from code `first` on (only those codes change), and set
-// the cursor shape.
+// the cursor shape. Only the start line's hide bit shows anywhere, so the end line is not kept.
 void LoadUserGlyphs(std::uint8_t first, std::span<const Glyph> glyphs);
-void SetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+void SetCursorShape(std::uint8_t startLine);
 
 // How a display without a loadable character generator shows a code: the stand-in of a user
 // glyph, or the standard code-page-437 shape.

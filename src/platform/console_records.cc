@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
 
@@ -51,23 +53,12 @@ std::optional<NamedKey> NamedKeyFor(std::uint16_t key) {
 }
 
 constexpr bool HighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool Surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // A character beyond the BMP comes as two records, one per surrogate: it is one key.
 std::optional<DosKey> ForCharacter(char16_t c) {
   if (HighSurrogate(c)) return std::nullopt;
   if (Surrogate(c)) return DosKeyFor(NamedKey::Other);
   return DosKeyFor(static_cast<char32_t>(c));
-}
-
-void AppendUtf16(std::u16string& out, char32_t c) {
-  if (c < 0x10000) {
-    out += static_cast<char16_t>(c);
-    return;
-  }
-  c -= 0x10000;
-  out += static_cast<char16_t>(0xD800 + (c >> 10));
-  out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
 }
 
 }  // namespace
@@ -99,6 +90,21 @@ std::optional<DosKey> DosKeyForRecord(const KeyRecord& record) {
   return DosKeyFor(NamedKey::Other);
 }
 
+std::optional<DosKey> KeyRecordReader::Pending() {
+  if (repeats_ == 0) return std::nullopt;
+  --repeats_;
+  return repeated_;
+}
+
+std::optional<DosKey> KeyRecordReader::Take(const KeyRecord& record) {
+  const std::optional<DosKey> key = DosKeyForRecord(record);
+  if (key && record.Repeats > 1 && !key->Break) {
+    repeated_ = *key;
+    repeats_ = record.Repeats - 1;
+  }
+  return key;
+}
+
 CellRecord CellRecordFor(const ConsoleState& console, const Cell& cell, bool highlighted,
                          bool noColor) {
   constexpr std::uint16_t kBright = 0x08;
@@ -127,24 +133,8 @@ std::u16string Utf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i++]);
-    const int more = lead < 0x80    ? 0
-                     : lead >= 0xF8 ? -1
-                     : lead >= 0xF0 ? 3
-                     : lead >= 0xE0 ? 2
-                     : lead >= 0xC0 ? 1
-                                    : -1;
-    if (more < 0) {
-      out += u'\uFFFD';
-      continue;
-    }
-    char32_t c = more == 0 ? lead : lead & (0x3F >> more);
-    bool whole = true;
-    for (int k = 0; k < more && whole; ++k) {
-      whole = i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80;
-      if (whole) c = (c << 6) | (static_cast<unsigned char>(utf8[i++]) & 0x3F);
-    }
-    AppendUtf16(out, whole && c <= 0x10FFFF && !Surrogate(c) ? c : 0xFFFD);
+    const char32_t c = NextUtf8(utf8, i);
+    AppendUtf16(out, Surrogate(c) ? 0xFFFD : c);
   }
   return out;
 }

@@ -22,6 +22,7 @@ struct KeyRecord {
   std::uint16_t VirtualKey = 0;
   char16_t Character = 0;       // UTF-16; 0 for a key that types nothing
   std::uint32_t Modifiers = 0;  // the record's control key state
+  std::uint16_t Repeats = 1;    // presses of a held key that the one record stands for
 };
 
 // Bits of a key record's control key state.
@@ -38,6 +39,20 @@ inline constexpr std::uint32_t Shift = 0x0010;
 // Ctrl-Break) is Break; a named key with Shift, Ctrl or Alt, Alt with a character, and a key
 // that types nothing are unknown keys (0, UnknownScanCode); AltGr characters are characters.
 std::optional<DosKey> DosKeyForRecord(const KeyRecord& record);
+
+// The keys of the console's records, one at a time: a record that stands for several presses
+// gives its key as often, but a held Ctrl-C is one break.
+class KeyRecordReader {
+ public:
+  // A key the last record taken still owes; asked before the next record is read.
+  std::optional<DosKey> Pending();
+  // The record's first key, or none (DosKeyForRecord).
+  std::optional<DosKey> Take(const KeyRecord& record);
+
+ private:
+  DosKey repeated_;
+  int repeats_ = 0;
+};
 
 // --- Cells ---
 

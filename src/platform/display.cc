@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -46,6 +47,16 @@ void UseDisplay(std::unique_ptr<Display> display) {
 }
 
 Display& CurrentDisplay() { return *current; }
+
+bool NoColorRequested() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
+}
+
+void StopAtExit(void (*stop)()) {
+  static bool registered = false;
+  if (!registered) registered = std::atexit(stop) == 0;
+}
 
 bool WaitForUsableScreen() {
   CheckBreak();

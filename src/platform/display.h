@@ -32,6 +32,13 @@ class Display {
 // terminal can be set up; nullptr otherwise (the caller then runs in plain mode).
 std::unique_ptr<Display> StartTerminalDisplay();
 
+// NO_COLOR set and not empty: the terminal back ends then draw without colour.
+bool NoColorRequested();
+
+// For a run that ends through exit() rather than through StopPlatform: `stop` is called then,
+// to leave the terminal usable. A back end registers its own; the first registration holds.
+void StopAtExit(void (*stop)());
+
 // False in a build without the terminal back end, which then always runs in plain mode.
 bool HaveTerminalBackEnd();
 // Its name, for --version: "ncursesw", "Win32 console", or "none (plain mode only)".

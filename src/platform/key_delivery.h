@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_map.h"
 
@@ -53,6 +54,31 @@ class KeyDelivery {
 
  private:
   int pendingScanCode_ = -1;
+};
+
+// The key calls of a display that shows a size notice, the same for both back ends. `BackEnd`
+// gives Stopped(), InputEnded(), TooSmall(), Draw() and NextKey(untilUsable), which waits for its
+// next key as KeyDelivery's `next` does.
+template <typename BackEnd>
+class SizeNoticeDisplay : public Display {
+ public:
+  int ReadKey() final {
+    BackEnd& self = static_cast<BackEnd&>(*this);
+    if (self.Stopped()) return 27;
+    return keys_.ReadKey([&](bool untilUsable) { return self.NextKey(untilUsable); },
+                         [&] { return self.TooSmall(); }, [&] { return self.InputEnded(); });
+  }
+  bool WaitForUsableScreen() final {
+    BackEnd& self = static_cast<BackEnd&>(*this);
+    if (self.Stopped() || !self.TooSmall()) return true;
+    self.Draw();
+    return KeyDelivery::WaitForUsableScreen(
+        [&](bool untilUsable) { return self.NextKey(untilUsable); },
+        [&] { return self.TooSmall(); });
+  }
+
+ private:
+  KeyDelivery keys_;
 };
 
 }  // namespace platform

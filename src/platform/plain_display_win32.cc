@@ -14,6 +14,7 @@
 #include "platform/console_records.h"
 #include "platform/display.h"
 #include "platform/fatal_signals.h"
+#include "platform/key_record_win32.h"
 #include "platform/keyboard.h"
 #include "platform/run_end.h"
 
@@ -69,21 +70,21 @@ class PlainDisplay final : public Display {
   int ConsoleKey() {
     for (;;) {
       CheckBreak();
-      const HANDLE events[] = {input_, BreakEvent()};
-      const DWORD waited = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-      if (waited == WAIT_OBJECT_0 + 1) continue;  // a break: seen at the top
-      INPUT_RECORD record;
-      DWORD got = 0;
-      if (waited != WAIT_OBJECT_0 || !ReadConsoleInputW(input_, &record, 1, &got)) {
-        HangUp();  // the console has gone away
-        return 27;
+      std::optional<DosKey> key = keyRecords_.Pending();
+      if (!key) {
+        const HANDLE events[] = {input_, BreakEvent()};
+        const DWORD waited = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (waited == WAIT_OBJECT_0 + 1) continue;  // a break: seen at the top
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (waited != WAIT_OBJECT_0 || !ReadConsoleInputW(input_, &record, 1, &got)) {
+          HangUp();  // the console has gone away
+          return 27;
+        }
+        if (got == 0 || record.EventType != KEY_EVENT) continue;
+        key = keyRecords_.Take(KeyRecordOf(record.Event.KeyEvent));
+        if (!key) continue;
       }
-      if (got == 0 || record.EventType != KEY_EVENT) continue;
-      const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-      const std::optional<DosKey> key =
-          DosKeyForRecord({event.bKeyDown != FALSE, event.wVirtualKeyCode,
-                           static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
-      if (!key) continue;
       if (key->Break) {
         RequestBreak();
         CheckBreak();
@@ -98,6 +99,7 @@ class PlainDisplay final : public Display {
   bool fromConsole_ = false;
   bool ended_ = false;
   int nextCode_ = -1;
+  KeyRecordReader keyRecords_;
 };
 
 }  // namespace

@@ -131,15 +131,10 @@ bool CanDrawOn(int fd) {
   return usable;
 }
 
-bool NoColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
-
 class TerminalDisplay;
 TerminalDisplay* running = nullptr;
 
-class TerminalDisplay final : public Display {
+class TerminalDisplay final : public SizeNoticeDisplay<TerminalDisplay> {
  public:
   TerminalDisplay(SCREEN* screen, const termios& shellMode, bool utf8)
       : screen_(screen), shellMode_(shellMode), utf8_(utf8), pairs_(0) {}
@@ -147,12 +142,13 @@ class TerminalDisplay final : public Display {
 
   void SetUp();
   void Show(const ConsoleState& console) override;
-  int ReadKey() override;
   void Stop(const std::string& finalText) override;
   bool StreamsTranscript() const override { return false; }
-  bool WaitForUsableScreen() override;
 
  private:
+  friend SizeNoticeDisplay<TerminalDisplay>;
+  bool Stopped() const { return stopped_; }
+  bool InputEnded() const { return inputEnded_; }
   void Draw();
   void DrawRow(int line, int row);
   cchar_t CellCharacter(const Cell& cell, bool highlighted);
@@ -172,7 +168,6 @@ class TerminalDisplay final : public Display {
   std::string clearScreen_;
   const ConsoleState* console_ = nullptr;
   unsigned long bells_ = 0;
-  KeyDelivery keys_;
   bool inputEnded_ = false;
   bool stopped_ = false;
 };
@@ -363,19 +358,6 @@ std::optional<DosKey> TerminalDisplay::NextKey(bool untilUsable) {
   return key;
 }
 
-int TerminalDisplay::ReadKey() {
-  if (stopped_) return 27;
-  return keys_.ReadKey([this](bool untilUsable) { return NextKey(untilUsable); },
-                       [this] { return TooSmall(); }, [this] { return inputEnded_; });
-}
-
-bool TerminalDisplay::WaitForUsableScreen() {
-  if (stopped_ || !TooSmall()) return true;
-  Draw();
-  return KeyDelivery::WaitForUsableScreen(
-      [this](bool untilUsable) { return NextKey(untilUsable); }, [this] { return TooSmall(); });
-}
-
 void TerminalDisplay::Stop(const std::string& finalText) {
   if (stopped_) return;
   stopped_ = true;
@@ -392,9 +374,7 @@ void TerminalDisplay::Stop(const std::string& finalText) {
   WriteAllTo(StandardOutput(), out);  // the terminal has gone if this fails: no one to tell
 }
 
-// A run that ends through exit() rather than through StopPlatform still leaves a usable
-// terminal.
-void StopAtExit() {
+void StopRunning() {
   if (running != nullptr) running->Stop({});
 }
 
@@ -417,8 +397,7 @@ std::unique_ptr<Display> StartTerminalDisplay() {
   set_term(screen);
   auto display = std::make_unique<TerminalDisplay>(screen, shellMode, utf8);
   display->SetUp();
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) atExitRegistered = std::atexit(StopAtExit) == 0;
+  StopAtExit(StopRunning);
   running = display.get();
   return display;
 }

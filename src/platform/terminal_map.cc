@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
@@ -66,20 +67,6 @@ static_assert(std::ranges::is_sorted(kNarrow, {}, &NarrowEntry::Code));
 
 bool LineDrawing(char32_t c) { return c >= 0x2500 && c <= 0x259F; }
 bool Blank(char32_t c) { return c == U' ' || c == 0x00A0; }
-
-// Decodes one UTF-8 character at `i`, moving past it; a malformed byte gives U+FFFD.
-char32_t NextUtf8(std::string_view text, std::size_t& i) {
-  unsigned char lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (more < 0) return 0xFFFD;
-  char32_t c = lead & (0x3F >> more);
-  for (int k = 0; k < more; ++k) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return c;
-}
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "platform/display.h"
 #include "platform/fatal_signals.h"
 #include "platform/key_delivery.h"
+#include "platform/key_record_win32.h"
 #include "platform/keyboard.h"
 #include "platform/terminal_map.h"
 
@@ -36,11 +37,6 @@ namespace platform {
 namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "the console's wide characters are UTF-16");
-
-bool NoColorRequested() {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
-}
 
 // The console has gone if this fails: no one to tell.
 void WriteText(HANDLE console, const std::u16string& text) {
@@ -75,7 +71,7 @@ std::atomic<ConsoleDisplay*> running{nullptr};
 // Every use of the console, by the program's thread or by a handler ending the run.
 ConsoleHandOver handOver;
 
-class ConsoleDisplay final : public Display {
+class ConsoleDisplay final : public SizeNoticeDisplay<ConsoleDisplay> {
  public:
   ConsoleDisplay(HANDLE input, DWORD inputMode, HANDLE output, DWORD outputMode)
       : input_(input), inputMode_(inputMode), output_(output), outputMode_(outputMode) {}
@@ -84,12 +80,13 @@ class ConsoleDisplay final : public Display {
   // False when the console cannot be taken over; it is then as it was.
   bool SetUp();
   void Show(const ConsoleState& console) override;
-  int ReadKey() override;
   void Stop(const std::string& finalText) override;
   bool StreamsTranscript() const override { return false; }
-  bool WaitForUsableScreen() override;
 
  private:
+  friend SizeNoticeDisplay<ConsoleDisplay>;
+  bool Stopped() const { return stopped_; }
+  bool InputEnded() const { return inputEnded_; }
   void SaveShellWindow();
   void PutShellScreenBack();
   void Measure();
@@ -116,9 +113,7 @@ class ConsoleDisplay final : public Display {
   std::vector<CHAR_INFO> shown_;  // what our window shows, row after row; empty: unknown
   const ConsoleState* console_ = nullptr;
   unsigned long bells_ = 0;
-  KeyDelivery keys_;
-  DosKey repeated_;  // a key record may stand for several presses of its key
-  int repeats_ = 0;
+  KeyRecordReader keyRecords_;
   bool inputEnded_ = false;
   std::atomic<bool> stopped_{true};
 };
@@ -267,10 +262,7 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
       HangUp();
       return DosKey{27};
     }
-    if (repeats_ > 0) {
-      --repeats_;
-      return repeated_;
-    }
+    if (std::optional<DosKey> key = keyRecords_.Pending()) return key;
     // The control handler sets the break event: a break that comes before the wait begins
     // is seen as well as one during it.
     const HANDLE events[] = {input_, BreakEvent()};
@@ -294,30 +286,9 @@ std::optional<DosKey> ConsoleDisplay::NextKey(bool untilUsable) {
       continue;
     }
     if (record.EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-    const std::optional<DosKey> key =
-        DosKeyForRecord({event.bKeyDown != FALSE, event.wVirtualKeyCode,
-                         static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
-    if (!key) continue;
-    if (event.wRepeatCount > 1 && !key->Break) {
-      repeated_ = *key;
-      repeats_ = event.wRepeatCount - 1;
-    }
-    return key;
+    if (std::optional<DosKey> key = keyRecords_.Take(KeyRecordOf(record.Event.KeyEvent)))
+      return key;
   }
-}
-
-int ConsoleDisplay::ReadKey() {
-  if (stopped_) return 27;
-  return keys_.ReadKey([this](bool untilUsable) { return NextKey(untilUsable); },
-                       [this] { return TooSmall(); }, [this] { return inputEnded_; });
-}
-
-bool ConsoleDisplay::WaitForUsableScreen() {
-  if (stopped_ || !TooSmall()) return true;
-  Draw();
-  return KeyDelivery::WaitForUsableScreen(
-      [this](bool untilUsable) { return NextKey(untilUsable); }, [this] { return TooSmall(); });
 }
 
 void ConsoleDisplay::PutShellScreenBack() {
@@ -356,15 +327,14 @@ void ConsoleDisplay::Stop(const std::string& finalText) {
   WriteText(output_, text);
 }
 
-// A run that ends through exit() rather than through StopPlatform still leaves a usable
-// console.
-void StopAtExit() {
+void StopRunning() {
   auto use = handOver.Use();
   if (ConsoleDisplay* display = running.load()) display->Stop({});
 }
 
-// So does one that a crash or the console's closing ends, from their handler: it waits for the
-// program's thread to leave its console call and keeps the console from it to the end.
+// A run that a crash or the console's closing ends still leaves a usable console: from their
+// handler, this waits for the program's thread to leave its console call and keeps the console
+// from it to the end.
 void StopForHandler() {
   handOver.Take();
   if (ConsoleDisplay* display = running.load()) display->Stop({});
@@ -384,8 +354,7 @@ std::unique_ptr<Display> StartTerminalDisplay() {
     return nullptr;
   auto display = std::make_unique<ConsoleDisplay>(input, inputMode, output, outputMode);
   if (!display->SetUp()) return nullptr;
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) atExitRegistered = std::atexit(StopAtExit) == 0;
+  StopAtExit(StopRunning);
   running.store(display.get());
   SetConsoleRestore(StopForHandler);
   return display;

@@ -133,7 +133,7 @@ class ConsoleCellTest : public ::testing::Test {
 
 TEST_F(ConsoleCellTest, CellsKeepTheirColourByteAndShowTheirStandIns) {
   // A stand-in that one UTF-16 unit cannot hold.
-  const platform::Glyph beyond{{}, U'\U0001FB00', false};
+  const platform::Glyph beyond{U'\U0001FB00', false};
   platform::LoadUserGlyphs(250, {&beyond, 1});
   struct Case {
     const char* name;

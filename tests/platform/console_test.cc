@@ -90,12 +90,12 @@ TEST_F(ConsoleTest, PlacingTheCursorOutsideTheWindowIsIgnored) {
 }
 
 TEST_F(ConsoleTest, StartModeBringsBackFontCursorColoursAndWholeScreen) {
-  const platform::Glyph glyph{{}, U'x', false};
+  const platform::Glyph glyph{U'x', false};
   platform::LoadUserGlyphs(254, std::span(&glyph, 1));
   platform::LoadUserGlyphs(255, std::span(&glyph, 1));
   EXPECT_FALSE(platform::Console().UserGlyphs[253]);
   EXPECT_TRUE(platform::Console().UserGlyphs[254]);
-  platform::SetCursorShape(0x26, 7);
+  platform::SetCursorShape(0x26);
   EXPECT_TRUE(platform::Console().CursorHidden());
   platform::SetTextWindow(2, 2, 9, 9);
   platform::SetTextColor(14);
@@ -133,7 +133,7 @@ TEST_F(ConsoleTest, TranscriptHasOneLinePerScreenLine) {
 }
 
 TEST_F(ConsoleTest, TranscriptShowsRedefinedCodesByTheirShape) {
-  const platform::Glyph logo{{}, U'▟', false};
+  const platform::Glyph logo{U'▟', false};
   platform::LoadUserGlyphs(217, std::span(&logo, 1));
   platform::WriteLine("\xD9\xDA\xC4");
   EXPECT_EQ(platform::TranscriptSinceClear(), "▟┌─\n") << "218 keeps its standard shape";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -107,6 +109,51 @@ TEST_F(KeyDeliveryTest, TheWaitAtTheStartEndsByResizeEscOrCtrlC) {
         return std::nullopt;
       },
       [] { return false; }));
+}
+
+// A back end's side of SizeNoticeDisplay: a script, and whether it has stopped.
+class ScriptedNoticeDisplay final : public SizeNoticeDisplay<ScriptedNoticeDisplay> {
+ public:
+  explicit ScriptedNoticeDisplay(Script script) : script_(std::move(script)) {}
+  void Show(const ConsoleState&) override {}
+  void Stop(const std::string&) override { stopped_ = true; }
+  bool StreamsTranscript() const override { return false; }
+
+  Script script_;
+  bool stopped_ = false;
+  int draws_ = 0;
+
+ private:
+  friend SizeNoticeDisplay<ScriptedNoticeDisplay>;
+  bool Stopped() const { return stopped_; }
+  bool InputEnded() const { return script_.Ended; }
+  bool TooSmall() const { return script_.TooSmall(); }
+  void Draw() { ++draws_; }
+  std::optional<DosKey> NextKey(bool untilUsable) { return script_.Read(untilUsable); }
+};
+
+TEST_F(KeyDeliveryTest, ADisplayThatHasStoppedReadsNoKeyAndWaitsForNothing) {
+  ScriptedNoticeDisplay display(Script{{{Space, true}}});
+  display.Stop({});
+  EXPECT_EQ(display.ReadKey(), 27);
+  EXPECT_TRUE(display.WaitForUsableScreen());
+  EXPECT_EQ(display.script_.Next, 0u);
+  EXPECT_EQ(display.draws_, 0);
+}
+
+TEST_F(KeyDeliveryTest, ADisplayHandsOutItsKeysAndDrawsTheNoticeBeforeItWaits) {
+  ScriptedNoticeDisplay display(Script{{{Space, false}, {Down, false}}});
+  EXPECT_TRUE(display.WaitForUsableScreen()) << "large enough: no wait";
+  EXPECT_EQ(display.draws_, 0);
+  EXPECT_EQ(display.ReadKey(), 32);
+  EXPECT_EQ(display.ReadKey(), 0);
+  EXPECT_EQ(display.ReadKey(), 80);
+
+  ScriptedNoticeDisplay small(Script{{{Esc, true}, {Space, true}, {Esc, true}}});
+  EXPECT_EQ(small.ReadKey(), 27);  // only the notice shows from here on
+  EXPECT_FALSE(small.WaitForUsableScreen()) << "left with Esc";
+  EXPECT_EQ(small.draws_, 1);
+  EXPECT_EQ(small.script_.Next, 3u);
 }
 
 }  // namespace
