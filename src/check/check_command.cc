@@ -1,6 +1,5 @@
 #include "check/check_command.h"
 
-#include <cerrno>
 #include <new>
 
 #include "check/game_rules.h"
@@ -31,7 +30,7 @@ std::string Counted(std::int64_t n, std::string_view one, std::string_view many)
 std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
   platform::TextFile file;
   platform::Assign(file, name);
-  if (int error = platform::TryReset(file); error != 0)
+  if (const platform::FileError error = platform::TryReset(file))
     platform::RunTimeError(error, platform::FileOp::OpenRead, name);
   ScenarioView view;
   try {
@@ -73,9 +72,9 @@ std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
 }
 
 // The run-time error report of a file that could not be read, and its number.
-platform::RunEnded ReadFailure(const std::string& name, int errnoValue) {
+platform::RunEnded ReadFailure(const std::string& name, const platform::FileError& error) {
   try {
-    platform::RunTimeError(errnoValue, platform::FileOp::Read, name);
+    platform::RunTimeError(error, platform::FileOp::Read, name);
   } catch (const platform::RunEnded& end) {
     return end;
   }
@@ -117,7 +116,7 @@ int RunCheck(const CheckRequest& request) {
       try {
         report = CheckOne(name, request.Verbose, problems);
       } catch (const std::bad_alloc&) {
-        throw ReadFailure(name, ENOMEM);
+        throw ReadFailure(name, platform::FileError::OutOfMemory());
       }
     } catch (const platform::RunEnded& end) {
       ++unreadable;

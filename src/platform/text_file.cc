@@ -307,7 +307,10 @@ void Assign(TextFile& f, std::string_view name) {
   f.Name.assign(name);
 }
 
-int TryReset(TextFile& f) {
+namespace {
+
+// Opens for reading; the system's code, for the callers here that end the run with it.
+int OpenInput(TextFile& f) {
   FileOp op;
   if (int err = CloseFile(f, op); err != 0) return err;
   FileHandle file = f.Held;
@@ -333,22 +336,26 @@ int TryReset(TextFile& f) {
   return 0;
 }
 
-int Hold(TextFile& f) {
+}  // namespace
+
+FileError TryReset(TextFile& f) { return FileError(OpenInput(f)); }
+
+FileError Hold(TextFile& f) {
   RequireClosed(f, FileOp::OpenRead);
   Release(f);
   FileStatus status;
   const FileHandle file = OpenRegularFile(f.Name, status);
-  if (!file.Open()) return errno;
+  if (!file.Open()) return FileError(errno);
   // Any other failure means the file system keeps no locks: held all the same, unlocked.
   const bool locked = sys::LockExclusive(file) == 0;
   if (!locked && errno == EWOULDBLOCK) {
     sys::Close(file);  // read-only and unread: nothing to lose
-    return EWOULDBLOCK;
+    return FileError(EWOULDBLOCK);
   }
   f.Held = file;
   f.Locked = locked;
   f.ReadOnce = false;
-  return 0;
+  return {};
 }
 
 void Release(TextFile& f) {
@@ -369,7 +376,7 @@ void RequireUnchanged(const TextFile& f, std::string_view when) {
 }
 
 void Reset(TextFile& f) {
-  if (int err = TryReset(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
+  if (int err = OpenInput(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
 }
 
 bool ResetAt(TextFile& f, FileOffset offset, const FileIdentity& seen) {
@@ -423,7 +430,7 @@ void Rewrite(TextFile& f, const TextFile* source, ScenarioPlace placed) {
   if (f.Buffer.size() < TextOutputBufferSize) f.Buffer.Allocate(TextOutputBufferSize);
 }
 
-int CheckRewritable(std::string_view name) { return CheckTempName(name); }
+FileError CheckRewritable(std::string_view name) { return FileError(CheckTempName(name)); }
 
 void ReadLine(TextFile& f, std::string& line) {
   RequireInput(f);
@@ -551,9 +558,9 @@ void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view fir
   }
 }
 
-int TryClose(TextFile& f) {
+FileError TryClose(TextFile& f) {
   FileOp op;
-  return CloseFile(f, op);
+  return FileError(CloseFile(f, op));
 }
 
 void Close(TextFile& f) {

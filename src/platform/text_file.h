@@ -2,8 +2,7 @@
 // more Ctrl-Z follow is the end-of-file mark and ends the text, one anywhere else is an ordinary
 // character of its line (the game reads past it too); reading at the end gives an empty line and
 // is no failure. Lines are never shortened. Every line written ends in CR LF. Every failure ends
-// the run as a run-time error, except in the Try* calls, which return the errno (0 on success)
-// instead.
+// the run as a run-time error, except in the Try* calls and Hold, which return why instead.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/file_types.h"
 #include "platform/run_end.h"
 
@@ -70,18 +70,18 @@ struct TextFile {
 void Assign(TextFile& f, std::string_view name);
 
 // Opens for reading at the first line. Only regular files open: a directory, FIFO or device
-// fails with EISDIR / ENODEV as DOS could not open those either. A held file is read from the
+// fails (IsFolder, NotAFile) as DOS could not open those either. A held file is read from the
 // descriptor it is held by, whatever its name names now.
 void Reset(TextFile& f);
-int TryReset(TextFile& f);
+FileError TryReset(TextFile& f);
 
 // Opens the bound, closed file and keeps it open until Release, with an advisory lock that keeps
 // other runs away; the descriptor and the lock follow the file through renames, so that every
-// later Reset reads this very file. Returns 0; the errno when it cannot be opened as Reset
-// would; EWOULDBLOCK when another run holds it. Where the file system has no locks, the file is
-// held without one and Locked is false: the caller keeps other runs away by other means. A file
-// held before is let go first.
-int Hold(TextFile& f);
+// later Reset reads this very file. Returns no error; why it cannot be opened as Reset would;
+// InUse when another run holds it. Where the file system has no locks, the file is held without
+// one and Locked is false: the caller keeps other runs away by other means. A file held before
+// is let go first.
+FileError Hold(TextFile& f);
 void Release(TextFile& f);
 // Ends the run (SourceChanged, `when` saying when) unless the held file is still as the first
 // Reset found it, and its name still names it.
@@ -104,9 +104,9 @@ FileOffset LineOffset(TextFile& f);
 void Rewrite(TextFile& f, const TextFile* source = nullptr,
              ScenarioPlace placed = ScenarioPlace::Unknown);
 
-// 0 when a file can be rewritten under `name`; ENAMETOOLONG when its temporary's name would be
-// too long for the file system. Lets the caller refuse before anything is touched.
-int CheckRewritable(std::string_view name);
+// No error when a file can be rewritten under `name`; a failure when its temporary's name would
+// be too long for the file system. Lets the caller refuse before anything is touched.
+FileError CheckRewritable(std::string_view name);
 
 // Reads the next line into `line` (without its end). At the end of the text gives "".
 void ReadLine(TextFile& f, std::string& line);
@@ -133,7 +133,7 @@ void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first);
 void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view firsts);
 
 void Close(TextFile& f);
-int TryClose(TextFile& f);
+FileError TryClose(TextFile& f);
 
 // Renames the closed file; the file then refers to the new name. Never replaces an existing
 // file (fails with EEXIST).

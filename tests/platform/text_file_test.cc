@@ -233,22 +233,26 @@ TEST_F(TextFileTest, ResetOpensOnlyRegularFiles) {
   struct Case {
     std::string name;
     int err;
+    FileErrorKind kind;
     int exitCode;
   };
   const Case cases[] = {
-      {Path("folder"), EISDIR, 5},
-      {Path("fifo"), ENODEV, 5},  // would block waiting for a writer if opened plainly
-      {"/dev/null", ENODEV, 5},
-      {Path("missing"), ENOENT, 2},
-      {Path("missing/x.ini"), ENOENT, 2},
-      {Path("fifo/x.ini"), ENOTDIR, 3},
+      {Path("folder"), EISDIR, FileErrorKind::IsFolder, 5},
+      // would block waiting for a writer if opened plainly
+      {Path("fifo"), ENODEV, FileErrorKind::NotAFile, 5},
+      {"/dev/null", ENODEV, FileErrorKind::NotAFile, 5},
+      {Path("missing"), ENOENT, FileErrorKind::NotFound, 2},
+      {Path("missing/x.ini"), ENOENT, FileErrorKind::NotFound, 2},
+      {Path("fifo/x.ini"), ENOTDIR, FileErrorKind::PathNotFound, 3},
   };
   int before = OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextFile f;
     Assign(f, c.name);
-    EXPECT_EQ(TryReset(f), c.err);
+    const FileError err = TryReset(f);
+    EXPECT_EQ(err.Code(), c.err);
+    EXPECT_EQ(err.Kind(), c.kind);
     EXPECT_EQ(f.State, TextFile::Mode::Closed);
     EXPECT_EQ(Ending([&] { Reset(f); }).ExitCode, c.exitCode);
   }
@@ -497,7 +501,7 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
     if (c.targetThere) want.insert("scen.ini");
     EXPECT_EQ(Listing(), want);
     EXPECT_EQ(out.State, TextFile::Mode::Closed);
-    EXPECT_EQ(TryClose(out), 0);
+    EXPECT_EQ(TryClose(out).Code(), 0);
     fs::remove(Path("scen.ini"));
   }
   EXPECT_EQ(OpenDescriptors(), before);
@@ -519,8 +523,8 @@ TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
     abandon();
     EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
     // A late Close cannot bring the file back.
-    EXPECT_EQ(TryClose(a), ENOENT);
-    EXPECT_EQ(TryClose(b), ENOENT);
+    EXPECT_EQ(TryClose(a).Code(), ENOENT);
+    EXPECT_EQ(TryClose(b).Code(), ENOENT);
     EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
     fs::remove(Path("done.ini"));
   }

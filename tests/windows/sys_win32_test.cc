@@ -426,7 +426,7 @@ TEST(WindowsHeldFile, ReadAndRenamedItIsStillUnchanged) {
   std::ofstream(dir / L"scen.ini", std::ios::binary) << "[Basic]\r\nPlayer=Blue\r\n\x1a";
   TextFile in;
   Assign(in, scen);
-  ASSERT_EQ(Hold(in), 0);
+  ASSERT_EQ(Hold(in).Code(), 0);
   MoveScenario(in, bak, ScenarioPlace::InBackup);
   for (int pass = 0; pass < 3; ++pass) {
     Reset(in);
