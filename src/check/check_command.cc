@@ -29,8 +29,8 @@ std::string Counted(std::int64_t n, std::string_view one, std::string_view many)
 // The report for one scenario; ends the run (platform::RunEnded) when it cannot be read.
 std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
   platform::TextFile file;
-  platform::Assign(file, name);
-  if (const platform::FileError error = platform::TryReset(file))
+  platform::Bind(file, name);
+  if (const platform::FileError error = platform::TryOpenForReading(file))
     platform::RunTimeError(error, platform::FileOp::OpenRead, name);
   ScenarioView view;
   try {
@@ -152,8 +152,8 @@ int RunCheck(const CheckRequest& request) {
 
 std::optional<std::string> GameLimitNotice(const std::string& fileName) {
   platform::TextFile file;
-  platform::Assign(file, fileName);
-  platform::Reset(file);
+  platform::Bind(file, fileName);
+  platform::OpenForReading(file);
   std::string text;
   // Past the text limit the size alone tells: a large scenario is not read again.
   if (file.Identity.Size > GameTextLimit) {

@@ -58,7 +58,7 @@ std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioN
 std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
 void MakeBackup() {
-  platform::Assign(InFile, ScenarioName);
+  platform::Bind(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames())
@@ -100,19 +100,19 @@ void MakeBackup() {
   if (!olderError) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;
-    platform::Assign(older, BackupName);
+    platform::Bind(older, BackupName);
     const platform::FileError err = platform::Hold(older);
     if (err.Is(FileErrorKind::InUse)) RefuseInUse(BackupName);
     if (!err) {
-      platform::Erase(older);
+      platform::Delete(older);
       platform::Release(older);
     } else if (!err.Is(FileErrorKind::NotFound)) {  // gone meanwhile: nothing to delete
       platform::RunTimeError(err, platform::FileOp::OpenRead, BackupName);
     }
   }
   platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);
-  platform::Assign(InFile, BackupName);
-  platform::Assign(OutFile, ScenarioName);
+  platform::Bind(InFile, BackupName);
+  platform::Bind(OutFile, ScenarioName);
 }
 
 }  // namespace driver

@@ -114,7 +114,7 @@ std::string InUseText(const std::string& name) {
 
 bool HeldByAnother(const std::string& name) {
   platform::TextFile file;
-  platform::Assign(file, name);
+  platform::Bind(file, name);
   const platform::FileError err = platform::Hold(file);
   platform::Release(file);
   return err.Is(platform::FileErrorKind::InUse);
@@ -133,8 +133,8 @@ std::string ScenarioNameFor(std::string_view argument) {
 
 platform::FileError OpenError(std::string_view name) {
   platform::TextFile file;
-  platform::Assign(file, name);
-  if (const platform::FileError err = platform::TryReset(file)) return err;
+  platform::Bind(file, name);
+  if (const platform::FileError err = platform::TryOpenForReading(file)) return err;
   // Opened is there: a close that fails says nothing about the file.
   platform::TryClose(file);
   return {};

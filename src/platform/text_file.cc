@@ -36,8 +36,8 @@ FileHandle OpenRegularFile(const std::string& name, FileStatus& status) {
   return FileHandle{};
 }
 
-// Whether the held file is still as the first Reset found it and still under its name: 0 and
-// `changed` set or not, or the errno of a look-up that failed.
+// Whether the held file is still as the first OpenForReading found it and still under its name:
+// 0 and `changed` set or not, or the errno of a look-up that failed.
 int CheckHeldFile(const TextFile& f, bool& changed) {
   changed = false;
   if (!f.Held.Open() || !f.ReadOnce) return 0;
@@ -67,7 +67,7 @@ void ForgetInput(TextFile& f) {
   f.PendingCR = false;
 }
 
-// Closes the input, unless it reads a held file, which stays open for the next Reset.
+// Closes the input, unless it reads a held file, which stays open for the next OpenForReading.
 int DropInput(TextFile& f) {
   const FileHandle file = f.File;
   ForgetInput(f);
@@ -302,7 +302,7 @@ void RawBuffer::Allocate(std::size_t n, bool soonFull) {
   if (soonFull) BringPagesIn(bytes_.get(), n);
 }
 
-void Assign(TextFile& f, std::string_view name) {
+void Bind(TextFile& f, std::string_view name) {
   RequireClosed(f, FileOp::OpenRead);
   f.Name.assign(name);
 }
@@ -338,7 +338,7 @@ int OpenInput(TextFile& f) {
 
 }  // namespace
 
-FileError TryReset(TextFile& f) { return FileError(OpenInput(f)); }
+FileError TryOpenForReading(TextFile& f) { return FileError(OpenInput(f)); }
 
 FileError Hold(TextFile& f) {
   RequireClosed(f, FileOp::OpenRead);
@@ -375,12 +375,12 @@ void RequireUnchanged(const TextFile& f, std::string_view when) {
   if (err != 0) RunTimeError(err, FileOp::Read, f.Name);
 }
 
-void Reset(TextFile& f) {
+void OpenForReading(TextFile& f) {
   if (int err = OpenInput(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
 }
 
-bool ResetAt(TextFile& f, FileOffset offset, const FileIdentity& seen) {
-  Reset(f);
+bool OpenForReadingAt(TextFile& f, FileOffset offset, const FileIdentity& seen) {
+  OpenForReading(f);
   if (!(f.Identity == seen)) return false;
   if (offset == 0) return true;
   if (sys::Seek(f.File, offset) != offset) FailInput(f, errno);
@@ -394,7 +394,7 @@ FileOffset LineOffset(TextFile& f) {
   return f.WindowStart + static_cast<FileOffset>(f.Pos);
 }
 
-void Rewrite(TextFile& f, const TextFile* source, ScenarioPlace placed) {
+void OpenForWriting(TextFile& f, const TextFile* source, ScenarioPlace placed) {
   Close(f);
   FileStatus kept;
   const bool keep = source != nullptr && source->State == TextFile::Mode::Input;
@@ -595,7 +595,7 @@ void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfte
   if (const int err = FlushFolderOf(f.Name); err != 0) RunTimeError(err, FileOp::Flush, f.Name);
 }
 
-void Erase(TextFile& f) {
+void Delete(TextFile& f) {
   RequireClosed(f, FileOp::Delete);
   if (f.Held.Open()) {
     // The file held (and locked) is the one to go; a name that no longer names it is in use
