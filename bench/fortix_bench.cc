@@ -73,7 +73,7 @@ std::int64_t UseScenario(const benchmark::State& state) {
   platform::StartConsole();
   scenario::InFile = platform::TextFile{};
   scenario::BackupName = path;
-  platform::Assign(scenario::InFile, path);
+  platform::Bind(scenario::InFile, path);
   return FileSize(path);
 }
 
@@ -95,7 +95,7 @@ void Stage_ReadLines(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   std::string line;
   for (auto _ : state) {
-    platform::Reset(scenario::InFile);
+    platform::OpenForReading(scenario::InFile);
     std::int64_t lines = 0;
     while (!platform::Eof(scenario::InFile)) {
       platform::ReadLine(scenario::InFile, line);
@@ -112,8 +112,8 @@ BENCHMARK(Stage_ReadLines)->Apply(Sizes);
 std::vector<std::string> SampleLines() {
   const std::string& path = Files().Get(1);
   platform::TextFile f;
-  platform::Assign(f, path);
-  platform::Reset(f);
+  platform::Bind(f, path);
+  platform::OpenForReading(f);
   std::vector<std::string> lines;
   std::string line;
   bool inSection = false;
@@ -226,7 +226,7 @@ void Stage_WriteScenario(benchmark::State& state) {
   for (auto _ : state) {
     ::unlink(scenario::ScenarioName.c_str());
     scenario::OutFile = platform::TextFile{};
-    platform::Assign(scenario::OutFile, scenario::ScenarioName);
+    platform::Bind(scenario::OutFile, scenario::ScenarioName);
     writer::WriteScenario(FORTIX_HOMEPAGE);
   }
   state.SetBytesProcessed(state.iterations() * size);

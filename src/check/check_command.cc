@@ -1,6 +1,5 @@
 #include "check/check_command.h"
 
-#include <cerrno>
 #include <new>
 
 #include "check/game_rules.h"
@@ -30,8 +29,8 @@ std::string Counted(std::int64_t n, std::string_view one, std::string_view many)
 // The report for one scenario; ends the run (platform::RunEnded) when it cannot be read.
 std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
   platform::TextFile file;
-  platform::Assign(file, name);
-  if (int error = platform::TryReset(file); error != 0)
+  platform::Bind(file, name);
+  if (const platform::FileError error = platform::TryOpenForReading(file))
     platform::RunTimeError(error, platform::FileOp::OpenRead, name);
   ScenarioView view;
   try {
@@ -73,9 +72,9 @@ std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
 }
 
 // The run-time error report of a file that could not be read, and its number.
-platform::RunEnded ReadFailure(const std::string& name, int errnoValue) {
+platform::RunEnded ReadFailure(const std::string& name, const platform::FileError& error) {
   try {
-    platform::RunTimeError(errnoValue, platform::FileOp::Read, name);
+    platform::RunTimeError(error, platform::FileOp::Read, name);
   } catch (const platform::RunEnded& end) {
     return end;
   }
@@ -117,7 +116,7 @@ int RunCheck(const CheckRequest& request) {
       try {
         report = CheckOne(name, request.Verbose, problems);
       } catch (const std::bad_alloc&) {
-        throw ReadFailure(name, ENOMEM);
+        throw ReadFailure(name, platform::FileError::OutOfMemory());
       }
     } catch (const platform::RunEnded& end) {
       ++unreadable;
@@ -153,8 +152,8 @@ int RunCheck(const CheckRequest& request) {
 
 std::optional<std::string> GameLimitNotice(const std::string& fileName) {
   platform::TextFile file;
-  platform::Assign(file, fileName);
-  platform::Reset(file);
+  platform::Bind(file, fileName);
+  platform::OpenForReading(file);
   std::string text;
   // Past the text limit the size alone tells: a large scenario is not read again.
   if (file.Identity.Size > GameTextLimit) {

@@ -1,19 +1,17 @@
 #include "driver/backup.h"
 
-#include <cerrno>
-
 #include "driver/command_line.h"
 #include "platform/console.h"
 #include "platform/lock_file.h"
 #include "platform/run_end.h"
 #include "platform/shown_name.h"
-#include "platform/sys.h"
 #include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
 namespace driver {
 namespace {
 
+using platform::FileErrorKind;
 using scenario::BackupName;
 using scenario::InFile;
 using scenario::OutFile;
@@ -40,9 +38,9 @@ using scenario::ScenarioName;
 // Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
 void TakeLockFile() {
   const std::string lock = LockNameFor(ScenarioName);
-  const int err = platform::TakeLockFile(lock);
-  if (err == EEXIST) RefuseLocked(lock);
-  if (err != 0) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
+  const platform::FileError err = platform::TakeLockFile(lock);
+  if (err.Is(FileErrorKind::Exists)) RefuseLocked(lock);
+  if (err) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
 }
 
 // The scenario's folder and own name less its last four characters, whatever they are.
@@ -60,17 +58,17 @@ std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioN
 std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
 void MakeBackup() {
-  platform::Assign(InFile, ScenarioName);
+  platform::Bind(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames())
     Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
-  if (int err = platform::Hold(InFile); err != 0) {
-    if (err == EWOULDBLOCK) RefuseInUse(ScenarioName);
+  if (const platform::FileError err = platform::Hold(InFile)) {
+    if (err.Is(FileErrorKind::InUse)) RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err == ENOENT || err == ENOTDIR) Refuse(WhyNotOpened(ScenarioName, err));
+    if (err.Missing()) Refuse(WhyNotOpened(ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
   if (!InFile.Locked) TakeLockFile();
@@ -80,40 +78,41 @@ void MakeBackup() {
     Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
            platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
-  if (platform::CheckRewritable(ScenarioName) != 0)
+  if (platform::CheckRewritable(ScenarioName))
     Refuse(platform::ShownName(ScenarioName) +
            " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
-  const int olderError = OpenError(BackupName);
-  const bool notAFile = olderError == ENODEV || olderError == ENXIO;
-  if (olderError == EACCES || olderError == EPERM || olderError == EISDIR || notAFile) {
+  const platform::FileError olderError = OpenError(BackupName);
+  const bool folder = olderError.Is(FileErrorKind::IsFolder);
+  const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
+  if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
     Refuse(platform::ShownName(BackupName) + " exists and cannot be read (" +
-           (olderError == EISDIR ? std::string("a folder")
-            : notAFile           ? std::string("a FIFO, a device or a socket")
-                                 : platform::sys::ErrorText(olderError)) +
+           (folder     ? std::string("a folder")
+            : notAFile ? std::string("a FIFO, a device or a socket")
+                       : olderError.Text()) +
            "), so it cannot be replaced by the new backup; move it away or make it readable, "
            "then run Fortix again. Nothing has been changed");
   }
-  if (olderError != 0 && olderError != ENOENT && olderError != ENOTDIR)
+  if (olderError && !olderError.Missing())
     platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
-  if (olderError == 0) {
+  if (!olderError) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::TextFile older;
-    platform::Assign(older, BackupName);
-    const int err = platform::Hold(older);
-    if (err == EWOULDBLOCK) RefuseInUse(BackupName);
-    if (err == 0) {
-      platform::Erase(older);
+    platform::Bind(older, BackupName);
+    const platform::FileError err = platform::Hold(older);
+    if (err.Is(FileErrorKind::InUse)) RefuseInUse(BackupName);
+    if (!err) {
+      platform::Delete(older);
       platform::Release(older);
-    } else if (err != ENOENT) {  // gone meanwhile: nothing to delete
+    } else if (!err.Is(FileErrorKind::NotFound)) {  // gone meanwhile: nothing to delete
       platform::RunTimeError(err, platform::FileOp::OpenRead, BackupName);
     }
   }
   platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);
-  platform::Assign(InFile, BackupName);
-  platform::Assign(OutFile, ScenarioName);
+  platform::Bind(InFile, BackupName);
+  platform::Bind(OutFile, ScenarioName);
 }
 
 }  // namespace driver

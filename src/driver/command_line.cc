@@ -1,7 +1,6 @@
 #include "driver/command_line.h"
 
 #include <cctype>
-#include <cerrno>
 
 #include "driver/backup.h"
 #include "driver/exits.h"
@@ -78,7 +77,7 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
     platform::EndRun(1);
   }
   scenario::ScenarioName = ScenarioNameFor(arguments[0]);
-  if (const int err = OpenError(scenario::ScenarioName); err != 0) {
+  if (const platform::FileError err = OpenError(scenario::ScenarioName)) {
     platform::WriteLine(WhyNotOpened(scenario::ScenarioName, err));
     platform::EndRun(1);
   }
@@ -89,24 +88,23 @@ void ReadCommandLine(const std::vector<std::string>& arguments) {
   static_cast<void>(scenario::NoteScenarioNames());
 }
 
-std::string WhyNotOpened(const std::string& name, int err) {
+std::string WhyNotOpened(const std::string& name, const platform::FileError& err) {
   const std::string shown = platform::ShownName(name);
-  switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-      // While another run shows its list, the scenario is that run's backup.
-      if (HeldByAnother(BackupNameFor(name))) return InUseText(name);
-      return shown + " does not exist";
-    case EISDIR: return shown + " is a folder, not a scenario";
-    case ENODEV:
-    case ENXIO: return shown + " is a FIFO, a device or a socket, not a scenario";
+  const auto folder = [&] { return shown + " is a folder, not a scenario"; };
+  const auto notAFile = [&] { return shown + " is a FIFO, a device or a socket, not a scenario"; };
+  if (err.Missing()) {
+    // While another run shows its list, the scenario is that run's backup.
+    if (HeldByAnother(BackupNameFor(name))) return InUseText(name);
+    return shown + " does not exist";
   }
+  if (err.Is(platform::FileErrorKind::IsFolder)) return folder();
+  if (err.Is(platform::FileErrorKind::NotAFile)) return notAFile();
   // Windows refuses to open a folder as a file ("access denied"): what the name is tells.
   platform::FileStatus status;
   if (platform::sys::StatusOf(name.c_str(), status) == 0 &&
       status.Kind != platform::FileKind::Regular)
-    return WhyNotOpened(name, status.Kind == platform::FileKind::Folder ? EISDIR : ENODEV);
-  return shown + " cannot be read: " + platform::sys::ErrorText(err);
+    return status.Kind == platform::FileKind::Folder ? folder() : notAFile();
+  return shown + " cannot be read: " + err.Text();
 }
 
 std::string InUseText(const std::string& name) {
@@ -116,10 +114,10 @@ std::string InUseText(const std::string& name) {
 
 bool HeldByAnother(const std::string& name) {
   platform::TextFile file;
-  platform::Assign(file, name);
-  const int err = platform::Hold(file);
+  platform::Bind(file, name);
+  const platform::FileError err = platform::Hold(file);
   platform::Release(file);
-  return err == EWOULDBLOCK;
+  return err.Is(platform::FileErrorKind::InUse);
 }
 
 std::string ScenarioNameFor(std::string_view argument) {
@@ -133,15 +131,15 @@ std::string ScenarioNameFor(std::string_view argument) {
   return name;
 }
 
-int OpenError(std::string_view name) {
+platform::FileError OpenError(std::string_view name) {
   platform::TextFile file;
-  platform::Assign(file, name);
-  if (const int err = platform::TryReset(file); err != 0) return err;
+  platform::Bind(file, name);
+  if (const platform::FileError err = platform::TryOpenForReading(file)) return err;
   // Opened is there: a close that fails says nothing about the file.
   platform::TryClose(file);
-  return 0;
+  return {};
 }
 
-bool FileExists(std::string_view name) { return OpenError(name) == 0; }
+bool FileExists(std::string_view name) { return !OpenError(name); }
 
 }  // namespace driver

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
+
 namespace driver {
 
 // The conventional flags, each the only argument: --help or -h gives the usage, the keys and
@@ -23,14 +25,14 @@ void ReadCommandLine(const std::vector<std::string>& arguments);
 // looked at, so that the scenario and its backup stay in the folder named.
 std::string ScenarioNameFor(std::string_view argument);
 
-// 0 when a file of that name can be opened for reading as a text file, else the open's errno.
-// Failures are the answer, never an error.
-int OpenError(std::string_view name);
+// No error when a file of that name can be opened for reading as a text file, else why the open
+// failed. Failures are the answer, never an error.
+platform::FileError OpenError(std::string_view name);
 bool FileExists(std::string_view name);
 
 // What to tell the user when the scenario `name` could not be opened with `err`: missing, in
 // use by another run (which holds it under its backup name), a folder, or unreadable and why.
-std::string WhyNotOpened(const std::string& name, int err);
+std::string WhyNotOpened(const std::string& name, const platform::FileError& err);
 // A scenario, or its backup, locked by another process.
 std::string InUseText(const std::string& name);
 // True when another process holds the lock on the file `name`; false when it is free or absent.

@@ -1,6 +1,5 @@
 #include "driver/run.h"
 
-#include <cerrno>
 #include <new>
 #include <optional>
 #include <utility>
@@ -101,7 +100,8 @@ int RunProgram(const std::vector<std::string>& arguments) {
     report = end.Report();
   } catch (const std::bad_alloc&) {
     try {
-      platform::RunTimeError(ENOMEM, platform::FileOp::Read, scenario::InFile.Name);
+      platform::RunTimeError(platform::FileError::OutOfMemory(), platform::FileOp::Read,
+                             scenario::InFile.Name);
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
       report = end.Report();

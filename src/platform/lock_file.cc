@@ -20,17 +20,17 @@ volatile std::sig_atomic_t held = 0;
 
 }  // namespace
 
-int TakeLockFile(const std::string& path) {
-  if (path.size() >= std::min(sys::PathLimit(), PathRoom)) return ENAMETOOLONG;
+FileError TakeLockFile(const std::string& path) {
+  if (path.size() >= std::min(sys::PathLimit(), PathRoom)) return FileError(ENAMETOOLONG);
   // Made and noted together, so that a signal handler never misses it.
   HoldSignals holding;
   const FileHandle file = sys::CreateNew(path.c_str());
-  if (!file.Open()) return errno;
+  if (!file.Open()) return FileError(errno);
   std::memcpy(lockPath, path.c_str(), path.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   held = 1;
   sys::Close(file);  // empty: its name is all it says
-  return 0;
+  return {};
 }
 
 void ReleaseLockFile() {

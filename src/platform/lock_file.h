@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "platform/file_error.h"
+
 namespace platform {
 
-// Makes the lock file `path`: 0; EEXIST when it exists already (another run holds the scenario,
-// or one that did not end left the file); the errno of another failure.
-int TakeLockFile(const std::string& path);
+// Makes the lock file `path`: no error; Exists when it exists already (another run holds the
+// scenario, or one that did not end left the file); why, for another failure.
+FileError TakeLockFile(const std::string& path);
 
 // Removes the lock file this run made, if any: the run's files are where they stay. A failure
 // ends the run as a run-time error; the file then stays, for the next run to report.

@@ -129,6 +129,10 @@ void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
   EndWith(number, std::move(report));
 }
 
+void RunTimeError(const FileError& error, FileOp op, std::string_view fileName) {
+  RunTimeError(error.Code(), op, fileName);
+}
+
 void SourceChanged(std::string_view fileName, std::string_view when) {
   // Another program is using the file, as far as this run is concerned: access denied.
   constexpr int number = 5;

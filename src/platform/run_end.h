@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_error.h"
 #include "platform/file_types.h"
 
 namespace platform {
@@ -41,6 +42,7 @@ enum class FileOp {
 
 // A failed operation: ends the run with the DOS-style error number as exit code.
 [[noreturn]] void RunTimeError(int errnoValue, FileOp op, std::string_view fileName);
+[[noreturn]] void RunTimeError(const FileError& error, FileOp op, std::string_view fileName);
 
 // The file a rewrite is made from is no longer the one the passes read: another program changed
 // or replaced it `when` ("while the list was shown"), or removed it: the report says which. Ends

@@ -36,8 +36,8 @@ FileHandle OpenRegularFile(const std::string& name, FileStatus& status) {
   return FileHandle{};
 }
 
-// Whether the held file is still as the first Reset found it and still under its name: 0 and
-// `changed` set or not, or the errno of a look-up that failed.
+// Whether the held file is still as the first OpenForReading found it and still under its name:
+// 0 and `changed` set or not, or the errno of a look-up that failed.
 int CheckHeldFile(const TextFile& f, bool& changed) {
   changed = false;
   if (!f.Held.Open() || !f.ReadOnce) return 0;
@@ -67,7 +67,7 @@ void ForgetInput(TextFile& f) {
   f.PendingCR = false;
 }
 
-// Closes the input, unless it reads a held file, which stays open for the next Reset.
+// Closes the input, unless it reads a held file, which stays open for the next OpenForReading.
 int DropInput(TextFile& f) {
   const FileHandle file = f.File;
   ForgetInput(f);
@@ -302,12 +302,15 @@ void RawBuffer::Allocate(std::size_t n, bool soonFull) {
   if (soonFull) BringPagesIn(bytes_.get(), n);
 }
 
-void Assign(TextFile& f, std::string_view name) {
+void Bind(TextFile& f, std::string_view name) {
   RequireClosed(f, FileOp::OpenRead);
   f.Name.assign(name);
 }
 
-int TryReset(TextFile& f) {
+namespace {
+
+// Opens for reading; the system's code, for the callers here that end the run with it.
+int OpenInput(TextFile& f) {
   FileOp op;
   if (int err = CloseFile(f, op); err != 0) return err;
   FileHandle file = f.Held;
@@ -333,22 +336,26 @@ int TryReset(TextFile& f) {
   return 0;
 }
 
-int Hold(TextFile& f) {
+}  // namespace
+
+FileError TryOpenForReading(TextFile& f) { return FileError(OpenInput(f)); }
+
+FileError Hold(TextFile& f) {
   RequireClosed(f, FileOp::OpenRead);
   Release(f);
   FileStatus status;
   const FileHandle file = OpenRegularFile(f.Name, status);
-  if (!file.Open()) return errno;
+  if (!file.Open()) return FileError(errno);
   // Any other failure means the file system keeps no locks: held all the same, unlocked.
   const bool locked = sys::LockExclusive(file) == 0;
   if (!locked && errno == EWOULDBLOCK) {
     sys::Close(file);  // read-only and unread: nothing to lose
-    return EWOULDBLOCK;
+    return FileError(EWOULDBLOCK);
   }
   f.Held = file;
   f.Locked = locked;
   f.ReadOnce = false;
-  return 0;
+  return {};
 }
 
 void Release(TextFile& f) {
@@ -368,12 +375,12 @@ void RequireUnchanged(const TextFile& f, std::string_view when) {
   if (err != 0) RunTimeError(err, FileOp::Read, f.Name);
 }
 
-void Reset(TextFile& f) {
-  if (int err = TryReset(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
+void OpenForReading(TextFile& f) {
+  if (int err = OpenInput(f); err != 0) RunTimeError(err, FileOp::OpenRead, f.Name);
 }
 
-bool ResetAt(TextFile& f, FileOffset offset, const FileIdentity& seen) {
-  Reset(f);
+bool OpenForReadingAt(TextFile& f, FileOffset offset, const FileIdentity& seen) {
+  OpenForReading(f);
   if (!(f.Identity == seen)) return false;
   if (offset == 0) return true;
   if (sys::Seek(f.File, offset) != offset) FailInput(f, errno);
@@ -387,7 +394,7 @@ FileOffset LineOffset(TextFile& f) {
   return f.WindowStart + static_cast<FileOffset>(f.Pos);
 }
 
-void Rewrite(TextFile& f, const TextFile* source, ScenarioPlace placed) {
+void OpenForWriting(TextFile& f, const TextFile* source, ScenarioPlace placed) {
   Close(f);
   FileStatus kept;
   const bool keep = source != nullptr && source->State == TextFile::Mode::Input;
@@ -423,7 +430,7 @@ void Rewrite(TextFile& f, const TextFile* source, ScenarioPlace placed) {
   if (f.Buffer.size() < TextOutputBufferSize) f.Buffer.Allocate(TextOutputBufferSize);
 }
 
-int CheckRewritable(std::string_view name) { return CheckTempName(name); }
+FileError CheckRewritable(std::string_view name) { return FileError(CheckTempName(name)); }
 
 void ReadLine(TextFile& f, std::string& line) {
   RequireInput(f);
@@ -551,9 +558,9 @@ void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view fir
   }
 }
 
-int TryClose(TextFile& f) {
+FileError TryClose(TextFile& f) {
   FileOp op;
-  return CloseFile(f, op);
+  return FileError(CloseFile(f, op));
 }
 
 void Close(TextFile& f) {
@@ -588,7 +595,7 @@ void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfte
   if (const int err = FlushFolderOf(f.Name); err != 0) RunTimeError(err, FileOp::Flush, f.Name);
 }
 
-void Erase(TextFile& f) {
+void Delete(TextFile& f) {
   RequireClosed(f, FileOp::Delete);
   if (f.Held.Open()) {
     // The file held (and locked) is the one to go; a name that no longer names it is in use

@@ -2,8 +2,7 @@
 // more Ctrl-Z follow is the end-of-file mark and ends the text, one anywhere else is an ordinary
 // character of its line (the game reads past it too); reading at the end gives an empty line and
 // is no failure. Lines are never shortened. Every line written ends in CR LF. Every failure ends
-// the run as a run-time error, except in the Try* calls, which return the errno (0 on success)
-// instead.
+// the run as a run-time error, except in the Try* calls and Hold, which return why instead.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "platform/file_types.h"
 #include "platform/run_end.h"
 
@@ -53,7 +53,7 @@ struct TextFile {
   bool PendingCR = false;   // a CR ended the last line; a LF right after it belongs to it
 
   // Held open for the whole run (Hold): the file, whether its lock was granted, and the
-  // identity the first Reset saw.
+  // identity the first OpenForReading saw.
   FileHandle Held;
   bool Locked = false;
   bool ReadOnce = false;
@@ -67,30 +67,30 @@ struct TextFile {
 };
 
 // Binds the file to a name; opens nothing. Only a closed file is bound.
-void Assign(TextFile& f, std::string_view name);
+void Bind(TextFile& f, std::string_view name);
 
 // Opens for reading at the first line. Only regular files open: a directory, FIFO or device
-// fails with EISDIR / ENODEV as DOS could not open those either. A held file is read from the
+// fails (IsFolder, NotAFile) as DOS could not open those either. A held file is read from the
 // descriptor it is held by, whatever its name names now.
-void Reset(TextFile& f);
-int TryReset(TextFile& f);
+void OpenForReading(TextFile& f);
+FileError TryOpenForReading(TextFile& f);
 
 // Opens the bound, closed file and keeps it open until Release, with an advisory lock that keeps
 // other runs away; the descriptor and the lock follow the file through renames, so that every
-// later Reset reads this very file. Returns 0; the errno when it cannot be opened as Reset
-// would; EWOULDBLOCK when another run holds it. Where the file system has no locks, the file is
-// held without one and Locked is false: the caller keeps other runs away by other means. A file
-// held before is let go first.
-int Hold(TextFile& f);
+// later OpenForReading reads this very file. Returns no error; why it cannot be opened as
+// OpenForReading would; InUse when another run holds it. Where the file system has no locks, the
+// file is held without one and Locked is false: the caller keeps other runs away by other means.
+// A file held before is let go first.
+FileError Hold(TextFile& f);
 void Release(TextFile& f);
 // Ends the run (SourceChanged, `when` saying when) unless the held file is still as the first
-// Reset found it, and its name still names it.
+// OpenForReading found it, and its name still names it.
 void RequireUnchanged(const TextFile& f, std::string_view when);
 
 // Opens for reading at `offset`, a line start that LineOffset gave for this same file at an
 // earlier open whose Identity was `seen`. When the file is no longer as it was then, opens at
 // the first line instead and returns false.
-bool ResetAt(TextFile& f, FileOffset offset, const FileIdentity& seen);
+bool OpenForReadingAt(TextFile& f, FileOffset offset, const FileIdentity& seen);
 
 // Offset in the file of the line that the next ReadLine gives.
 FileOffset LineOffset(TextFile& f);
@@ -101,12 +101,12 @@ FileOffset LineOffset(TextFile& f);
 // where the process may give them, its owner and group; it is placed only while the source
 // is unchanged (RequireUnchanged, for a held source). `placed` is where the scenario is once it
 // is in place: the place changes with the rename, not a moment later.
-void Rewrite(TextFile& f, const TextFile* source = nullptr,
-             ScenarioPlace placed = ScenarioPlace::Unknown);
+void OpenForWriting(TextFile& f, const TextFile* source = nullptr,
+                    ScenarioPlace placed = ScenarioPlace::Unknown);
 
-// 0 when a file can be rewritten under `name`; ENAMETOOLONG when its temporary's name would be
-// too long for the file system. Lets the caller refuse before anything is touched.
-int CheckRewritable(std::string_view name);
+// No error when a file can be rewritten under `name`; a failure when its temporary's name would
+// be too long for the file system. Lets the caller refuse before anything is touched.
+FileError CheckRewritable(std::string_view name);
 
 // Reads the next line into `line` (without its end). At the end of the text gives "".
 void ReadLine(TextFile& f, std::string& line);
@@ -133,7 +133,7 @@ void SkipLinesWithoutEither(TextFile& f, std::string_view text, char first);
 void CopyLinesNotBeginningWith(TextFile& in, TextFile& out, std::string_view firsts);
 
 void Close(TextFile& f);
-int TryClose(TextFile& f);
+FileError TryClose(TextFile& f);
 
 // Renames the closed file; the file then refers to the new name. Never replaces an existing
 // file (fails with EEXIST).
@@ -143,7 +143,7 @@ void Rename(TextFile& f, std::string_view newName);
 void MoveScenario(TextFile& f, std::string_view newName, ScenarioPlace placeAfter);
 
 // Deletes the closed file.
-void Erase(TextFile& f);
+void Delete(TextFile& f);
 
 // True when both names exist and are the same file (FileIdentity::SameFileAs). A name that
 // cannot be looked up, other than for not being there, ends the run.

@@ -57,14 +57,14 @@ void EndNotingHeaders() {
 bool OpenAtHeader(std::string& line, std::string_view header) {
   const std::optional<platform::FileOffset>& at = SeenAt(header);
   if (!seen.Known) {
-    platform::Reset(InFile);
+    platform::OpenForReading(InFile);
   } else if (!at) {
-    platform::Reset(InFile);
+    platform::OpenForReading(InFile);
     if (InFile.Identity == seen.File) return false;
-  } else if (platform::ResetAt(InFile, *at, seen.File)) {
+  } else if (platform::OpenForReadingAt(InFile, *at, seen.File)) {
     platform::ReadLine(InFile, line);
     if (IsSectionHeader(line, header)) return true;
-    platform::Reset(InFile);  // not where it was seen after all: look from the start
+    platform::OpenForReading(InFile);  // not where it was seen after all: look from the start
   }
   return SkipToHeader(line, header);
 }

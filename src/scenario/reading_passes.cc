@@ -85,7 +85,7 @@ void ReserveTable(std::vector<StructureEntry>& table, std::size_t linesAtMost) {
 // True when what the player pass gathered holds for InFile as it is now (opened to see).
 bool GatheredHolds() {
   if (!gathered.Known) return false;
-  platform::Reset(InFile);
+  platform::OpenForReading(InFile);
   const bool same = InFile.Identity == gathered.File;
   platform::Close(InFile);
   return same;
@@ -115,7 +115,7 @@ void ShowMatches(std::int64_t matches) {
 }  // namespace
 
 void ReadPlayer() {
-  platform::Reset(InFile);
+  platform::OpenForReading(InFile);
   StartNotingHeaders(InFile.Identity);
   gathered = Gathered{};
   gathered.File = InFile.Identity;

@@ -121,11 +121,6 @@ std::string_view BuildLineText(const scenario::StructureEntry& entry, std::strin
   return room;
 }
 
-std::string BuildLineText(const scenario::StructureEntry& entry) {
-  std::string room;
-  return std::string(BuildLineText(entry, room));
-}
-
 namespace {
 
 ListLine* NewLine(std::int64_t index) {
@@ -157,7 +152,10 @@ void AppendLine(std::string_view text, std::int64_t index) { SetText(*NewLine(in
 void AppendEntryLine(std::int64_t index) { NewLine(index); }
 
 LineText& TextOf(ListLine& line) {
-  if (line.Text == nullptr) SetText(line, BuildLineText(scenario::Entry(line.Index)));
+  if (line.Text == nullptr) {
+    std::string room;
+    SetText(line, BuildLineText(scenario::Entry(line.Index), room));
+  }
   return *line.Text;
 }
 

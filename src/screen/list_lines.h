@@ -35,9 +35,8 @@ extern ListLine* ListTail;
 extern const std::array<std::string_view, 23> CodeTable;
 
 // The text of the line for one entry: owner, cell, [x,y], every display name whose CodeTable
-// row contains the code, spaces up to 54 characters, then the YES or NO mark.
-std::string BuildLineText(const scenario::StructureEntry& entry);
-// The same in `room`, which it reuses: the text stays good until the next call with it.
+// row contains the code, spaces up to 54 characters, then the YES or NO mark. Made in `room`,
+// which it reuses: the text stays good until the next call with it.
 std::string_view BuildLineText(const scenario::StructureEntry& entry, std::string& room);
 
 // Adds a line at the end of the list; its text is cut or padded to ListWindow.Width.

@@ -74,10 +74,10 @@ bool IsOldBaseHeader(std::string_view line) {
 void WriteScenario(std::string_view homePage) {
   WriteLine("Updating....");
   WriteLine();
-  platform::Reset(InFile);
+  platform::OpenForReading(InFile);
   // Made from exactly the bytes the passes read, or not at all.
   platform::RequireUnchanged(InFile, "while the list was shown");
-  platform::Rewrite(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
+  platform::OpenForWriting(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
   const std::int64_t rebuildCount = CountRebuilds();
   WriteBanner(rebuildCount, homePage);
 

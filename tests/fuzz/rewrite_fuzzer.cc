@@ -285,8 +285,8 @@ std::string Rewrite(std::string_view bytes) {
   scenario::BackupName = folder.Backup;
   if (::rename(folder.Scenario.c_str(), folder.Backup.c_str()) != 0)
     Violation("cannot move the scenario to its backup name");
-  platform::Assign(scenario::InFile, folder.Backup);
-  platform::Assign(scenario::OutFile, folder.Scenario);
+  platform::Bind(scenario::InFile, folder.Backup);
+  platform::Bind(scenario::OutFile, folder.Scenario);
   try {
     writer::WriteScenario(FORTIX_HOMEPAGE);
   } catch (const platform::RunEnded& end) {

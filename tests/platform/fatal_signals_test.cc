@@ -82,8 +82,8 @@ TEST(FatalSignals, TheTemporaryOfAnUnfinishedRewriteIsRemoved) {
   TempDir dir;
   ChildEnd end = RunChild([&] {
     platform::TextFile out;
-    platform::Assign(out, dir.File("scen.ini"));
-    platform::Rewrite(out);
+    platform::Bind(out, dir.File("scen.ini"));
+    platform::OpenForWriting(out);
     platform::WriteLine(out, "half a scenario");
     if (dir.List().size() != 1) ::_exit(3);  // the temporary is there before the signal
     ::raise(SIGTERM);

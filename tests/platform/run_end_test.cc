@@ -122,6 +122,10 @@ TEST_F(RunEndTest, RunTimeErrorReports) {
     RunEnded ended = Ending([&] { RunTimeError(c.err, c.op, c.file); });
     EXPECT_EQ(ended.ExitCode, ErrorNumber(c.err, c.op));
     EXPECT_EQ(ended.Report(), c.want);
+    // Handed up as a FileError, the same failure reports the same.
+    RunEnded handed = Ending([&] { RunTimeError(FileError(c.err), c.op, c.file); });
+    EXPECT_EQ(handed.ExitCode, ended.ExitCode);
+    EXPECT_EQ(handed.Report(), c.want);
   }
 }
 

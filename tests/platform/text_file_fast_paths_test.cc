@@ -98,8 +98,8 @@ class TextFileFastPathTest : public ::testing::Test {
   // The lines that ReadLine gives, or those that a loop of `skip` and ReadLine gives.
   std::vector<std::string> Lines(const std::function<void(TextFile&)>& skip) const {
     TextFile f;
-    Assign(f, Path("in.txt"));
-    Reset(f);
+    Bind(f, Path("in.txt"));
+    OpenForReading(f);
     std::vector<std::string> lines;
     std::string line;
     while (!Eof(f)) {
@@ -120,11 +120,11 @@ class TextFileFastPathTest : public ::testing::Test {
   // that `copy` handed out.
   std::vector<std::string> Copy(const std::function<void(TextFile&, TextFile&)>& copy) const {
     TextFile in, out;
-    Assign(in, Path("in.txt"));
-    Assign(out, Path("out.txt"));
+    Bind(in, Path("in.txt"));
+    Bind(out, Path("out.txt"));
     ::unlink(Path("out.txt").c_str());
-    Reset(in);
-    Rewrite(out);
+    OpenForReading(in);
+    OpenForWriting(out);
     std::vector<std::string> handedOut;
     std::string line;
     while (!Eof(in)) {
@@ -224,8 +224,8 @@ TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
     SCOPED_TRACE(c.Name);
     Put(c.Bytes);
     TextFile f;
-    Assign(f, Path("in.txt"));
-    Reset(f);
+    Bind(f, Path("in.txt"));
+    OpenForReading(f);
     const FileIdentity identity = f.Identity;
     std::vector<std::string> lines;
     std::vector<off_t> offsets;
@@ -237,7 +237,7 @@ TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
     }
     Close(f);
     // Where a skip stops, the offset is that of the line read there.
-    Reset(f);
+    OpenForReading(f);
     while (!Eof(f)) {
       SkipLinesWithoutEither(f, "Player=", '[');
       if (Eof(f)) break;
@@ -256,7 +256,7 @@ TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
     }
     for (std::size_t k : picks) {
       SCOPED_TRACE("line " + std::to_string(k) + " at " + std::to_string(offsets[k]));
-      ASSERT_TRUE(ResetAt(f, offsets[k], identity));
+      ASSERT_TRUE(OpenForReadingAt(f, offsets[k], identity));
       for (std::size_t next = k; next < std::min(k + 3, lines.size()); ++next) {
         ReadLine(f, line);
         EXPECT_EQ(line, lines[next]);
@@ -269,18 +269,18 @@ TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
 TEST_F(TextFileFastPathTest, AChangedFileIsReopenedAtItsFirstLine) {
   Put("[Structures]\r\na\r\n[Base]\r\nb\r\n");
   TextFile f;
-  Assign(f, Path("in.txt"));
-  Reset(f);
+  Bind(f, Path("in.txt"));
+  OpenForReading(f);
   const FileIdentity identity = f.Identity;
   Close(f);
   std::string line;
-  ASSERT_TRUE(ResetAt(f, 17, identity));
+  ASSERT_TRUE(OpenForReadingAt(f, 17, identity));
   ReadLine(f, line);
   EXPECT_EQ(line, "[Base]");
   Close(f);
 
   Put("[Base]\r\n[Structures]\r\na\r\n");  // another size
-  EXPECT_FALSE(ResetAt(f, 17, identity));
+  EXPECT_FALSE(OpenForReadingAt(f, 17, identity));
   ReadLine(f, line);
   EXPECT_EQ(line, "[Base]") << "read from the first line";
   Close(f);
@@ -289,9 +289,9 @@ TEST_F(TextFileFastPathTest, AChangedFileIsReopenedAtItsFirstLine) {
 TEST_F(TextFileFastPathTest, MisuseEndsTheRun) {
   Put("a\r\n");
   TextFile closed, in, out;
-  Assign(closed, Path("in.txt"));
-  Assign(in, Path("in.txt"));
-  Reset(in);
+  Bind(closed, Path("in.txt"));
+  Bind(in, Path("in.txt"));
+  OpenForReading(in);
   EXPECT_THROW(SkipLinesNotBeginningWith(closed, '['), RunEnded);
   EXPECT_THROW(SkipLinesWithoutEither(closed, "x", '['), RunEnded);
   EXPECT_THROW(CopyLinesNotBeginningWith(in, closed, ""), RunEnded) << "output not open";

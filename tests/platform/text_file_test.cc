@@ -66,8 +66,8 @@ class TextFileTest : public ::testing::Test {
 
   std::vector<std::string> ReadAll(std::string_view name) const {
     TextFile f;
-    Assign(f, Path(name));
-    Reset(f);
+    Bind(f, Path(name));
+    OpenForReading(f);
     std::vector<std::string> lines;
     std::string line;
     while (!Eof(f)) {
@@ -193,8 +193,8 @@ TEST_F(TextFileTest, EofAtEachPositionAndReadingPastTheEnd) {
     SCOPED_TRACE(c.name);
     Put("in.txt", c.bytes);
     TextFile f;
-    Assign(f, Path("in.txt"));
-    Reset(f);
+    Bind(f, Path("in.txt"));
+    OpenForReading(f);
     std::string line = "stale";
     // Reading without asking first: Eof must see the end right after the last line.
     for (int i = 0; i < c.lines; ++i) {
@@ -211,14 +211,14 @@ TEST_F(TextFileTest, EofAtEachPositionAndReadingPastTheEnd) {
   }
 }
 
-TEST_F(TextFileTest, ResetStartsAgainAtTheFirstLine) {
+TEST_F(TextFileTest, OpeningAgainStartsAtTheFirstLine) {
   Put("in.txt", "one\r\ntwo\r\n");
   int before = OpenDescriptors();
   TextFile f;
-  Assign(f, Path("in.txt"));
+  Bind(f, Path("in.txt"));
   std::string line;
   for (int pass = 0; pass < 3; ++pass) {
-    Reset(f);
+    OpenForReading(f);
     ReadLine(f, line);
     EXPECT_EQ(line, "one");
   }
@@ -227,30 +227,34 @@ TEST_F(TextFileTest, ResetStartsAgainAtTheFirstLine) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST_F(TextFileTest, ResetOpensOnlyRegularFiles) {
+TEST_F(TextFileTest, OnlyRegularFilesOpenForReading) {
   ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
   struct Case {
     std::string name;
     int err;
+    FileErrorKind kind;
     int exitCode;
   };
   const Case cases[] = {
-      {Path("folder"), EISDIR, 5},
-      {Path("fifo"), ENODEV, 5},  // would block waiting for a writer if opened plainly
-      {"/dev/null", ENODEV, 5},
-      {Path("missing"), ENOENT, 2},
-      {Path("missing/x.ini"), ENOENT, 2},
-      {Path("fifo/x.ini"), ENOTDIR, 3},
+      {Path("folder"), EISDIR, FileErrorKind::IsFolder, 5},
+      // would block waiting for a writer if opened plainly
+      {Path("fifo"), ENODEV, FileErrorKind::NotAFile, 5},
+      {"/dev/null", ENODEV, FileErrorKind::NotAFile, 5},
+      {Path("missing"), ENOENT, FileErrorKind::NotFound, 2},
+      {Path("missing/x.ini"), ENOENT, FileErrorKind::NotFound, 2},
+      {Path("fifo/x.ini"), ENOTDIR, FileErrorKind::PathNotFound, 3},
   };
   int before = OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextFile f;
-    Assign(f, c.name);
-    EXPECT_EQ(TryReset(f), c.err);
+    Bind(f, c.name);
+    const FileError err = TryOpenForReading(f);
+    EXPECT_EQ(err.Code(), c.err);
+    EXPECT_EQ(err.Kind(), c.kind);
     EXPECT_EQ(f.State, TextFile::Mode::Closed);
-    EXPECT_EQ(Ending([&] { Reset(f); }).ExitCode, c.exitCode);
+    EXPECT_EQ(Ending([&] { OpenForReading(f); }).ExitCode, c.exitCode);
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -276,8 +280,8 @@ TEST_F(TextFileTest, ReadFailuresEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextFile f;
-    Assign(f, Path("in.txt"));
-    Reset(f);
+    Bind(f, Path("in.txt"));
+    OpenForReading(f);
     sys::SetFaultPlan({Call::Read, c.failAt, EIO, false});
     RunEnded ended = Ending([&] { c.stage(f); });
     sys::ClearFaultPlan();
@@ -302,8 +306,8 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   for (const std::string& line : lines) want += line + "\r\n";
 
   TextFile f;
-  Assign(f, Path("out.ini"));
-  Rewrite(f);
+  Bind(f, Path("out.ini"));
+  OpenForWriting(f);
   for (const std::string& line : lines) WriteLine(f, line);
   Close(f);
   EXPECT_TRUE(Slurp("out.ini") == want);
@@ -312,9 +316,9 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
 TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
   std::vector<sys::LoggedCall> log;
   TextFile f;
-  Assign(f, Path("scen.ini"));
+  Bind(f, Path("scen.ini"));
   sys::SetCallLog(&log);
-  Rewrite(f);
+  OpenForWriting(f);
   WriteLine(f, "line");
 
   std::set<std::string> during = Listing();
@@ -343,7 +347,7 @@ TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
   EXPECT_EQ(log[FORTIX_PORTABLE_POSIX ? 6 : 5].Target, dir_ + "/");
 }
 
-TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {
+TEST_F(TextFileTest, TheNewFileKeepsThePermissionBitsOfTheInput) {
   const mode_t modes[] = {0600, 0640, 0755, 0444};
   mode_t oldMask = ::umask(027);
   for (mode_t mode : modes) {
@@ -351,10 +355,10 @@ TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {
     Put("in.bak", "x\r\n");
     ASSERT_EQ(::chmod(Path("in.bak").c_str(), mode), 0);
     TextFile in, out;
-    Assign(in, Path("in.bak"));
-    Reset(in);
-    Assign(out, Path("in.ini"));
-    Rewrite(out, &in);
+    Bind(in, Path("in.bak"));
+    OpenForReading(in);
+    Bind(out, Path("in.ini"));
+    OpenForWriting(out, &in);
     Close(out);
     Close(in);
     struct stat st;
@@ -365,8 +369,8 @@ TEST_F(TextFileTest, RewriteKeepsThePermissionBitsOfTheInput) {
   }
   // Without a file to copy from, it stays its owner's alone.
   TextFile out;
-  Assign(out, Path("new.ini"));
-  Rewrite(out);
+  Bind(out, Path("new.ini"));
+  OpenForWriting(out);
   Close(out);
   ::umask(oldMask);
   struct stat st;
@@ -389,9 +393,9 @@ TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits)
     Put("in.bak", "x\r\n");
     ASSERT_EQ(::chmod(Path("in.bak").c_str(), c.Kept), 0);
     TextFile in, out;
-    Assign(in, Path("in.bak"));
-    Reset(in);
-    Assign(out, Path("in.ini"));
+    Bind(in, Path("in.bak"));
+    OpenForReading(in);
+    Bind(out, Path("in.ini"));
     // Before its bits are first set: the temporary as it was created.
     struct stat made {};
     int otherUserOpen = 0;  // 0: not tried (not root); else the errno of another user's open
@@ -409,7 +413,7 @@ TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits)
                            otherUserOpen = other.ExitCode;
                          }
                        }});
-    Rewrite(out, &in);
+    OpenForWriting(out, &in);
     sys::ClearFaultPlan();
     EXPECT_EQ(made.st_mode & 07777, 0600 & ~c.Umask);
     EXPECT_EQ(made.st_uid, ::geteuid());
@@ -430,8 +434,8 @@ TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits)
 
 TEST_F(TextFileTest, FileCreatedMeanwhileIsNotReplaced) {
   TextFile f;
-  Assign(f, Path("scen.ini"));
-  Rewrite(f);
+  Bind(f, Path("scen.ini"));
+  OpenForWriting(f);
   WriteLine(f, "ours");
   Put("scen.ini", "theirs");
   RunEnded ended = Ending([&] { Close(f); });
@@ -474,12 +478,12 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TextFile in, out;
-    Assign(in, Path("scen.bak"));
-    Reset(in);
-    Assign(out, Path("scen.ini"));
+    Bind(in, Path("scen.bak"));
+    OpenForReading(in);
+    Bind(out, Path("scen.ini"));
     sys::SetFaultPlan({c.kind, c.failAt, c.err, false});
     RunEnded ended = Ending([&] {
-      Rewrite(out, &in);
+      OpenForWriting(out, &in);
       for (int i = 0; i < (c.bigOutput ? 300000 : 3); ++i) WriteLine(out, "Count=1234567");
       Close(out);
       if (c.exitCode == 0) EndRun(0);
@@ -497,7 +501,7 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
     if (c.targetThere) want.insert("scen.ini");
     EXPECT_EQ(Listing(), want);
     EXPECT_EQ(out.State, TextFile::Mode::Closed);
-    EXPECT_EQ(TryClose(out), 0);
+    EXPECT_EQ(TryClose(out).Code(), 0);
     fs::remove(Path("scen.ini"));
   }
   EXPECT_EQ(OpenDescriptors(), before);
@@ -506,31 +510,31 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
 TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
   for (void (*abandon)() : {AbandonTemporaries, AbandonTemporariesFromSignal}) {
     TextFile done, a, b;
-    Assign(done, Path("done.ini"));
-    Rewrite(done);
+    Bind(done, Path("done.ini"));
+    OpenForWriting(done);
     Close(done);
-    Assign(a, Path("a.ini"));
-    Rewrite(a);
+    Bind(a, Path("a.ini"));
+    OpenForWriting(a);
     WriteLine(a, "a");
-    Assign(b, Path("b.ini"));
-    Rewrite(b);
+    Bind(b, Path("b.ini"));
+    OpenForWriting(b);
     EXPECT_EQ(Listing().size(), 3u);
     abandon();
     abandon();
     EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
     // A late Close cannot bring the file back.
-    EXPECT_EQ(TryClose(a), ENOENT);
-    EXPECT_EQ(TryClose(b), ENOENT);
+    EXPECT_EQ(TryClose(a).Code(), ENOENT);
+    EXPECT_EQ(TryClose(b).Code(), ENOENT);
     EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
     fs::remove(Path("done.ini"));
   }
 }
 
-TEST_F(TextFileTest, RenameAndErase) {
+TEST_F(TextFileTest, RenameAndDelete) {
   Put("scen.ini", "scenario");
   Put("other.bak", "other");
   TextFile f;
-  Assign(f, Path("scen.ini"));
+  Bind(f, Path("scen.ini"));
   Rename(f, Path("scen.bak"));
   EXPECT_EQ(f.Name, Path("scen.bak"));
   EXPECT_EQ(Listing(), (std::set<std::string>{"other.bak", "scen.bak"}));
@@ -543,21 +547,21 @@ TEST_F(TextFileTest, RenameAndErase) {
   EXPECT_EQ(Slurp("scen.bak"), "scenario");
 
   TextFile other;
-  Assign(other, Path("other.bak"));
-  Erase(other);
+  Bind(other, Path("other.bak"));
+  Delete(other);
   EXPECT_EQ(Listing(), std::set<std::string>{"scen.bak"});
-  EXPECT_EQ(Ending([&] { Erase(other); }).ExitCode, 2);
+  EXPECT_EQ(Ending([&] { Delete(other); }).ExitCode, 2);
   TextFile gone;
-  Assign(gone, Path("gone.ini"));
+  Bind(gone, Path("gone.ini"));
   EXPECT_EQ(Ending([&] { Rename(gone, Path("x.ini")); }).ExitCode, 2);
 }
 
 TEST_F(TextFileTest, MisuseOfAFileEndsTheRun) {
   Put("in.txt", "x\r\n");
   TextFile closed, input;
-  Assign(closed, Path("in.txt"));
-  Assign(input, Path("in.txt"));
-  Reset(input);
+  Bind(closed, Path("in.txt"));
+  Bind(input, Path("in.txt"));
+  OpenForReading(input);
   std::string line;
   struct Case {
     const char* name;
@@ -569,8 +573,8 @@ TEST_F(TextFileTest, MisuseOfAFileEndsTheRun) {
       {"Eof of a closed file", [&] { Eof(closed); }, 6},
       {"writing an input file", [&] { WriteLine(input, "x"); }, 6},
       {"renaming an open file", [&] { Rename(input, Path("y.txt")); }, 5},
-      {"erasing an open file", [&] { Erase(input); }, 5},
-      {"binding an open file", [&] { Assign(input, Path("y.txt")); }, 5},
+      {"deleting an open file", [&] { Delete(input); }, 5},
+      {"binding an open file", [&] { Bind(input, Path("y.txt")); }, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

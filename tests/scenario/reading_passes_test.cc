@@ -35,7 +35,7 @@ class PassTest : public testing_support::ProgramStateTest {
   void UseBackup(const std::string& bytes) {
     ::unlink(scenario::ScenarioName.c_str());
     WriteFile(scenario::BackupName, bytes);
-    platform::Assign(scenario::InFile, scenario::BackupName);
+    platform::Bind(scenario::InFile, scenario::BackupName);
   }
 
   // The exit code when the pass ends the run, else NoExit. The pass must leave InFile closed.

@@ -39,9 +39,11 @@ TEST(LineText, FieldsStandInTheirColumns) {
       {"unknown code", {"BADGUY", "XYZ", 100, false}, "BADGUY  100  [36,01]  "},
       {"rebuild", {"NEUTRAL", "FACT", 1234, true}, "NEUTRAL 1234 [18,19]  Construction Yard"},
   };
+  // One room for all of them, as it is reused: no text keeps anything of the one before.
+  std::string room;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = screen::BuildLineText(c.entry);
+    const std::string text(screen::BuildLineText(c.entry, room));
     ASSERT_EQ(text.size(), 57u);
     EXPECT_EQ(text.substr(0, c.head.size()), c.head);
     EXPECT_EQ(text.substr(c.head.size(), 54 - c.head.size()), std::string(54 - c.head.size(), ' '));
@@ -53,7 +55,8 @@ TEST(LineText, ALongRunOfNamesGetsTheMarkRightBehindIt) {
   // A single capital letter occurs in many rows.
   const std::string names =
       "Temple of NodGuard TowerAdvanced Guard TowerGun TurretConstruction YardTechnology Centre";
-  EXPECT_EQ(screen::BuildLineText({"BADGUY", "T", 0, true}),
+  std::string room;
+  EXPECT_EQ(screen::BuildLineText({"BADGUY", "T", 0, true}, room),
             "BADGUY  0    [00,00]  " + names + std::string(screen::YesMark));
 }
 
@@ -112,7 +115,8 @@ TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Text, nullptr) << "made before it is needed";
-    std::string want = screen::BuildLineText(scenario::Entry(i)).substr(0, 59);
+    std::string room;
+    std::string want(screen::BuildLineText(scenario::Entry(i), room).substr(0, 59));
     want.resize(59, ' ');
     EXPECT_EQ(screen::TextOf(*line), want);
     EXPECT_EQ(screen::TextOf(*line).data(), line->Text->data()) << "kept once made";

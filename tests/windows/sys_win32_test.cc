@@ -278,8 +278,8 @@ TEST_F(WindowsFiles, NamesBeyondASCIIGoWhole) {
   const std::string name = "kaart-\xC3\xB6-\xE2\x82\xAC.ini";  // kaart-ö-€.ini
   Put(name, "Player=Blue\r\n");
   platform::TextFile file;
-  platform::Assign(file, Path(name));
-  platform::Reset(file);
+  platform::Bind(file, Path(name));
+  platform::OpenForReading(file);
   std::string line;
   platform::ReadLine(file, line);
   EXPECT_EQ(line, "Player=Blue");
@@ -293,10 +293,10 @@ TEST_F(WindowsFiles, ARewriteKeepsTheAttributesAndAReadOnlyBackupCanGo) {
   const std::wstring wide = WideFromUtf8(Path("scen.ini"));
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   platform::TextFile in, out;
-  platform::Assign(in, Path("scen.ini"));
-  platform::Reset(in);
-  platform::Assign(out, Path("new.ini"));
-  platform::Rewrite(out, &in);
+  platform::Bind(in, Path("scen.ini"));
+  platform::OpenForReading(in);
+  platform::Bind(out, Path("new.ini"));
+  platform::OpenForWriting(out, &in);
   platform::WriteLine(out, "new");
   platform::Close(out);
   platform::Close(in);
@@ -425,16 +425,16 @@ TEST(WindowsHeldFile, ReadAndRenamedItIsStillUnchanged) {
   const std::string bak = Utf8FromWide((dir / L"scen.bak").wstring());
   std::ofstream(dir / L"scen.ini", std::ios::binary) << "[Basic]\r\nPlayer=Blue\r\n\x1a";
   TextFile in;
-  Assign(in, scen);
-  ASSERT_EQ(Hold(in), 0);
+  Bind(in, scen);
+  ASSERT_EQ(Hold(in).Code(), 0);
   MoveScenario(in, bak, ScenarioPlace::InBackup);
   for (int pass = 0; pass < 3; ++pass) {
-    Reset(in);
+    OpenForReading(in);
     std::string line;
     while (!Eof(in)) ReadLine(in, line);
     Close(in);
   }
-  Reset(in);
+  OpenForReading(in);
   FileStatus now;
   ASSERT_EQ(sys::Status(in.Held, now), 0);
   EXPECT_TRUE(now.Identity == in.FirstRead);

@@ -47,8 +47,8 @@ class WriterTest : public testing_support::ProgramStateTest {
     scenario::BackupName = dir_.File("scen.bak");
     ::unlink(scenario::ScenarioName.c_str());
     WriteFile(scenario::BackupName, backup);
-    platform::Assign(scenario::InFile, scenario::BackupName);
-    platform::Assign(scenario::OutFile, scenario::ScenarioName);
+    platform::Bind(scenario::InFile, scenario::BackupName);
+    platform::Bind(scenario::OutFile, scenario::ScenarioName);
     for (const auto& s : table) scenario::StructureTable.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
     writer::WriteScenario(FORTIX_HOMEPAGE);
     EXPECT_EQ(ReadFile(scenario::BackupName), backup) << "the backup is only read";
@@ -152,8 +152,8 @@ TEST_F(WriterTest, KeepsThePermissionBitsOfTheScenario) {
   scenario::BackupName = dir_.File("scen.bak");
   WriteFile(scenario::BackupName, "[Base]\r\n");
   ASSERT_EQ(::chmod(scenario::BackupName.c_str(), 0640), 0);
-  platform::Assign(scenario::InFile, scenario::BackupName);
-  platform::Assign(scenario::OutFile, scenario::ScenarioName);
+  platform::Bind(scenario::InFile, scenario::BackupName);
+  platform::Bind(scenario::OutFile, scenario::ScenarioName);
   writer::WriteScenario(FORTIX_HOMEPAGE);
   struct stat st;
   ASSERT_EQ(::stat(scenario::ScenarioName.c_str(), &st), 0);
@@ -166,8 +166,8 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
   scenario::BackupName = dir_.File("scen.bak");
   WriteFile(scenario::BackupName, "[Base]\r\n");
   WriteFile(scenario::ScenarioName, "someone else's file");
-  platform::Assign(scenario::InFile, scenario::BackupName);
-  platform::Assign(scenario::OutFile, scenario::ScenarioName);
+  platform::Bind(scenario::InFile, scenario::BackupName);
+  platform::Bind(scenario::OutFile, scenario::ScenarioName);
   try {
     writer::WriteScenario(FORTIX_HOMEPAGE);
     FAIL() << "the rewrite must not succeed";
