@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "platform/hold_signals.h"
-#include "platform/keyboard.h"
-#include "platform/shown_name.h"
-#include "platform/sys.h"
-#include "platform/write_all.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/shown_name.h"
+#include "platform/files/sys.h"
+#include "platform/files/write_all.h"
 
 namespace platform {
 namespace {

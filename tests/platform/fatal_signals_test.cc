@@ -1,5 +1,5 @@
 #include "platform/fatal_signals.h"
-#include "platform/terminal_restore_posix.h"
+#include "platform/posix/terminal_restore_posix.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/run_end.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "test_support.h"
 
 namespace {
