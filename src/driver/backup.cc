@@ -2,10 +2,10 @@
 
 #include "driver/command_line.h"
 #include "platform/console/console.h"
-#include "platform/files/lock_file.h"
-#include "platform/run_end.h"
 #include "platform/console/shown_name.h"
+#include "platform/files/lock_file.h"
 #include "platform/files/text_file.h"
+#include "platform/run_end.h"
 #include "scenario/file_roles.h"
 
 namespace driver {

@@ -6,10 +6,10 @@
 #include "driver/exits.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
-#include "platform/run_end.h"
 #include "platform/console/shown_name.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
+#include "platform/run_end.h"
 #include "scenario/file_roles.h"
 
 namespace driver {

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/hold_signals.h"
-#include "platform/run_end_os.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/shown_name.h"
 #include "platform/files/sys.h"
 #include "platform/files/write_all.h"
+#include "platform/hold_signals.h"
+#include "platform/run_end_os.h"
 
 namespace platform {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/run_end.h"
 #include "platform/files/text_file.h"
 #include "platform/files/text_scan.h"
+#include "platform/run_end.h"
 #include "scenario/cell_index.h"
 #include "scenario/file_roles.h"
 #include "scenario/header_offsets.h"

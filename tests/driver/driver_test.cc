@@ -12,9 +12,9 @@
 #include "driver/run.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
-#include "platform/run_end.h"
-#include "platform/files/sys.h"
 #include "platform/console/transcript.h"
+#include "platform/files/sys.h"
+#include "platform/run_end.h"
 #include "scenario/file_roles.h"
 #include "test_support.h"
 

@@ -10,9 +10,9 @@
 
 #include "driver/run.h"
 #include "platform/console/display.h"
-#include "platform/run_end.h"
-#include "platform/files/sys.h"
 #include "platform/console/transcript.h"
+#include "platform/files/sys.h"
+#include "platform/run_end.h"
 #include "test_support.h"
 
 namespace {

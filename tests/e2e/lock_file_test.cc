@@ -12,10 +12,10 @@
 #include "driver/backup.h"
 #include "driver/run.h"
 #include "platform/console/display.h"
-#include "platform/files/lock_file.h"
-#include "platform/run_end.h"
-#include "platform/files/sys.h"
 #include "platform/console/transcript.h"
+#include "platform/files/lock_file.h"
+#include "platform/files/sys.h"
+#include "platform/run_end.h"
 #include "test_support.h"
 
 namespace {

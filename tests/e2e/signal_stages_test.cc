@@ -13,8 +13,8 @@
 #include "driver/run.h"
 #include "platform/console/display.h"
 #include "platform/fatal_signals.h"
-#include "platform/run_end.h"
 #include "platform/files/sys.h"
+#include "platform/run_end.h"
 #include "test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <csignal>
 #include <string>
 
-#include "platform/run_end.h"
 #include "platform/files/text_file.h"
+#include "platform/run_end.h"
 #include "test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/run_end.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
+#include "platform/run_end.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"

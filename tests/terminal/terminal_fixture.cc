@@ -11,8 +11,8 @@
 #include "driver/run.h"
 #include "platform/console/codepage.h"
 #include "platform/console/display.h"
-#include "platform/run_end.h"
 #include "platform/console/terminal_map.h"
+#include "platform/run_end.h"
 
 namespace terminal_testing {
 

@@ -7,8 +7,8 @@
 #include "platform/console/codepage.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
-#include "platform/run_end.h"
 #include "platform/console/transcript.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

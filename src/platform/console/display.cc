@@ -4,13 +4,13 @@
 #include <optional>
 #include <utility>
 
-#include "platform/fatal_signals.h"
 #include "platform/console/keyboard.h"
+#include "platform/console/transcript.h"
+#include "platform/fatal_signals.h"
 #include "platform/files/lock_file.h"
-#include "platform/run_end.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
-#include "platform/console/transcript.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

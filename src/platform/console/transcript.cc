@@ -2,8 +2,8 @@
 
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
-#include "platform/run_end.h"
 #include "platform/files/write_all.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

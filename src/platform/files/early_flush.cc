@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "platform/helper_thread.h"
 #include "platform/files/sys.h"
+#include "platform/helper_thread.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/files/sys.h"
 #include "platform/hold_signals.h"
 #include "platform/run_end.h"
-#include "platform/files/sys.h"
 
 namespace platform {
 namespace {

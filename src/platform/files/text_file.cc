@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "platform/files/early_flush.h"
-#include "platform/hold_signals.h"
 #include "platform/files/page_memory.h"
-#include "platform/run_end.h"
 #include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_scan.h"
 #include "platform/files/write_all.h"
+#include "platform/hold_signals.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/files/lock_file.h"
-#include "platform/run_end.h"
 #include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/write_all.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

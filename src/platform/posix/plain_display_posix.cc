@@ -13,10 +13,10 @@
 
 #include "platform/console/display.h"
 #include "platform/console/escape_sequence.h"
-#include "platform/fatal_signals.h"
 #include "platform/console/keyboard.h"
-#include "platform/run_end.h"
+#include "platform/fatal_signals.h"
 #include "platform/posix/terminal_restore_posix.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

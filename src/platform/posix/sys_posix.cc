@@ -15,10 +15,10 @@
 #include <exception>
 #include <utility>
 
-#include "platform/helper_thread.h"
 #include "platform/files/page_memory.h"
 #include "platform/files/sys_os.h"
 #include "platform/files/write_all.h"
+#include "platform/helper_thread.h"
 
 namespace platform::sys {
 namespace {

@@ -20,13 +20,13 @@
 
 #include "platform/console/display.h"
 #include "platform/console/escape_sequence.h"
-#include "platform/fatal_signals.h"
-#include "platform/posix/terminal_restore_posix.h"
 #include "platform/console/key_delivery.h"
 #include "platform/console/keyboard.h"
-#include "platform/posix/provide_curses.h"
 #include "platform/console/terminal_map.h"
+#include "platform/fatal_signals.h"
 #include "platform/files/write_all.h"
+#include "platform/posix/provide_curses.h"
+#include "platform/posix/terminal_restore_posix.h"
 
 namespace platform {
 namespace {

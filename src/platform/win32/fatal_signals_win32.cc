@@ -13,13 +13,13 @@
 #include <exception>
 #include <mutex>
 
-#include "platform/win32/console_restore_win32.h"
 #include "platform/fatal_signals.h"
 #include "platform/files/lock_file.h"
-#include "platform/run_end.h"
 #include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/write_all.h"
+#include "platform/run_end.h"
+#include "platform/win32/console_restore_win32.h"
 
 namespace platform {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "platform/win32/break_wait_win32.h"
 #include "platform/console/keyboard.h"
+#include "platform/win32/break_wait_win32.h"
 
 namespace platform {
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <utility>
 
-#include "platform/win32/break_wait_win32.h"
 #include "platform/console/console_records.h"
 #include "platform/console/display.h"
-#include "platform/fatal_signals.h"
-#include "platform/win32/key_record_win32.h"
 #include "platform/console/keyboard.h"
+#include "platform/fatal_signals.h"
 #include "platform/run_end.h"
+#include "platform/win32/break_wait_win32.h"
+#include "platform/win32/key_record_win32.h"
 
 namespace platform {
 namespace {

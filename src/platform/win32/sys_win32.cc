@@ -16,12 +16,12 @@
 #include <thread>
 #include <utility>
 
-#include "platform/helper_thread.h"
+#include "platform/console/utf16.h"
 #include "platform/files/page_memory.h"
 #include "platform/files/sys_os.h"
-#include "platform/console/utf16.h"
-#include "platform/win32/wide_path_win32.h"
 #include "platform/files/write_all.h"
+#include "platform/helper_thread.h"
+#include "platform/win32/wide_path_win32.h"
 
 namespace platform::sys {
 namespace {

@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/break_wait_win32.h"
 #include "platform/console/console_hand_over.h"
 #include "platform/console/console_records.h"
-#include "platform/win32/console_restore_win32.h"
 #include "platform/console/display.h"
-#include "platform/fatal_signals.h"
 #include "platform/console/key_delivery.h"
-#include "platform/win32/key_record_win32.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal_map.h"
+#include "platform/fatal_signals.h"
+#include "platform/win32/break_wait_win32.h"
+#include "platform/win32/console_restore_win32.h"
+#include "platform/win32/key_record_win32.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files/text_file.h"
 #include "platform/console/utf16.h"
+#include "platform/files/text_file.h"
 #include "platform/wildcards.h"
 
 namespace platform {

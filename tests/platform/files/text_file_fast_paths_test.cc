@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_end.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/run_end.h"
 #include "platform/files/sys.h"
+#include "platform/run_end.h"
 #include "test_support.h"
 
 namespace platform {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <thread>
 
-#include "platform/win32/break_wait_win32.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
 #include "platform/run_end.h"
+#include "platform/win32/break_wait_win32.h"
 
 namespace platform {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/console_restore_win32.h"
-#include "platform/fatal_signals.h"
-#include "platform/run_end.h"
-#include "platform/files/temp_files.h"
 #include "platform/console/utf16.h"
+#include "platform/fatal_signals.h"
+#include "platform/files/temp_files.h"
+#include "platform/run_end.h"
+#include "platform/win32/console_restore_win32.h"
 
 namespace platform {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/console/utf16.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
-#include "platform/console/utf16.h"
 #include "platform/win32/wide_path_win32.h"
 
 namespace {
