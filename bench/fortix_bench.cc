@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/text_file.h"
+#include "platform/console/console.h"
+#include "platform/files/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
 #include "scenario/structure_table.h"

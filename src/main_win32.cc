@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/console_wait.h"
-#include "platform/utf16.h"
+#include "platform/console/console_wait.h"
+#include "platform/console/utf16.h"
 
 int wmain(int argc, wchar_t** argv) {
   // Found out first, while the process that started Fortix is surely still there.

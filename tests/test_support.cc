@@ -16,11 +16,11 @@
 #include <sstream>
 
 #include "driver/run.h"
-#include "platform/codepage.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/sys.h"
+#include "platform/console/codepage.h"
+#include "platform/console/console.h"
+#include "platform/console/display.h"
+#include "platform/console/keyboard.h"
+#include "platform/files/sys.h"
 #include "terminal/tmux_session.h"
 
 namespace testing_support {

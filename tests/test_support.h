@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/display.h"
+#include "platform/console/display.h"
 #include "platform/run_end.h"
 
 namespace testing_support {

@@ -5,10 +5,10 @@
 #include "check/game_rules.h"
 #include "check/scenario_check.h"
 #include "check/scenario_view.h"
+#include "platform/console/shown_name.h"
+#include "platform/console/transcript.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/shown_name.h"
-#include "platform/text_file.h"
-#include "platform/transcript.h"
 #include "scenario/text_helpers.h"
 
 namespace check {

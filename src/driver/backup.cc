@@ -1,11 +1,11 @@
 #include "driver/backup.h"
 
 #include "driver/command_line.h"
-#include "platform/console.h"
-#include "platform/lock_file.h"
+#include "platform/console/console.h"
+#include "platform/console/shown_name.h"
+#include "platform/files/lock_file.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/shown_name.h"
-#include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
 namespace driver {

@@ -4,12 +4,12 @@
 
 #include "driver/backup.h"
 #include "driver/exits.h"
-#include "platform/console.h"
-#include "platform/display.h"
+#include "platform/console/console.h"
+#include "platform/console/display.h"
+#include "platform/console/shown_name.h"
+#include "platform/files/sys.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/shown_name.h"
-#include "platform/sys.h"
-#include "platform/text_file.h"
 #include "scenario/file_roles.h"
 
 namespace driver {

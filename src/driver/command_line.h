@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_error.h"
+#include "platform/files/file_error.h"
 
 namespace driver {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/colors.h"
-#include "platform/console.h"
+#include "platform/console/colors.h"
+#include "platform/console/console.h"
 #include "platform/run_end.h"
 #include "scenario/file_roles.h"
 #include "screen/glyphs.h"

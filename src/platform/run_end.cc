@@ -7,11 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/console/keyboard.h"
+#include "platform/console/shown_name.h"
+#include "platform/files/sys.h"
+#include "platform/files/write_all.h"
 #include "platform/hold_signals.h"
-#include "platform/keyboard.h"
-#include "platform/shown_name.h"
-#include "platform/sys.h"
-#include "platform/write_all.h"
+#include "platform/run_end_os.h"
 
 namespace platform {
 namespace {
@@ -152,6 +153,7 @@ void SourceChanged(std::string_view fileName, std::string_view when) {
 void BreakRun() { EndWith(255, std::string("Fortix: stopped by ") + BreakKeyName + ".\n"); }
 
 int ErrorNumber(int errnoValue, FileOp op) {
+  if (os::IsOverQuota(errnoValue)) return 101;  // as a full disk
   switch (errnoValue) {
     case ENOENT:
       // Creating a file can miss only its folder.
@@ -174,9 +176,6 @@ int ErrorNumber(int errnoValue, FileOp op) {
     case ENOMEM: return 8;
     case EXDEV: return 17;
     case ENOSPC:
-#ifdef EDQUOT  // no disk quotas on Windows
-    case EDQUOT:
-#endif
     case EFBIG: return 101;
   }
   // EIO and whatever else: a failed transfer is a disk error in its direction (close reports

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_error.h"
-#include "platform/file_types.h"
+#include "platform/files/file_error.h"
+#include "platform/files/file_types.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "scenario/file_roles.h"
 
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/text_file.h"
 
 namespace scenario {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace scenario {
 

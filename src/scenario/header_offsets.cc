@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/text_helpers.h"
 

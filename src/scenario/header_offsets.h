@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_types.h"
+#include "platform/files/file_types.h"
 
 namespace scenario {
 

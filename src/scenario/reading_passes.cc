@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/files/text_file.h"
+#include "platform/files/text_scan.h"
 #include "platform/run_end.h"
-#include "platform/text_file.h"
-#include "platform/text_scan.h"
 #include "scenario/cell_index.h"
 #include "scenario/file_roles.h"
 #include "scenario/header_offsets.h"

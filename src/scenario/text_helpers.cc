@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/text_scan.h"
+#include "platform/files/text_scan.h"
 
 namespace scenario {
 namespace {

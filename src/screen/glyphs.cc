@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace screen {
 namespace {

@@ -1,6 +1,6 @@
 #include "screen/key_loop.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/list_lines.h"

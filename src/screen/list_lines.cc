@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/console.h"
-#include "platform/record_arena.h"
+#include "platform/console/console.h"
+#include "platform/files/record_arena.h"
 #include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
 #include "screen/list_window.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/glyphs.h"
 #include "screen/list_lines.h"
 

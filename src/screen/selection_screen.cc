@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/colors.h"
+#include "platform/console/colors.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/hint_bar.h"

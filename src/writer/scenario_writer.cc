@@ -5,9 +5,9 @@
 #include <string>
 
 #include "check/check_command.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"

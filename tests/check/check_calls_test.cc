@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "check/check_command.h"
-#include "platform/sys.h"
+#include "platform/files/sys.h"
 #include "test_support.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/display.h"
+#include "platform/console/display.h"
+#include "platform/console/transcript.h"
+#include "platform/files/sys.h"
 #include "platform/run_end.h"
-#include "platform/sys.h"
-#include "platform/transcript.h"
 #include "test_support.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/display.h"
-#include "platform/lock_file.h"
+#include "platform/console/display.h"
+#include "platform/console/transcript.h"
+#include "platform/files/lock_file.h"
+#include "platform/files/sys.h"
+#include "platform/files/temp_files.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/sys.h"
-#include "platform/temp_files.h"
-#include "platform/text_file.h"
-#include "platform/transcript.h"
 #include "scenario/file_roles.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "platform/sys.h"
+#include "platform/files/sys.h"
 #include "terminal/tmux_session.h"
 #include "test_support.h"
 

@@ -11,11 +11,11 @@
 
 #include "driver/backup.h"
 #include "driver/run.h"
-#include "platform/display.h"
-#include "platform/lock_file.h"
+#include "platform/console/display.h"
+#include "platform/console/transcript.h"
+#include "platform/files/lock_file.h"
+#include "platform/files/sys.h"
 #include "platform/run_end.h"
-#include "platform/sys.h"
-#include "platform/transcript.h"
 #include "test_support.h"
 
 namespace {

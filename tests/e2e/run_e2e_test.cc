@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/console/display.h"
 #include "test_support.h"
 
 namespace {

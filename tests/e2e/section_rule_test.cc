@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/display.h"
+#include "platform/console/display.h"
 #include "platform/run_end.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"

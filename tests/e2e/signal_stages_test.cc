@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/display.h"
+#include "platform/console/display.h"
 #include "platform/fatal_signals.h"
+#include "platform/files/sys.h"
 #include "platform/run_end.h"
-#include "platform/sys.h"
 #include "test_support.h"
 
 namespace {

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/console/display.h"
+#include "platform/console/keyboard.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
 #include "writer/scenario_writer.h"

@@ -1,13 +1,13 @@
 #include "platform/fatal_signals.h"
-#include "platform/terminal_restore_posix.h"
+#include "platform/posix/terminal_restore_posix.h"
 
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
 
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/text_file.h"
 #include "test_support.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/files/sys.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/sys.h"
-#include "platform/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/screen_dump.h"
 #include "test_support.h"
 

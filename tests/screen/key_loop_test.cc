@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/display.h"
+#include "platform/console/console.h"
+#include "platform/console/display.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/list_lines.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/list_window.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/codepage.h"
+#include "platform/console/codepage.h"
 #include "test_support.h"
 
 namespace testing_support {

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
-#include "platform/console.h"
-#include "platform/display.h"
+#include "platform/console/console.h"
+#include "platform/console/display.h"
 #include "platform/run_end.h"
 #include "scenario/structure_table.h"
 #include "screen/list_window.h"

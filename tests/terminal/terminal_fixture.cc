@@ -9,10 +9,10 @@
 #include <stdexcept>
 
 #include "driver/run.h"
-#include "platform/codepage.h"
-#include "platform/display.h"
+#include "platform/console/codepage.h"
+#include "platform/console/display.h"
+#include "platform/console/terminal_map.h"
 #include "platform/run_end.h"
-#include "platform/terminal_map.h"
 
 namespace terminal_testing {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/terminal_map.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal_map.h"
 #include "terminal/terminal_fixture.h"
 #include "test_support.h"
 

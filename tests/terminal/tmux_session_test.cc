@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/console/display.h"
 #include "terminal/terminal_fixture.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "terminal/terminal_fixture.h"
 #include "test_support.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/console/transcript.h"
+#include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "platform/transcript.h"
-#include "platform/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"

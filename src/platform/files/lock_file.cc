@@ -1,0 +1,53 @@
+#include "platform/files/lock_file.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/files/sys.h"
+#include "platform/hold_signals.h"
+#include "platform/run_end.h"
+
+namespace platform {
+namespace {
+
+// The lock file this run made, where a signal handler can reach it.
+constexpr std::size_t PathRoom = 32 * 1024;
+char lockPath[PathRoom];
+volatile std::sig_atomic_t held = 0;
+
+}  // namespace
+
+FileError TakeLockFile(const std::string& path) {
+  if (path.size() >= std::min(sys::PathLimit(), PathRoom)) return FileError(ENAMETOOLONG);
+  // Made and noted together, so that a signal handler never misses it.
+  HoldSignals holding;
+  const FileHandle file = sys::CreateNew(path.c_str());
+  if (!file.Open()) return FileError(errno);
+  std::memcpy(lockPath, path.c_str(), path.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  held = 1;
+  sys::Close(file);  // empty: its name is all it says
+  return {};
+}
+
+void ReleaseLockFile() {
+  if (!held) return;
+  HoldSignals holding;
+  if (sys::Delete(lockPath) < 0 && errno != ENOENT) {
+    const int err = errno;
+    held = 0;  // not tried again: the next run reports it
+    RunTimeError(err, FileOp::Delete, lockPath);
+  }
+  held = 0;
+}
+
+void ReleaseLockFileFromSignal() {
+  if (!held) return;
+  sys::DeleteFromSignal(lockPath);
+  held = 0;
+}
+
+}  // namespace platform

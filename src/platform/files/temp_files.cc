@@ -1,0 +1,98 @@
+#include "platform/files/temp_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/files/sys.h"
+
+namespace platform {
+namespace {
+
+// Temporaries not yet renamed into place, kept where a signal handler can reach them.
+constexpr std::size_t PathRoom = 32 * 1024;
+struct TempSlot {
+  // Atomic: read by a signal handler, and on Windows by a handler on a thread of its own.
+  std::atomic<int> Used;
+  char Path[PathRoom];
+};
+TempSlot temps[16];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+std::size_t LongestPath() { return std::min(sys::PathLimit(), PathRoom); }
+
+std::uint64_t NextRandom() {
+  static std::uint64_t state = 0;
+  if (state == 0) state = sys::UniqueSeed() ^ reinterpret_cast<std::uintptr_t>(&state);
+  // splitmix64
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+std::string TempNameFor(const std::string& name) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::size_t maxBase = sys::NameLimit() - 15;  // room for "." and ".fortix-XXXXXX"
+  const std::size_t baseStart = sys::FileNameStart(name);
+  std::string temp = name.substr(0, baseStart);
+  temp += '.';
+  // Cut to fit, but never inside a character of a UTF-8 name.
+  std::size_t cut = std::min(maxBase, name.size() - baseStart);
+  while (cut > 0 && baseStart + cut < name.size() &&
+         (static_cast<unsigned char>(name[baseStart + cut]) & 0xC0) == 0x80)
+    --cut;
+  temp.append(name, baseStart, cut);
+  temp += ".fortix-";
+  std::uint64_t r = NextRandom();
+  for (int i = 0; i < 6; ++i, r /= 62) temp += kDigits[r % 62];
+  return temp;
+}
+
+int CheckTempName(std::string_view name) {
+  return TempNameFor(std::string(name)).size() >= LongestPath() ? ENAMETOOLONG : 0;
+}
+
+int RegisterTemp(const std::string& path) {
+  if (path.size() >= LongestPath()) return ENAMETOOLONG;
+  for (TempSlot& slot : temps) {
+    if (slot.Used) continue;
+    std::memcpy(slot.Path, path.c_str(), path.size() + 1);
+    slot.Used.store(1);  // the name is complete before it counts
+    return 0;
+  }
+  return EMFILE;
+}
+
+void UnregisterTemp(const std::string& path) {
+  for (TempSlot& slot : temps) {
+    if (slot.Used && path == slot.Path) {
+      slot.Used = 0;
+      return;
+    }
+  }
+}
+
+void AbandonTemporaries() {
+  for (TempSlot& slot : temps) {
+    if (!slot.Used) continue;
+    sys::Delete(slot.Path);
+    slot.Used = 0;
+  }
+}
+
+void AbandonTemporariesFromSignal() {
+  for (TempSlot& slot : temps) {
+    if (!slot.Used) continue;
+    sys::DeleteFromSignal(slot.Path);
+    slot.Used = 0;
+  }
+}
+
+}  // namespace platform

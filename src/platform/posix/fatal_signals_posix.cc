@@ -1,0 +1,214 @@
+#include "platform/fatal_signals.h"
+#include "platform/posix/terminal_restore_posix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "platform/files/lock_file.h"
+#include "platform/files/sys.h"
+#include "platform/files/temp_files.h"
+#include "platform/files/write_all.h"
+#include "platform/run_end.h"
+
+namespace platform {
+namespace {
+
+// Signals whose default action ends the process, but SIGINT (Ctrl-Break, handled at the next key
+// read), SIGPIPE (ignored: a closed pipe is a failed write) and SIGXFSZ (ignored likewise).
+// The real-time signals are added at run time.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int kStopSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,   SIGSTKFLT};
+
+struct Handled {
+  int Signal;
+  struct sigaction Previous;
+  bool Ours;  // false when it was ignored and stays so
+};
+std::vector<Handled> handled;
+struct sigaction previousFileSize;
+bool installed = false;
+volatile std::sig_atomic_t hangUpHandled = 0;
+
+struct TerminalRestore {
+  int ModeFd;
+  termios Mode;
+  int OutFd;
+  char Bytes[1024];
+  std::size_t Size;
+};
+TerminalRestore restores[2];
+volatile std::sig_atomic_t restoreInUse = -1;  // -1: nothing to restore
+
+// A crash from a stack overflow needs a stack of its own for the handler.
+alignas(16) char alternateStack[64 * 1024];
+
+bool IsCrash(int signal) {
+  return std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signal) !=
+         std::end(kCrashSignals);
+}
+
+// The signals that stop the run on request, the real-time ones included: the set HoldSignals
+// blocks. Crash signals are never blocked, as a blocked one would kill the process unhandled.
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
+// Puts the entries of the folder that holds `name` on the disk, with system calls only: the
+// move back survives a power cut, as every other move of the scenario.
+void FlushFolderOf(const char* name) {
+  static char folder[4096 + 16];
+  const char* slash = std::strrchr(name, '/');
+  std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
+  if (length >= sizeof folder) return;
+  if (length == 0) {
+    folder[length++] = '.';
+  } else {
+    std::memcpy(folder, name, length);
+  }
+  folder[length] = '\0';
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void OnFatalSignal(int signal) {
+  int savedErrno = errno;
+  // The files first: a terminal that is going away may hold up its restore, and the user's
+  // files must not wait for it.
+  AbandonTemporariesFromSignal();
+  // Asked to stop while the scenario is only under its backup name: it goes back, unless
+  // something else stands under its name meanwhile or another program has changed it. After a
+  // crash nothing more is tried.
+  if (!IsCrash(signal) && PutScenarioBackFromSignal())
+    FlushFolderOf(ScenarioNameForSignal());
+  // Only now, with the scenario where it stays: before, another run could take it over.
+  ReleaseLockFileFromSignal();
+  int slot = restoreInUse;
+  if (slot >= 0) {
+    const TerminalRestore& restore = restores[slot];
+    ::tcsetattr(restore.ModeFd, TCSANOW, &restore.Mode);
+    WriteAllFromSignal(FileHandle{restore.OutFd}, restore.Bytes, restore.Size);
+    restoreInUse = -1;
+  }
+  const char* message = FatalSignalMessage(signal);
+  WriteAllFromSignal(StandardError(), message, std::strlen(message));
+  WriteWhereaboutsFromSignal(StandardError());
+  // SA_RESETHAND has put the default action back; the signal is blocked until the handler
+  // returns, and then ends the process with its usual status (and core dump).
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+void Install(int signal, const struct sigaction& action) {
+  Handled h{signal, {}, false};
+  if (sigaction(signal, nullptr, &h.Previous) != 0) return;
+  if (h.Previous.sa_handler != SIG_IGN) h.Ours = sigaction(signal, &action, nullptr) == 0;
+  if (signal == SIGHUP) hangUpHandled = h.Ours;
+  handled.push_back(h);
+}
+
+}  // namespace
+
+const char* FatalSignalMessage(int signal) {
+  switch (signal) {
+    case SIGTERM: return "Fortix: stopped by SIGTERM.\n";
+    case SIGHUP: return "Fortix: stopped by SIGHUP (the terminal went away).\n";
+    case SIGQUIT: return "Fortix: stopped by SIGQUIT.\n";
+    case SIGUSR1: return "Fortix: stopped by SIGUSR1.\n";
+    case SIGUSR2: return "Fortix: stopped by SIGUSR2.\n";
+    case SIGALRM: return "Fortix: stopped by SIGALRM.\n";
+    case SIGVTALRM: return "Fortix: stopped by SIGVTALRM.\n";
+    case SIGPROF: return "Fortix: stopped by SIGPROF.\n";
+    case SIGXCPU: return "Fortix: stopped by SIGXCPU (the CPU time limit).\n";
+    case SIGIO: return "Fortix: stopped by SIGIO.\n";
+    case SIGPWR: return "Fortix: stopped by SIGPWR (power failure).\n";
+    case SIGSTKFLT: return "Fortix: stopped by SIGSTKFLT.\n";
+    case SIGSEGV: return "Fortix: crashed (SIGSEGV).\n";
+    case SIGBUS: return "Fortix: crashed (SIGBUS).\n";
+    case SIGFPE: return "Fortix: crashed (SIGFPE).\n";
+    case SIGILL: return "Fortix: crashed (SIGILL).\n";
+    case SIGABRT: return "Fortix: crashed (SIGABRT).\n";
+    case SIGSYS: return "Fortix: crashed (SIGSYS).\n";
+    case SIGTRAP: return "Fortix: crashed (SIGTRAP).\n";
+  }
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "Fortix: stopped by a real-time signal.\n";
+  return "Fortix: stopped by a signal.\n";
+}
+
+void InstallFatalSignalHandlers() {
+  if (installed) return;
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  ::sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  // One handler at a time: a second signal during the restore waits and then ends the process.
+  action.sa_mask = StopSet();
+  for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  handled.clear();
+  for (int signal : kCrashSignals) Install(signal, action);
+  for (int signal : kStopSignals) Install(signal, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, action);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previousFileSize);
+  installed = true;
+}
+
+void RemoveFatalSignalHandlers() {
+  if (!installed) return;
+  for (const Handled& h : handled)
+    if (h.Ours) sigaction(h.Signal, &h.Previous, nullptr);
+  handled.clear();
+  hangUpHandled = 0;
+  sigaction(SIGXFSZ, &previousFileSize, nullptr);
+  installed = false;
+}
+
+void SetTerminalRestore(int modeFd, const termios& mode, int outFd, std::string_view bytes) {
+  int next = restoreInUse == 0 ? 1 : 0;
+  TerminalRestore& restore = restores[next];
+  restore.ModeFd = modeFd;
+  restore.Mode = mode;
+  restore.OutFd = outFd;
+  restore.Size = std::min(bytes.size(), sizeof restore.Bytes - 1);
+  std::memcpy(restore.Bytes, bytes.data(), restore.Size);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  restoreInUse = next;
+}
+
+void ClearTerminalRestore() { restoreInUse = -1; }
+
+static_assert(sizeof(sigset_t) <= 256, "HoldSignals keeps the signal mask in its room");
+
+HoldSignals::HoldSignals() {
+  const sigset_t stop = StopSet();
+  ::pthread_sigmask(SIG_BLOCK, &stop, reinterpret_cast<sigset_t*>(before_));
+}
+
+HoldSignals::~HoldSignals() {
+  ::pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(before_), nullptr);
+}
+
+void HangUp() {
+  if (hangUpHandled) ::raise(SIGHUP);
+}
+
+}  // namespace platform

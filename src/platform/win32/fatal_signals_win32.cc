@@ -1,0 +1,118 @@
+// What ends a run from outside on Windows: the console closing, the user logging off, the
+// system shutting down (the console's control events, on a thread of their own) and a crash
+// (an unhandled exception, abort() or std::terminate). Each removes an unfinished rewrite, puts a scenario that is only
+// under its backup name back under its own (not after a crash), puts the console back, says
+// where the scenario is, and ends the process.
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+#include "platform/fatal_signals.h"
+#include "platform/files/lock_file.h"
+#include "platform/files/sys.h"
+#include "platform/files/temp_files.h"
+#include "platform/files/write_all.h"
+#include "platform/run_end.h"
+#include "platform/win32/console_restore_win32.h"
+
+namespace platform {
+namespace {
+
+// Held while the program moves the scenario: a handler waits for the move to be whole.
+std::recursive_mutex moving;
+std::atomic<void (*)()> consoleRestore{nullptr};
+bool installed = false;
+LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+void (*previousAbort)(int) = SIG_DFL;
+std::terminate_handler previousTerminate = nullptr;
+
+// The exit code of a run ended so, as a shell shows a POSIX run ended by SIGHUP.
+constexpr UINT HungUp = 128 + 1;
+// abort()'s own exit code in the C run-time.
+constexpr UINT Aborted = 3;
+
+void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
+  AbandonTemporariesFromSignal();
+  if (putBack) PutScenarioBackFromSignal();
+  ReleaseLockFileFromSignal();  // only with the scenario where it stays
+  if (void (*restore)() = consoleRestore.exchange(nullptr)) restore();
+  WriteAllFromSignal(StandardError(), message, std::strlen(message));
+  WriteWhereaboutsFromSignal(StandardError());
+  // Not ExitProcess: the program's own thread is still running, and nothing of it may run
+  // its clean-up beside this one.
+  TerminateProcess(GetCurrentProcess(), exitCode);
+}
+
+BOOL WINAPI OnControl(DWORD event) {
+  if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
+    return FALSE;
+  std::lock_guard<std::recursive_mutex> wait(moving);
+  SayAndEnd(FatalSignalMessage(static_cast<int>(event)), true, HungUp);
+  return TRUE;
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
+  char message[64];
+  const DWORD code = exception->ExceptionRecord->ExceptionCode;
+  std::snprintf(message, sizeof message, "Fortix: crashed (exception 0x%08lX).\n",
+                static_cast<unsigned long>(code));
+  SayAndEnd(message, false, code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The C run-time's abort() raises SIGABRT and then ends the process itself, and std::terminate
+// ends in abort(): neither reaches the exception filter, so both are caught on their own way.
+void OnAbort(int) { SayAndEnd("Fortix: crashed (abort).\n", false, Aborted); }
+
+void OnTerminate() {
+  SayAndEnd("Fortix: crashed (std::terminate).\n", false, Aborted);
+  std::_Exit(Aborted);  // not reached: a terminate handler must not return
+}
+
+}  // namespace
+
+const char* FatalSignalMessage(int event) {
+  switch (event) {
+    case CTRL_CLOSE_EVENT: return "Fortix: stopped (the console was closed).\n";
+    case CTRL_LOGOFF_EVENT: return "Fortix: stopped (the user logged off).\n";
+    case CTRL_SHUTDOWN_EVENT: return "Fortix: stopped (the system is shutting down).\n";
+  }
+  return "Fortix: stopped.\n";
+}
+
+void InstallFatalSignalHandlers() {
+  if (installed) return;
+  SetConsoleCtrlHandler(OnControl, TRUE);
+  previousFilter = SetUnhandledExceptionFilter(OnCrash);
+  previousAbort = std::signal(SIGABRT, OnAbort);
+  previousTerminate = std::set_terminate(OnTerminate);
+  installed = true;
+}
+
+void RemoveFatalSignalHandlers() {
+  if (!installed) return;
+  SetConsoleCtrlHandler(OnControl, FALSE);
+  SetUnhandledExceptionFilter(previousFilter);
+  std::signal(SIGABRT, previousAbort == SIG_ERR ? SIG_DFL : previousAbort);
+  std::set_terminate(previousTerminate);
+  installed = false;
+}
+
+void HangUp() {
+  std::lock_guard<std::recursive_mutex> wait(moving);
+  SayAndEnd(FatalSignalMessage(CTRL_CLOSE_EVENT), true, HungUp);
+}
+
+void SetConsoleRestore(void (*restore)()) { consoleRestore.store(restore); }
+void ClearConsoleRestore() { consoleRestore.store(nullptr); }
+
+HoldSignals::HoldSignals() { moving.lock(); }
+HoldSignals::~HoldSignals() { moving.unlock(); }
+
+}  // namespace platform
