@@ -9,9 +9,11 @@
 namespace check {
 namespace {
 
+// Texts in place rather than pointers to them, so that the tables need no relocation and stay
+// read-only.
 struct Wall {
-  std::string_view Code;
-  std::string_view Name;
+  char Code[5];
+  char Name[17];
 };
 constexpr std::array<Wall, 5> Walls = {{
     {"SBAG", "Sandbag wall"},
@@ -21,7 +23,7 @@ constexpr std::array<Wall, 5> Walls = {{
     {"WOOD", "Wooden fence"},
 }};
 
-constexpr std::array<std::string_view, 10> Sides = {
+constexpr char Sides[10][8] = {
     "GOODGUY", "BADGUY", "NEUTRAL", "SPECIAL", "MULTI1",
     "MULTI2",  "MULTI3", "MULTI4",  "MULTI5",  "MULTI6",
 };
@@ -75,7 +77,7 @@ CodeKind KindOfCode(std::string_view code) {
   if (upper.empty()) return CodeKind::Unknown;
   if (!TableRowFor(upper).empty() || IsCivilianBuilding(upper)) return CodeKind::Building;
   for (const Wall& wall : Walls)
-    if (wall.Code == upper) return CodeKind::Wall;
+    if (std::string_view(wall.Code) == upper) return CodeKind::Wall;
   return CodeKind::Unknown;
 }
 
@@ -86,7 +88,7 @@ std::string NameOfCode(std::string_view code) {
     return std::string(row.substr(row.find(',') + 1));
   if (IsCivilianBuilding(upper)) return "Civilian building";
   for (const Wall& wall : Walls)
-    if (wall.Code == upper) return std::string(wall.Name);
+    if (std::string_view(wall.Code) == upper) return std::string(wall.Name);
   return {};
 }
 

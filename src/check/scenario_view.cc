@@ -9,7 +9,7 @@
 namespace check {
 namespace {
 
-inline constexpr std::string_view BasicHeader = "[BASIC]";
+constexpr char BasicHeader[] = "[BASIC]";
 
 // Which of the sections the check keeps the current line belongs to.
 enum class Gathering { None, Basic, Structures, Base };

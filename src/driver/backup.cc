@@ -12,35 +12,32 @@ namespace driver {
 namespace {
 
 using platform::FileErrorKind;
-using scenario::BackupName;
-using scenario::InFile;
-using scenario::OutFile;
-using scenario::ScenarioName;
 
-[[noreturn]] void Refuse(const std::string& why) {
+int Refuse(const std::string& why) {
   platform::WriteLine(why);
-  platform::EndRun(1);
+  return 1;
 }
 
-[[noreturn]] void RefuseInUse(const std::string& name) { Refuse(InUseText(name)); }
+int RefuseInUse(const std::string& name) { return Refuse(InUseText(name)); }
 
 // The lock file is there: another run holds the scenario, or one that was killed left it.
-[[noreturn]] void RefuseLocked(const std::string& lockName) {
+int RefuseLocked(const std::string& scenarioName, const std::string& lockName) {
   const std::string lock = platform::ShownName(lockName);
-  platform::WriteLine(platform::ShownName(ScenarioName) + " is locked: " + lock +
+  platform::WriteLine(platform::ShownName(scenarioName) + " is locked: " + lock +
                       " exists; nothing has been changed.");
   platform::WriteLine(
       "Another run of Fortix is working on it, or one that was killed left it behind.");
   platform::WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
-  platform::EndRun(1);
+  return 1;
 }
 
 // Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
-void TakeLockFile() {
-  const std::string lock = LockNameFor(ScenarioName);
+Outcome TakeLockFile(const std::string& scenarioName) {
+  const std::string lock = LockNameFor(scenarioName);
   const platform::FileError err = platform::TakeLockFile(lock);
-  if (err.Is(FileErrorKind::Exists)) RefuseLocked(lock);
+  if (err.Is(FileErrorKind::Exists)) return RefuseLocked(scenarioName, lock);
   if (err) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
+  return std::nullopt;
 }
 
 // The scenario's folder and own name less its last four characters, whatever they are.
@@ -57,29 +54,34 @@ std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioN
 
 std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
-void MakeBackup() {
+Outcome MakeBackup(Run& run) {
+  const std::string& ScenarioName = run.Scenario.Name;
+  std::string& BackupName = run.Scenario.BackupName;
+  platform::TextFile& InFile = run.Scenario.Backup;
   platform::Bind(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
-  if (!scenario::NoteScenarioNames())
-    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
+  if (!scenario::NoteScenarioNames(run.Scenario))
+    return Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
   if (const platform::FileError err = platform::Hold(InFile)) {
-    if (err.Is(FileErrorKind::InUse)) RefuseInUse(ScenarioName);
+    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err.Missing()) Refuse(WhyNotOpened(ScenarioName, err));
+    if (err.Missing()) return Refuse(WhyNotOpened(ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
-  if (!InFile.Locked) TakeLockFile();
+  if (!InFile.Locked) {
+    if (const Outcome end = TakeLockFile(ScenarioName)) return end;
+  }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
-    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
+    return Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
            platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName))
-    Refuse(platform::ShownName(ScenarioName) +
+    return Refuse(platform::ShownName(ScenarioName) +
            " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
@@ -88,7 +90,7 @@ void MakeBackup() {
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
-    Refuse(platform::ShownName(BackupName) + " exists and cannot be read (" +
+    return Refuse(platform::ShownName(BackupName) + " exists and cannot be read (" +
            (folder     ? std::string("a folder")
             : notAFile ? std::string("a FIFO, a device or a socket")
                        : olderError.Text()) +
@@ -102,7 +104,7 @@ void MakeBackup() {
     platform::TextFile older;
     platform::Bind(older, BackupName);
     const platform::FileError err = platform::Hold(older);
-    if (err.Is(FileErrorKind::InUse)) RefuseInUse(BackupName);
+    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(BackupName);
     if (!err) {
       platform::Delete(older);
       platform::Release(older);
@@ -112,7 +114,8 @@ void MakeBackup() {
   }
   platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);
   platform::Bind(InFile, BackupName);
-  platform::Bind(OutFile, ScenarioName);
+  platform::Bind(run.Scenario.Output, ScenarioName);
+  return std::nullopt;
 }
 
 }  // namespace driver

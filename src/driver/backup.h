@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/run.h"
+
 namespace driver {
 
 // The file's own name (after the last "/") less its last four characters, whatever they are,
@@ -17,10 +19,10 @@ std::string BackupNameFor(std::string_view scenarioName);
 std::string LockNameFor(std::string_view scenarioName);
 
 // Holds the scenario (one run per scenario: its lock keeps other runs away until this one ends),
-// deletes an older backup that no other run holds, and renames the scenario to BackupName;
-// binds InFile to the backup and OutFile to ScenarioName. Refused (exit code 1) before any file
-// is touched: a name that would be its own backup or whose temporary name would be too long,
-// and a scenario or backup that another run holds.
-void MakeBackup();
+// deletes an older backup that no other run holds, and renames the scenario to its backup name;
+// binds the run's Backup to the backup and its Output to the scenario's name. Refused, saying
+// why (exit code 1), before any file is touched: a name that would be its own backup or whose
+// temporary name would be too long, and a scenario or backup that another run holds.
+[[nodiscard]] Outcome MakeBackup(Run& run);
 
 }  // namespace driver

@@ -9,7 +9,6 @@
 #include "platform/console/shown_name.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
-#include "platform/run_end.h"
 #include "scenario/file_roles.h"
 
 namespace driver {
@@ -69,23 +68,25 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
   return std::nullopt;
 }
 
-void ReadCommandLine(const std::vector<std::string>& arguments) {
+Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   platform::ClearWindow();
   ShowBanner();
   if (arguments.size() != 1) {
     ShowUsage();
-    platform::EndRun(1);
+    return 1;
   }
-  scenario::ScenarioName = ScenarioNameFor(arguments[0]);
-  if (const platform::FileError err = OpenError(scenario::ScenarioName)) {
-    platform::WriteLine(WhyNotOpened(scenario::ScenarioName, err));
-    platform::EndRun(1);
+  std::string& name = run.Scenario.Name;
+  name = ScenarioNameFor(arguments[0]);
+  if (const platform::FileError err = OpenError(name)) {
+    platform::WriteLine(WhyNotOpened(name, err));
+    return 1;
   }
   // Where names match in any case, the scenario, its backup and the messages keep the case the
   // file is stored with: "fortix map" on MAP.INI leaves MAP.INI and MAP.bak.
-  scenario::ScenarioName = platform::sys::StoredName(scenario::ScenarioName);
+  name = platform::sys::StoredName(name);
   // A name too long to note is refused by MakeBackup, before anything is touched.
-  static_cast<void>(scenario::NoteScenarioNames());
+  static_cast<void>(scenario::NoteScenarioNames(run.Scenario));
+  return std::nullopt;
 }
 
 std::string WhyNotOpened(const std::string& name, const platform::FileError& err) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/run.h"
 #include "platform/files/file_error.h"
 
 namespace driver {
@@ -16,9 +17,10 @@ namespace driver {
 // scenario's name: "./--help" opens a file of that name.
 std::optional<std::string> InformationRequested(const std::vector<std::string>& arguments);
 
-// Clears the screen and shows the banner; then checks the arguments and the file. On return
-// scenario::ScenarioName names an existing file; otherwise the run has ended (exit code 1).
-void ReadCommandLine(const std::vector<std::string>& arguments);
+// Clears the screen and shows the banner; then checks the arguments and the file. When the run
+// goes on, run.Scenario.Name names an existing file; otherwise the usage or why the file cannot
+// be opened has been shown, and the run ends with exit code 1.
+[[nodiscard]] Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments);
 
 // The scenario's name for an argument: ".ini" is added when the file's own name (after the
 // last "/") does not contain those four characters in any letter case; the folder part is never

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "driver/run.h"
 #include "platform/console/colors.h"
 #include "platform/console/console.h"
-#include "platform/run_end.h"
 #include "scenario/file_roles.h"
 #include "screen/glyphs.h"
 
@@ -14,12 +14,12 @@ namespace {
 using platform::WriteLine;
 
 // Ends in the two logo cells.
-const std::string CreditsLine = "Made for Ironvale map makers \xD9\xDA";
-const char* const ContactLine = "Questions and ideas are welcome at the home page";
+constexpr char CreditsLine[] = "Made for Ironvale map makers \xD9\xDA";
+constexpr char ContactLine[] = "Questions and ideas are welcome at the home page";
 
 }  // namespace
 
-const char* const HomePage = FORTIX_HOMEPAGE;
+const char HomePage[] = FORTIX_HOMEPAGE;
 
 void ShowBanner() {
   WriteLine("Fortix v" FORTIX_VERSION);
@@ -69,17 +69,17 @@ void RestoreScreen() {
   screen::LoadLogoGlyphs();
 }
 
-void LeaveUnchanged() {
-  scenario::MoveBackupBack("while the list was shown");
+int LeaveUnchanged(Run& run) {
+  scenario::MoveBackupBack(run.Scenario, "while the list was shown");
   RestoreScreen();
-  LeaveUntouched();
+  return LeaveUntouched();
 }
 
-void LeaveUntouched() {
+int LeaveUntouched() {
   WriteLine("Changes have not been written to the ini-file.");
   WriteLine();
   ShowFarewell();
-  platform::EndRun(1);
+  return 1;
 }
 
 }  // namespace driver

@@ -3,8 +3,10 @@
 
 namespace driver {
 
+struct Run;
+
 // Home page location shown in the farewell text and the banner of rewritten files.
-extern const char* const HomePage;
+extern const char HomePage[];
 
 void ShowBanner();
 void ShowUsage();
@@ -14,11 +16,11 @@ void ShowFarewell();
 // font and cursor), then the logo glyphs again for the farewell text.
 void RestoreScreen();
 
-// Puts the scenario back under its own name, says so, shows the farewell text and ends the run
-// with exit code 1.
-[[noreturn]] void LeaveUnchanged();
+// Puts the scenario back under its own name, says so, shows the farewell text and gives the
+// run's exit code, 1.
+[[nodiscard]] int LeaveUnchanged(Run& run);
 
 // The same end before the scenario has been moved: nothing to put back.
-[[noreturn]] void LeaveUntouched();
+[[nodiscard]] int LeaveUntouched();
 
 }  // namespace driver

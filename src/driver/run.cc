@@ -1,7 +1,10 @@
 #include "driver/run.h"
 
+#include <algorithm>
+#include <charconv>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "check/check_command.h"
@@ -11,58 +14,74 @@
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/transcript.h"
-#include "platform/files/lock_file.h"
-#include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
 #include "platform/wildcards.h"
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
+#include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
-#include "screen/list_lines.h"
-#include "screen/list_window.h"
 #include "screen/selection_screen.h"
 #include "writer/scenario_writer.h"
 
 namespace driver {
+namespace {
 
-void RunSequence(const std::vector<std::string>& arguments) {
+using platform::WriteLine;
+
+// "Found N structure(s) already in the base section" over the current row; the count only
+// grows, so each text covers the one before it.
+void ShowBaseMatches(std::int64_t matches) {
+  static constexpr std::string_view Prefix = "Found ";
+  static constexpr std::string_view Suffix = " structure(s) already in the base section";
+  char text[Prefix.size() + 20 + Suffix.size()];
+  char* end = std::copy(Prefix.begin(), Prefix.end(), text);
+  end = std::to_chars(end, end + 20, matches).ptr;
+  end = std::copy(Suffix.begin(), Suffix.end(), end);
+  platform::PlaceCursor(1, platform::CursorRow());
+  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+}  // namespace
+
+Run::~Run() { platform::Release(Scenario.Backup); }
+
+int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   // Before anything is printed, so that the banner's credits line already ends in the logo.
   screen::LoadFrameGlyphs();
   screen::LoadLogoGlyphs();
   screen::LoadMarkGlyphs();
-  screen::ListWindow.Height = 13;
-  ReadCommandLine(arguments);
+  run.List.Window.Height = 13;
+  if (const Outcome end = ReadCommandLine(run, arguments)) return *end;
   // A terminal too small for the list finds out here, while every file is still as it was and
   // leaving costs nothing; once the scenario is moved, only Esc in the list puts it back.
-  if (!platform::WaitForUsableScreen()) LeaveUntouched();
-  MakeBackup();
-  scenario::ReadPlayer();
-  scenario::ReadStructures();
-  scenario::ReadBase();
-  if (!screen::ShowSelectionScreen()) LeaveUnchanged();
-  RestoreScreen();
-  writer::WriteScenario(HomePage);
-  ShowFarewell();
-}
+  if (!platform::WaitForUsableScreen()) return LeaveUntouched();
+  if (const Outcome end = MakeBackup(run)) return *end;
 
-void ResetProgramState() {
-  platform::AbandonTemporaries();
-  try {
-    platform::ReleaseLockFile();
-  } catch (const platform::RunEnded&) {
+  scenario::Scenario& scenario = run.Scenario;
+  WriteLine("Player is " + scenario::ReadPlayer(scenario));
+  if (!scenario::ReadStructures(scenario)) {
+    WriteLine("[Structures] section not found in ini-file");
+    // Nothing is left to do with the scenario, so it goes back under its own name.
+    scenario::MoveBackupBack(scenario, "while it was read");
+    return 1;
   }
-  platform::StartConsole();
-  platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
-  platform::SetScenarioNames("", "");
-  scenario::ResetScenarioState();
-  platform::Release(scenario::InFile);
-  scenario::ScenarioName.clear();
-  scenario::BackupName.clear();
-  scenario::InFile = platform::TextFile{};
-  scenario::OutFile = platform::TextFile{};
-  screen::FreeLines();
-  screen::ListWindow = screen::ListWindowState{};
+  WriteLine("Found " + scenario::NumberToText(scenario::StructureCount(scenario.Table)) +
+            " structure(s) not owned by " + scenario.Player);
+  scenario::ReadBase(scenario, ShowBaseMatches);
+
+  if (!screen::ShowSelectionScreen(run.List)) return LeaveUnchanged(run);
+  RestoreScreen();
+  WriteLine("Updating....");
+  WriteLine();
+  writer::WriteScenario(scenario, HomePage);
+  WriteLine("Changes have been written to the ini-file.");
+  if (std::optional<std::string> notice = check::GameLimitNotice(scenario.Name))
+    WriteLine(*notice);
+  WriteLine("A backup can be found as a .BAK file");
+  WriteLine();
+  ShowFarewell();
+  return 0;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -91,17 +110,18 @@ int RunProgram(const std::vector<std::string>& arguments) {
     return 0;
   }
   platform::StartPlatform(true);
+  Run run;
   int exitCode = 0;
   std::string report;
   try {
-    RunSequence(arguments);
+    exitCode = RunSequence(run, arguments);
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();
   } catch (const std::bad_alloc&) {
     try {
       platform::RunTimeError(platform::FileError::OutOfMemory(), platform::FileOp::Read,
-                             scenario::InFile.Name);
+                             run.Scenario.Backup.Name);
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
       report = end.Report();

@@ -1,21 +1,40 @@
 // The run: every stage once, in a fixed order, each finished before the next begins.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "scenario/scenario.h"
+#include "screen/list_lines.h"
+
 namespace driver {
+
+// Everything one run has: the scenario's names and files, what the passes found, and the list.
+// Made by RunProgram and handed to each stage; a test makes a new one for each run.
+struct Run {
+  Run() = default;
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+  // The held backup is let go with the run that held it.
+  ~Run();
+
+  scenario::Scenario Scenario;
+  screen::ListState List{Scenario.Table};
+};
+
+// How a stage ended: nothing while the run goes on, else the exit code the run ends with, the
+// stage having said why. A failed operation is no outcome: it throws platform::RunEnded.
+using Outcome = std::optional<int>;
 
 // The whole program: starts the platform, runs the sequence, restores the terminal, prints the
 // report of an abrupt end to standard error, and returns the exit code.
 int RunProgram(int argc, char** argv);
 int RunProgram(const std::vector<std::string>& arguments);
 
-// The sequence itself, from the glyph loads to the rewrite; ends by throwing platform::RunEnded
-// or returns after a completed rewrite. The platform must be started.
-void RunSequence(const std::vector<std::string>& arguments);
-
-// Program-wide state back to its start-up values (for tests that run stages in-process).
-void ResetProgramState();
+// The sequence itself, from the glyph loads to the rewrite: the exit code, 0 after a completed
+// rewrite and 1 when nothing was written; a failed operation throws platform::RunEnded. The
+// platform must be started.
+int RunSequence(Run& run, const std::vector<std::string>& arguments);
 
 }  // namespace driver

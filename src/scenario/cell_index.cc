@@ -9,7 +9,7 @@ std::size_t Key(std::int16_t cell) { return static_cast<std::uint16_t>(cell); }
 
 }  // namespace
 
-CellIndex::CellIndex(const std::vector<StructureEntry>& table) : marked_(Keys, false) {
+CellIndex::CellIndex(StructureTable& table) : table_(table), marked_(Keys, false) {
   bounds_.assign(Keys + 2, 0);
   for (const StructureEntry& entry : table) ++bounds_[Key(entry.Cell) + 1];
   for (std::size_t k = 1; k <= Keys; ++k) bounds_[k] += bounds_[k - 1];  // [k + 1]: end of k
@@ -28,7 +28,7 @@ std::size_t CellIndex::MarkEntriesOn(std::int16_t cell) {
   if (first < last && !marked_[key]) {
     marked_[key] = true;
     for (std::size_t k = first; k < last; ++k)
-      Entry(static_cast<std::int64_t>(positions_[k])).Rebuild = true;
+      Entry(table_, static_cast<std::int64_t>(positions_[k])).Rebuild = true;
   }
   return last - first;
 }

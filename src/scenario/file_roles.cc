@@ -5,18 +5,13 @@
 
 namespace scenario {
 
-std::string ScenarioName;
-std::string BackupName;
-platform::TextFile InFile;
-platform::TextFile OutFile;
-
-void MoveBackupBack(std::string_view when) {
-  platform::RequireUnchanged(InFile, when);
-  platform::MoveScenario(InFile, ScenarioName, platform::ScenarioPlace::BackInPlace);
+void MoveBackupBack(Scenario& scenario, std::string_view when) {
+  platform::RequireUnchanged(scenario.Backup, when);
+  platform::MoveScenario(scenario.Backup, scenario.Name, platform::ScenarioPlace::BackInPlace);
 }
 
-bool NoteScenarioNames() {
-  if (!platform::SetScenarioNames(ScenarioName, BackupName)) return false;
+bool NoteScenarioNames(const Scenario& scenario) {
+  if (!platform::SetScenarioNames(scenario.Name, scenario.BackupName)) return false;
   platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
   return true;
 }

@@ -1,34 +1,17 @@
 #include "scenario/header_offsets.h"
 
-#include <optional>
-
-#include "platform/files/text_file.h"
-#include "scenario/file_roles.h"
 #include "scenario/text_helpers.h"
 
 namespace scenario {
 namespace {
 
-struct HeadersSeen {
-  bool Known = false;  // the player pass read the whole file
-  platform::FileIdentity File;
-  std::optional<platform::FileOffset> Structures;
-  std::optional<platform::FileOffset> StructuresEnd;  // the next line beginning with "["
-  std::optional<platform::FileOffset> Base;
-};
-HeadersSeen seen, noting;
-
-const std::optional<platform::FileOffset>& SeenAt(std::string_view header) {
-  return header == StructuresHeader ? seen.Structures : seen.Base;
-}
-
 // Reads lines until the header. False when the file ends first.
-bool SkipToHeader(std::string& line, std::string_view header) {
-  while (!platform::Eof(InFile)) {
+bool SkipToHeader(platform::TextFile& in, std::string& line, std::string_view header) {
+  while (!platform::Eof(in)) {
     // Both headers begin with "[", which upper-casing leaves as it is.
-    platform::SkipLinesNotBeginningWith(InFile, '[');
-    if (platform::Eof(InFile)) break;
-    platform::ReadLine(InFile, line);
+    platform::SkipLinesNotBeginningWith(in, '[');
+    if (platform::Eof(in)) break;
+    platform::ReadLine(in, line);
     if (IsSectionHeader(line, header)) return true;
   }
   return false;
@@ -36,45 +19,48 @@ bool SkipToHeader(std::string& line, std::string_view header) {
 
 }  // namespace
 
-void StartNotingHeaders(const platform::FileIdentity& file) {
-  noting = HeadersSeen{};
-  noting.File = file;
+const std::optional<platform::FileOffset>& HeaderOffsets::SeenAt(std::string_view header) const {
+  return header == StructuresHeader ? seen_.Structures : seen_.Base;
 }
 
-void NoteLine(platform::FileOffset at, std::string_view line) {
-  if (noting.Structures && !noting.StructuresEnd && !line.empty() && line.front() == '[')
-    noting.StructuresEnd = at;
-  if (!noting.Structures && IsSectionHeader(line, StructuresHeader)) noting.Structures = at;
-  if (!noting.Base && IsSectionHeader(line, BaseHeader)) noting.Base = at;
+void HeaderOffsets::StartNoting(const platform::FileIdentity& file) {
+  noting_ = Seen{};
+  noting_.File = file;
 }
 
-void EndNotingHeaders() {
-  if (noting.Structures && !noting.StructuresEnd) noting.StructuresEnd = noting.File.Size;
-  noting.Known = true;
-  seen = noting;
+void HeaderOffsets::NoteLine(platform::FileOffset at, std::string_view line) {
+  if (noting_.Structures && !noting_.StructuresEnd && !line.empty() && line.front() == '[')
+    noting_.StructuresEnd = at;
+  if (!noting_.Structures && IsSectionHeader(line, StructuresHeader)) noting_.Structures = at;
+  if (!noting_.Base && IsSectionHeader(line, BaseHeader)) noting_.Base = at;
 }
 
-bool OpenAtHeader(std::string& line, std::string_view header) {
+void HeaderOffsets::EndNoting() {
+  if (noting_.Structures && !noting_.StructuresEnd) noting_.StructuresEnd = noting_.File.Size;
+  noting_.Known = true;
+  seen_ = noting_;
+}
+
+bool HeaderOffsets::OpenAtHeader(platform::TextFile& in, std::string& line,
+                                 std::string_view header) const {
   const std::optional<platform::FileOffset>& at = SeenAt(header);
-  if (!seen.Known) {
-    platform::OpenForReading(InFile);
+  if (!seen_.Known) {
+    platform::OpenForReading(in);
   } else if (!at) {
-    platform::OpenForReading(InFile);
-    if (InFile.Identity == seen.File) return false;
-  } else if (platform::OpenForReadingAt(InFile, *at, seen.File)) {
-    platform::ReadLine(InFile, line);
+    platform::OpenForReading(in);
+    if (in.Identity == seen_.File) return false;
+  } else if (platform::OpenForReadingAt(in, *at, seen_.File)) {
+    platform::ReadLine(in, line);
     if (IsSectionHeader(line, header)) return true;
-    platform::OpenForReading(InFile);  // not where it was seen after all: look from the start
+    platform::OpenForReading(in);  // not where it was seen after all: look from the start
   }
-  return SkipToHeader(line, header);
+  return SkipToHeader(in, line, header);
 }
 
-std::size_t StructureLinesAtMost() {
-  if (!seen.StructuresEnd || !(InFile.Identity == seen.File)) return 0;
+std::size_t HeaderOffsets::StructureLinesAtMost(const platform::TextFile& in) const {
+  if (!seen_.StructuresEnd || !(in.Identity == seen_.File)) return 0;
   constexpr platform::FileOffset ShortestLikelyLine = 8;
-  return static_cast<std::size_t>((*seen.StructuresEnd - *seen.Structures) / ShortestLikelyLine);
+  return static_cast<std::size_t>((*seen_.StructuresEnd - *seen_.Structures) / ShortestLikelyLine);
 }
-
-void ForgetHeaders() { seen = noting = HeadersSeen{}; }
 
 }  // namespace scenario

@@ -1,24 +1,19 @@
 #include "scenario/reading_passes.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <string_view>
 #include <vector>
 
-#include "platform/console/console.h"
 #include "platform/files/text_file.h"
 #include "platform/files/text_scan.h"
 #include "platform/run_end.h"
 #include "scenario/cell_index.h"
-#include "scenario/file_roles.h"
 #include "scenario/header_offsets.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"
 
 namespace scenario {
-
-std::string PlayerName;
 
 namespace {
 
@@ -28,23 +23,6 @@ constexpr std::size_t CodeLength = 4;
 constexpr std::size_t ShortestBaseLine = 11;
 
 bool IsComment(std::string_view line) { return !line.empty() && line.front() == ';'; }
-
-// What the player pass, which reads every line of the file anyway, gathers for the two passes
-// after it, so that neither reads the file again: the structure lines it filtered with the
-// player's side as it stood then, and the cells of the base lines. Only good for the file as it
-// was read, and the structures only while the side they were filtered with is the player's.
-struct Gathered {
-  bool Known = false;  // the player pass read the whole file
-  platform::FileIdentity File;
-  bool StructuresFound = false;
-  std::string FilteredWith;  // upper case
-  bool PlayerChanged = false;  // after the [Structures] header: the structures are filtered anew
-  std::vector<StructureEntry> Table;
-  bool BaseFound = false;
-  bool BaseKept = true;  // false when its cells were too many to keep: the base pass reads them
-  std::vector<std::int16_t> BaseCells;
-};
-Gathered gathered;
 
 // Base lines beyond this many (2 bytes each) are read again by the base pass instead of kept.
 constexpr std::size_t MostBaseCellsKept = std::size_t{8} << 20;
@@ -82,80 +60,70 @@ void ReserveTable(std::vector<StructureEntry>& table, std::size_t linesAtMost) {
   }
 }
 
-// True when what the player pass gathered holds for InFile as it is now (opened to see).
-bool GatheredHolds() {
-  if (!gathered.Known) return false;
-  platform::OpenForReading(InFile);
-  const bool same = InFile.Identity == gathered.File;
-  platform::Close(InFile);
+// True when what the player pass gathered holds for the backup as it is now (opened to see).
+bool GatheredHolds(Scenario& scenario) {
+  if (!scenario.Gathered.Known) return false;
+  platform::OpenForReading(scenario.Backup);
+  const bool same = scenario.Backup.Identity == scenario.Gathered.File;
+  platform::Close(scenario.Backup);
   return same;
 }
 
 // The next line of the current section into `line`; false at the next header or the end of the
 // file. An empty line has no first character, so it never ends the section.
-bool NextSectionLine(std::string_view& line, std::string& spill) {
-  if (platform::Eof(InFile)) return false;
-  line = platform::ReadLineView(InFile, spill);
+bool NextSectionLine(platform::TextFile& in, std::string_view& line, std::string& spill) {
+  if (platform::Eof(in)) return false;
+  line = platform::ReadLineView(in, spill);
   return line.empty() || line.front() != '[';
-}
-
-// "Found N structure(s) already in the base section" over the current row; the count only
-// grows, so each text covers the one before it.
-void ShowMatches(std::int64_t matches) {
-  static constexpr std::string_view Prefix = "Found ";
-  static constexpr std::string_view Suffix = " structure(s) already in the base section";
-  char text[Prefix.size() + 20 + Suffix.size()];
-  char* end = std::copy(Prefix.begin(), Prefix.end(), text);
-  end = std::to_chars(end, end + 20, matches).ptr;
-  end = std::copy(Suffix.begin(), Suffix.end(), end);
-  platform::PlaceCursor(1, platform::CursorRow());
-  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace
 
-void ReadPlayer() {
-  platform::OpenForReading(InFile);
-  StartNotingHeaders(InFile.Identity);
-  gathered = Gathered{};
-  gathered.File = InFile.Identity;
-  enum class Section { Other, Structures, Base } in = Section::Other;
+std::string ReadPlayer(Scenario& scenario) {
+  platform::TextFile& in = scenario.Backup;
+  PlayerPassFindings& gathered = scenario.Gathered;
+  std::string player;
+  platform::OpenForReading(in);
+  scenario.Headers.StartNoting(in.Identity);
+  gathered = PlayerPassFindings{};
+  gathered.File = in.Identity;
+  enum class Section { Other, Structures, Base } section = Section::Other;
   std::string spill;
-  while (!platform::Eof(InFile)) {
+  while (!platform::Eof(in)) {
     // Outside the two sections, lines that neither name the player nor begin with "[" matter
     // to no pass.
-    if (in == Section::Other) {
-      platform::SkipLinesWithoutEither(InFile, "Player=", '[');
-      if (platform::Eof(InFile)) break;
+    if (section == Section::Other) {
+      platform::SkipLinesWithoutEither(in, "Player=", '[');
+      if (platform::Eof(in)) break;
     }
-    const platform::FileOffset at = platform::LineOffset(InFile);
-    const std::string_view line = platform::ReadLineView(InFile, spill);
+    const platform::FileOffset at = platform::LineOffset(in);
+    const std::string_view line = platform::ReadLineView(in, spill);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (line.find("Player=") != std::string_view::npos) {
-      PlayerName.assign(FieldView(line, 2));
-      if (gathered.StructuresFound && !EqualsUpper(PlayerName, gathered.FilteredWith))
+      player.assign(FieldView(line, 2));
+      if (gathered.StructuresFound && !EqualsUpper(player, gathered.FilteredWith))
         gathered.PlayerChanged = true;
     }
-    NoteLine(at, line);
+    scenario.Headers.NoteLine(at, line);
     // A line that begins with "[" ends a section, and may begin the next.
     if (!line.empty() && line.front() == '[') {
-      in = Section::Other;
+      section = Section::Other;
       if (!gathered.StructuresFound && IsSectionHeader(line, StructuresHeader)) {
-        in = Section::Structures;
+        section = Section::Structures;
         gathered.StructuresFound = true;
-        gathered.FilteredWith = UpperText(PlayerName);
+        gathered.FilteredWith = UpperText(player);
         constexpr platform::FileOffset ShortestLikelyLine = 8;
-        ReserveTable(gathered.Table, static_cast<std::size_t>(
-                                         (InFile.Identity.Size - at) / ShortestLikelyLine));
+        ReserveTable(gathered.Table,
+                     static_cast<std::size_t>((in.Identity.Size - at) / ShortestLikelyLine));
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
-        in = Section::Base;
+        section = Section::Base;
         gathered.BaseFound = true;
       }
       continue;
     }
-    if (in == Section::Structures && !gathered.PlayerChanged) {
+    if (section == Section::Structures && !gathered.PlayerChanged) {
       TakeStructure(line, gathered.FilteredWith, gathered.Table);
-    } else if (in == Section::Base && gathered.BaseKept) {
+    } else if (section == Section::Base && gathered.BaseKept) {
       std::int16_t cell;
       if (!BaseCell(line, cell)) continue;
       if (gathered.BaseCells.size() == MostBaseCellsKept) {
@@ -166,79 +134,72 @@ void ReadPlayer() {
       gathered.BaseCells.push_back(cell);
     }
   }
-  platform::Close(InFile);
-  EndNotingHeaders();
+  platform::Close(in);
+  scenario.Headers.EndNoting();
   // Filtered anew by the structure pass, which reads them again.
   if (gathered.PlayerChanged) std::vector<StructureEntry>().swap(gathered.Table);
   gathered.Known = true;
-  platform::WriteLine("Player is " + PlayerName);
-  PlayerName = UpperText(PlayerName);
+  scenario.Player = UpperText(player);
+  return player;
 }
 
-void ReadStructures() {
-  StructureTable.clear();
-  const bool holds = GatheredHolds();
+bool ReadStructures(Scenario& scenario) {
+  platform::TextFile& in = scenario.Backup;
+  PlayerPassFindings& gathered = scenario.Gathered;
+  StructureTable& table = scenario.Table;
+  table.clear();
+  const bool holds = GatheredHolds(scenario);
   bool found = holds && gathered.StructuresFound;
-  if (found && !gathered.PlayerChanged && gathered.FilteredWith == PlayerName) {
-    StructureTable = std::move(gathered.Table);
+  if (found && !gathered.PlayerChanged && gathered.FilteredWith == scenario.Player) {
+    table = std::move(gathered.Table);
   } else {
     std::string line;
-    found = (!holds || gathered.StructuresFound) && OpenAtHeader(line, StructuresHeader);
+    found = (!holds || gathered.StructuresFound) &&
+            scenario.Headers.OpenAtHeader(in, line, StructuresHeader);
     if (found) {
-      ReserveTable(StructureTable, StructureLinesAtMost());
+      ReserveTable(table, scenario.Headers.StructureLinesAtMost(in));
       std::string_view view;
-      while (NextSectionLine(view, line)) TakeStructure(view, PlayerName, StructureTable);
+      while (NextSectionLine(in, view, line)) TakeStructure(view, scenario.Player, table);
     }
-    platform::Close(InFile);
+    platform::Close(in);
   }
-  if (!found) {
-    // A section that is gone because another program cut the file is no fault of the scenario.
-    platform::RequireUnchanged(InFile, "while it was read");
-    platform::WriteLine("[Structures] section not found in ini-file");
-    // Nothing is left to do with the scenario, so it goes back under its own name.
-    MoveBackupBack("while it was read");
-    platform::EndRun(1);
-  }
-  platform::WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
-                      PlayerName);
+  // A section that is gone because another program cut the file is no fault of the scenario.
+  if (!found) platform::RequireUnchanged(in, "while it was read");
+  return found;
 }
 
-void ReadBase() {
-  if (GatheredHolds() && gathered.BaseKept) {
-    if (!gathered.BaseFound) return;
-    CellIndex index(StructureTable);
+std::int64_t ReadBase(Scenario& scenario, MatchesShown showMatches) {
+  platform::TextFile& in = scenario.Backup;
+  const PlayerPassFindings& gathered = scenario.Gathered;
+  if (GatheredHolds(scenario) && gathered.BaseKept) {
+    if (!gathered.BaseFound) return 0;
+    CellIndex index(scenario.Table);
     std::int64_t matches = 0;
     for (const std::int16_t cell : gathered.BaseCells)
       matches += static_cast<std::int64_t>(index.MarkEntriesOn(cell));
-    // Every match rewrites the row with the count so far. Between the matches nothing is read,
-    // shown, logged or asked of the screen, so writing the row once, with the last count,
-    // leaves the same row behind; on a large map this saves millions of rewrites.
-    if (matches > 0) ShowMatches(matches);
-    return;
+    // Every match would show the count so far. Between the matches nothing is read, shown,
+    // logged or asked of the screen, so showing it once, with the last count, leaves the same
+    // behind; on a large map this saves millions of rewrites.
+    if (matches > 0) showMatches(matches);
+    return matches;
   }
   std::string line;
-  if (OpenAtHeader(line, BaseHeader)) {
-    CellIndex index(StructureTable);
-    std::int64_t matches = 0;
+  std::int64_t matches = 0;
+  if (scenario.Headers.OpenAtHeader(in, line, BaseHeader)) {
+    CellIndex index(scenario.Table);
     std::string_view view;
     std::int16_t cell;
-    while (NextSectionLine(view, line)) {
+    while (NextSectionLine(in, view, line)) {
       if (!BaseCell(view, cell)) continue;
       const std::size_t marked = index.MarkEntriesOn(cell);
       if (marked == 0) continue;
       matches += static_cast<std::int64_t>(marked);
       // As above, for the lines read so far: a read that fails leaves the count of those.
-      ShowMatches(matches);
+      showMatches(matches);
     }
   }
-  platform::Close(InFile);
-}
-
-void ResetScenarioState() {
-  StructureTable.clear();
-  PlayerName.clear();
-  gathered = Gathered{};
-  ForgetHeaders();
+  platform::Close(in);
+  return matches;
 }
 
 }  // namespace scenario

@@ -1,27 +1,27 @@
 // The three reading passes over the backup: the player's side, the structures the player does
-// not own, and the cells that the old [Base] section already names. Each opens InFile at its
-// first line, reads what it needs, closes it and prints one progress line.
+// not own, and the cells that the old [Base] section already names. Each opens the backup at its
+// first line, reads what it needs, closes it and gives what it found; the caller says so.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "scenario/scenario.h"
 
 namespace scenario {
 
-extern std::string PlayerName;  // upper-cased once ReadPlayer has run
+// The last line containing "Player=" (case-sensitive, anywhere in the line) gives field 2: the
+// side as written, which is returned; scenario.Player gets it upper-cased.
+std::string ReadPlayer(Scenario& scenario);
 
-// The last line containing "Player=" (case-sensitive, anywhere in the line) gives field 2.
-// Prints "Player is " and the side as written.
-void ReadPlayer();
+// Fills scenario.Table from the first [Structures] section; false when there is none (in the
+// backup as the passes first read it: a backup changed since ends the run).
+bool ReadStructures(Scenario& scenario);
 
-// Fills the structure table from the first [Structures] section. Without one, prints
-// "[Structures] section not found in ini-file", moves the backup back and ends the run (1).
-void ReadStructures();
-
-// Sets Rebuild on every entry whose cell a line of the first [Base] section names; keeps the
-// console row "Found N structure(s) already in the base section" up to date at every match.
-void ReadBase();
-
-// Empties the table and the player's side (start-up state; for tests).
-void ResetScenarioState();
+// Sets Rebuild on every entry whose cell a line of the first [Base] section names, and gives how
+// many entries it marked. `showMatches` is told the count so far whenever a read may follow that
+// could fail, and at the end when it changed, so that what it shows is true at every instant.
+using MatchesShown = void (*)(std::int64_t matches);
+std::int64_t ReadBase(Scenario& scenario, MatchesShown showMatches);
 
 }  // namespace scenario

@@ -2,8 +2,6 @@
 
 namespace scenario {
 
-std::vector<StructureEntry> StructureTable;
-
 // The arithmetic is done on unsigned 32-bit values so that the wrap-around the file format relies
 // on (cells from 8192 on give negative coordinates) is defined behaviour.
 std::int32_t CellToCoordinate(std::int16_t cell) {

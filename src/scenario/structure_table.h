@@ -81,11 +81,15 @@ struct StructureEntry {
 };
 
 // The table grows as needed: a scenario may hold any number of enemy structures.
-extern std::vector<StructureEntry> StructureTable;
+using StructureTable = std::vector<StructureEntry>;
 
-// The entry at position 1..StructureCount().
-inline StructureEntry& Entry(std::int64_t position) { return StructureTable[position - 1]; }
-inline std::int64_t StructureCount() { return static_cast<std::int64_t>(StructureTable.size()); }
+// The entry at position 1..StructureCount(table).
+inline StructureEntry& Entry(StructureTable& table, std::int64_t position) {
+  return table[static_cast<std::size_t>(position - 1)];
+}
+inline std::int64_t StructureCount(const StructureTable& table) {
+  return static_cast<std::int64_t>(table.size());
+}
 
 // Cells are numbered row by row, 64 to a row. A [Base] line carries the cell as a 32-bit
 // coordinate with the row in bits 24-31 and the column in bits 8-15; both conversions keep the

@@ -28,18 +28,18 @@ void StepUp(ListLine*& pageTop, ListLine*& currentLine) {
 }
 
 // A list shorter than a page has no bottom line and never scrolls.
-void StepDown(ListLine*& pageTop, ListLine*& currentLine) {
+void StepDown(const ListState& list, ListLine*& pageTop, ListLine*& currentLine) {
   if (currentLine->Next == nullptr) return;
-  if (currentLine == BottomLine(pageTop)) pageTop = pageTop->Next;
+  if (currentLine == BottomLine(list, pageTop)) pageTop = pageTop->Next;
   currentLine = currentLine->Next;
 }
 
 // One line less than a page, so the line that was current stays in sight.
-int PagingStep() { return ListWindow.Height - 4; }
+int PagingStep(const ListState& list) { return list.Window.Height - 4; }
 
-void FlipMark(ListLine& line) {
-  LineText& text = TextOf(line);  // as it was before the flip
-  bool& rebuild = scenario::Entry(line.Index).Rebuild;
+void FlipMark(ListState& list, ListLine& line) {
+  LineText& text = TextOf(list, line);  // as it was before the flip
+  bool& rebuild = scenario::Entry(list.Table, line.Index).Rebuild;
   rebuild = !rebuild;
   // Drops the two padding spaces and any names that reached past column 54.
   text.resize(54, ' ');
@@ -48,11 +48,11 @@ void FlipMark(ListLine& line) {
 
 }  // namespace
 
-std::int64_t ChooseLine() {
-  DrawListFrame();
-  ListLine* pageTop = ListWindow.ListHead;
-  ListLine* currentLine = ListWindow.ListHead;
-  PaintPage(pageTop, currentLine);
+std::int64_t ChooseLine(ListState& list) {
+  DrawListFrame(list.Window);
+  ListLine* pageTop = list.Window.ListHead;
+  ListLine* currentLine = list.Window.ListHead;
+  PaintPage(list, pageTop, currentLine);
 
   int key;
   for (;;) {
@@ -60,7 +60,7 @@ std::int64_t ChooseLine() {
     if (key == KeyEnter || key == KeyEsc) break;
     if (key == KeySpace) {
       if (currentLine == nullptr) continue;
-      FlipMark(*currentLine);
+      FlipMark(list, *currentLine);
     } else if (key == KeyExtended) {
       const int scan = platform::ReadKey();
       if (currentLine == nullptr) continue;
@@ -69,13 +69,13 @@ std::int64_t ChooseLine() {
           StepUp(pageTop, currentLine);
           break;
         case ScanPgUp:
-          for (int i = 0; i < PagingStep(); ++i) StepUp(pageTop, currentLine);
+          for (int i = 0; i < PagingStep(list); ++i) StepUp(pageTop, currentLine);
           break;
         case ScanDown:
-          StepDown(pageTop, currentLine);
+          StepDown(list, pageTop, currentLine);
           break;
         case ScanPgDn:
-          for (int i = 0; i < PagingStep(); ++i) StepDown(pageTop, currentLine);
+          for (int i = 0; i < PagingStep(list); ++i) StepDown(list, pageTop, currentLine);
           break;
         default:
           continue;
@@ -83,7 +83,7 @@ std::int64_t ChooseLine() {
     } else {
       continue;
     }
-    PaintPage(pageTop, currentLine);
+    PaintPage(list, pageTop, currentLine);
   }
   if (key == KeyEsc || currentLine == nullptr) return 0;
   return currentLine->Index;

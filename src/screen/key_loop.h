@@ -7,8 +7,10 @@
 
 namespace screen {
 
+struct ListState;
+
 // The table position of the current line after Enter; 0 after Esc, and 0 whenever the list is
 // empty. Flags flipped with Space stay flipped whichever key ends the loop.
-std::int64_t ChooseLine();
+std::int64_t ChooseLine(ListState& list);
 
 }  // namespace screen

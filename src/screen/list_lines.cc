@@ -3,19 +3,14 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <unordered_map>
 
 #include "platform/console/console.h"
-#include "platform/files/record_arena.h"
 #include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
-#include "screen/list_window.h"
 
 namespace screen {
 
-ListLine* ListTail = nullptr;
-
-const std::array<std::string_view, 23> CodeTable = {
+const char CodeTable[23][36] = {
     "TMPL,Temple of Nod",
     "EYE,Advanced Communications Centre",
     "WEAP,Weapons Factory",
@@ -58,8 +53,6 @@ void AppendTwoDigits(std::string& text, int value) {
   AppendNumber(text, value);
 }
 
-// The display names for a code, run together in row order. A table holds few distinct codes, so
-// each is worked out once.
 std::string WorkOutNames(std::string_view code) {
   std::string names;
   if (code.empty()) return names;
@@ -69,38 +62,27 @@ std::string WorkOutNames(std::string_view code) {
   return names;
 }
 
-const std::string& NamesFor(std::string_view code) {
-  // Stored codes have at most four characters; those go by a key made of their bytes.
+}  // namespace
+
+const std::string& CodeNames::For(std::string_view code) {
   if (code.size() <= 4) {
     std::uint64_t key = code.size();
     for (unsigned char c : code) key = (key << 8) | c;
-    // The codes met last, by a hash of their key, in front of the map of all of them.
-    struct Recent {
-      std::uint64_t Key = ~std::uint64_t{0};
-      const std::string* Names = nullptr;
-    };
-    static std::array<Recent, 256> recent;
-    Recent& slot = recent[(key * 0x9E3779B97F4A7C15u) >> 56];
+    Recent& slot = recent_[(key * 0x9E3779B97F4A7C15u) >> 56];
     if (slot.Key == key) return *slot.Names;
-    static std::unordered_map<std::uint64_t, std::string> known;
-    auto [at, added] = known.try_emplace(key);
+    auto [at, added] = known_.try_emplace(key);
     if (added) at->second = WorkOutNames(code);
     // Entries of an unordered_map stay where they are while others are added.
     slot = {key, &at->second};
     return at->second;
   }
-  static std::unordered_map<std::string, std::string> knownLong;
-  auto [at, added] = knownLong.try_emplace(std::string(code));
+  auto [at, added] = knownLong_.try_emplace(std::string(code));
   if (added) at->second = WorkOutNames(code);
   return at->second;
 }
 
-platform::RecordArena<ListLine> lines;
-platform::RecordArena<LineText> texts;
-
-}  // namespace
-
-std::string_view BuildLineText(const scenario::StructureEntry& entry, std::string& room) {
+std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry& entry,
+                               std::string& room) {
   // The room is reused from line to line, so making one after another allocates nothing.
   room.assign(entry.Owner);
   PadTo(room, 8);
@@ -115,7 +97,7 @@ std::string_view BuildLineText(const scenario::StructureEntry& entry, std::strin
   room += ',';
   AppendTwoDigits(room, cell / 64);
   room += "]  ";
-  room += NamesFor(entry.Code);
+  room += names.For(entry.Code);
   PadTo(room, 54);
   room += entry.Rebuild ? YesMark : NoMark;
   return room;
@@ -123,74 +105,79 @@ std::string_view BuildLineText(const scenario::StructureEntry& entry, std::strin
 
 namespace {
 
-ListLine* NewLine(std::int64_t index) {
-  ListLine* line = lines.New();
-  if (ListWindow.ListHead == nullptr) {
-    ListWindow.ListHead = line;
+ListLine* NewLine(ListState& list, std::int64_t index) {
+  ListLine* line = list.Lines.New();
+  if (list.Window.ListHead == nullptr) {
+    list.Window.ListHead = line;
     line->Prev = line;
   } else {
-    line->Prev = ListTail;
-    ListTail->Next = line;
+    line->Prev = list.Tail;
+    list.Tail->Next = line;
   }
-  ListTail = line;
+  list.Tail = line;
   line->Next = nullptr;
   line->Index = index;
   return line;
 }
 
-void SetText(ListLine& line, std::string_view text) {
-  const auto width = static_cast<std::size_t>(ListWindow.Width);
-  line.Text = texts.New();
+void SetText(ListState& list, ListLine& line, std::string_view text) {
+  const auto width = static_cast<std::size_t>(list.Window.Width);
+  line.Text = list.Texts.New();
   line.Text->assign(text.substr(0, width));
   line.Text->resize(width, ' ');
 }
 
 }  // namespace
 
-void AppendLine(std::string_view text, std::int64_t index) { SetText(*NewLine(index), text); }
+void AppendLine(ListState& list, std::string_view text, std::int64_t index) {
+  SetText(list, *NewLine(list, index), text);
+}
 
-void AppendEntryLine(std::int64_t index) { NewLine(index); }
+void AppendEntryLine(ListState& list, std::int64_t index) { NewLine(list, index); }
 
-LineText& TextOf(ListLine& line) {
+LineText& TextOf(ListState& list, ListLine& line) {
   if (line.Text == nullptr) {
     std::string room;
-    SetText(line, BuildLineText(scenario::Entry(line.Index), room));
+    SetText(list, line, BuildLineText(list.Names, scenario::Entry(list.Table, line.Index), room));
   }
   return *line.Text;
 }
 
 // Making the text changes what the line shows no more than reading it does.
-const LineText& TextOf(const ListLine& line) { return TextOf(const_cast<ListLine&>(line)); }
+const LineText& TextOf(ListState& list, const ListLine& line) {
+  return TextOf(list, const_cast<ListLine&>(line));
+}
 
 
-const ListLine* BottomLine(const ListLine* pageTop) {
+const ListLine* BottomLine(const ListState& list, const ListLine* pageTop) {
   const ListLine* line = pageTop;
-  for (int step = 0; line != nullptr && step < ListWindow.Height - 4; ++step) line = line->Next;
+  for (int step = 0; line != nullptr && step < list.Window.Height - 4; ++step) line = line->Next;
   return line;
 }
 
-void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
+void PaintPage(ListState& list, const ListLine* pageTop, const ListLine* currentLine) {
   platform::ClearWindow();
   if (pageTop == nullptr) return;
-  const ListLine* bottom = BottomLine(pageTop);
+  const ListLine* bottom = BottomLine(list, pageTop);
   for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
-    platform::SetTextColor(line == currentLine ? ListWindow.SelectColor : ListWindow.ItemColor);
+    platform::SetTextColor(line == currentLine ? list.Window.SelectColor
+                                               : list.Window.ItemColor);
     platform::WriteChar(' ');
-    platform::WriteText(TextOf(*line));
+    platform::WriteText(TextOf(list, *line));
     if (line == bottom) break;
     platform::WriteLine();
   }
 }
 
-void PrepareLines(std::int64_t count) {
-  if (count > 0) lines.Prepare(static_cast<std::size_t>(count));
+void PrepareLines(ListState& list, std::int64_t count) {
+  if (count > 0) list.Lines.Prepare(static_cast<std::size_t>(count));
 }
 
-void FreeLines() {
-  lines.Clear();
-  texts.Clear();
-  ListWindow.ListHead = nullptr;
-  ListTail = nullptr;
+void FreeLines(ListState& list) {
+  list.Lines.Clear();
+  list.Texts.Clear();
+  list.Window.ListHead = nullptr;
+  list.Tail = nullptr;
 }
 
 }  // namespace screen

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/files/record_arena.h"
 #include "scenario/structure_table.h"
+#include "screen/list_window.h"
 
 namespace screen {
 
@@ -27,39 +30,72 @@ struct ListLine {
   LineText* Text = nullptr;
 };
 
-// The last line of the list, so that appending does not walk the whole list. Only meaningful
-// while ListWindow.ListHead is set.
-extern ListLine* ListTail;
+// Structure code, a comma and the display name; searched from the first row to the last. The
+// texts are kept in the table, not pointed to, so that it needs no relocation.
+extern const char CodeTable[23][36];
 
-// Structure code, a comma and the display name; searched from the first row to the last.
-extern const std::array<std::string_view, 23> CodeTable;
+// The display names for each code, run together in row order. A table holds few distinct
+// codes, so each is worked out once per list.
+class CodeNames {
+ public:
+  const std::string& For(std::string_view code);
+
+ private:
+  // The codes met last, by a hash of their key, in front of the map of all of them.
+  struct Recent {
+    std::uint64_t Key = ~std::uint64_t{0};
+    const std::string* Names = nullptr;
+  };
+  std::array<Recent, 256> recent_;
+  // Stored codes have at most four characters; those go by a key made of their bytes.
+  std::unordered_map<std::uint64_t, std::string> known_;
+  std::unordered_map<std::string, std::string> knownLong_;
+};
+
+// The selection list of one run: its window, its lines and their texts, over the table whose
+// entries the lines show.
+struct ListState {
+  explicit ListState(scenario::StructureTable& table) : Table(table) {}
+  ListState(const ListState&) = delete;
+  ListState& operator=(const ListState&) = delete;
+
+  scenario::StructureTable& Table;
+  ListWindowState Window;
+  // The last line of the list, so that appending does not walk the whole list. Only meaningful
+  // while Window.ListHead is set.
+  ListLine* Tail = nullptr;
+  platform::RecordArena<ListLine> Lines;
+  platform::RecordArena<LineText> Texts;
+  CodeNames Names;
+};
 
 // The text of the line for one entry: owner, cell, [x,y], every display name whose CodeTable
 // row contains the code, spaces up to 54 characters, then the YES or NO mark. Made in `room`,
 // which it reuses: the text stays good until the next call with it.
-std::string_view BuildLineText(const scenario::StructureEntry& entry, std::string& room);
+std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry& entry,
+                               std::string& room);
 
-// Adds a line at the end of the list; its text is cut or padded to ListWindow.Width.
-void AppendLine(std::string_view text, std::int64_t index);
+// Adds a line at the end of the list; its text is cut or padded to Window.Width.
+void AppendLine(ListState& list, std::string_view text, std::int64_t index);
 // The same for the table entry at `index`, its text BuildLineText's, made when first needed.
-void AppendEntryLine(std::int64_t index);
+void AppendEntryLine(ListState& list, std::int64_t index);
 // The line's text, made now from its entry if it has none yet.
-LineText& TextOf(ListLine& line);
-const LineText& TextOf(const ListLine& line);
+LineText& TextOf(ListState& list, ListLine& line);
+const LineText& TextOf(ListState& list, const ListLine& line);
 
 // Paints one page into the current text window (the list area): up to Height - 3 lines from
 // pageTop on, currentLine in SelectColor and the others in ItemColor. The last row of a full
 // page is written without a line end, so the window never scrolls.
-void PaintPage(const ListLine* pageTop, const ListLine* currentLine);
+void PaintPage(ListState& list, const ListLine* pageTop, const ListLine* currentLine);
 
 // The line Height - 4 steps after pageTop, or none when the list ends sooner.
-const ListLine* BottomLine(const ListLine* pageTop);
+const ListLine* BottomLine(const ListState& list, const ListLine* pageTop);
 
-void FreeLines();
+void FreeLines(ListState& list);
 
 // Makes room for the lines of a list of `count` entries ahead of building it, its pages brought
 // in at once: new memory is slow to touch, and the list is a large piece of it. Optional;
 // building makes the room itself when it was not made.
-void PrepareLines(std::int64_t count);
+void PrepareLines(ListState& list, std::int64_t count);
 
 }  // namespace screen

@@ -5,11 +5,8 @@
 
 #include "platform/console/console.h"
 #include "screen/glyphs.h"
-#include "screen/list_lines.h"
 
 namespace screen {
-
-ListWindowState ListWindow;
 
 namespace {
 
@@ -19,47 +16,47 @@ void WriteRepeated(std::uint8_t code, int count) {
 
 }  // namespace
 
-void InitListWindow(std::int16_t x, std::int16_t y, std::string title, std::int16_t width) {
+void InitListWindow(ListWindowState& window, std::int16_t x, std::int16_t y, std::string title,
+                    std::int16_t width) {
   // Called before the first line is built, so there is nothing to free.
-  ListWindow.ListHead = nullptr;
-  ListTail = nullptr;
+  window.ListHead = nullptr;
   const auto keep = static_cast<std::size_t>(std::max<int>(width, 0));
   if (title.size() > keep) title.resize(keep);
-  ListWindow.Title = std::move(title);
-  ListWindow.X = x;
-  ListWindow.Y = y;
-  ListWindow.Width = width;
+  window.Title = std::move(title);
+  window.X = x;
+  window.Y = y;
+  window.Width = width;
 }
 
 // Every row is exactly as wide as the drawing window and is written without line breaks: the
 // console's own wrap takes the cursor to the next row. The drawing window has one spare row below
 // the frame, so the wrap after the bottom-right corner does not scroll the frame away.
-void DrawListFrame() {
-  const int x = ListWindow.X;
-  const int y = ListWindow.Y;
-  const int width = ListWindow.Width;
-  const int height = ListWindow.Height;
+void DrawListFrame(ListWindowState& window) {
+  const int x = window.X;
+  const int y = window.Y;
+  const int width = window.Width;
+  const int height = window.Height;
 
-  platform::SetBackground(ListWindow.BackColor);
+  platform::SetBackground(window.BackColor);
   platform::SetTextWindow(x, y, x + width + 4, y + height);
   platform::ClearWindow();
   platform::SetTextWindow(x, y, x + width + 4, y + height + 1);
-  platform::SetTextColor(ListWindow.FrameColor);
+  platform::SetTextColor(window.FrameColor);
 
   platform::WriteChar(FrameTopLeft);
   WriteRepeated(FrameTop, width + 3);
   platform::WriteChar(FrameTopRight);
 
   // The centred title is longer than Width, so centring it again adds nothing.
-  std::string& title = ListWindow.Title;
+  std::string& title = window.Title;
   const int lead = std::max((width - static_cast<int>(title.size())) / 2 + 1, 0);
   title.insert(0, static_cast<std::size_t>(lead), ' ');
   if (title.size() < static_cast<std::size_t>(width + 2)) title.resize(width + 2, ' ');
 
   platform::WriteChar(FrameLeft);
-  platform::SetTextColor(ListWindow.TitleColor);
+  platform::SetTextColor(window.TitleColor);
   platform::WriteText(title);
-  platform::SetTextColor(ListWindow.FrameColor);
+  platform::SetTextColor(window.FrameColor);
   platform::WriteChar(' ');
   platform::WriteChar(FrameRight);
 
@@ -77,7 +74,7 @@ void DrawListFrame() {
   WriteRepeated(FrameBottom, width + 3);
   platform::WriteChar(FrameBottomRight);
 
-  platform::SetBackground(ListWindow.BackColor);
+  platform::SetBackground(window.BackColor);
   platform::SetTextWindow(x + 1, y + 3, x + width + 2, y + height - 1);
   platform::ClearWindow();
 }

@@ -22,13 +22,12 @@ struct ListWindowState {
   std::int16_t Width = 0;  // of the title text and of each line's text; the frame is Width + 5
 };
 
-extern ListWindowState ListWindow;
-
 // Empties the list and records place, width and the title cut to Width. Draws nothing.
-void InitListWindow(std::int16_t x, std::int16_t y, std::string title, std::int16_t width);
+void InitListWindow(ListWindowState& window, std::int16_t x, std::int16_t y, std::string title,
+                    std::int16_t width);
 
 // Draws frame, centred title and separator, and leaves the list area as the current, cleared
 // text window in FrameColor on BackColor.
-void DrawListFrame();
+void DrawListFrame(ListWindowState& window);
 
 }  // namespace screen

@@ -12,29 +12,32 @@
 
 namespace screen {
 
-bool ShowSelectionScreen() {
+bool ShowSelectionScreen(ListState& list) {
   namespace role = platform::role;
-  ListWindow.FrameColor = role::Frame;
-  ListWindow.TitleColor = role::Title;
-  ListWindow.BackColor = role::ListBackground;
-  ListWindow.SelectColor = role::SelectedLine;
-  ListWindow.ItemColor = role::OtherLine;
-  InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
-  PrepareLines(scenario::StructureCount());
-  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) AppendEntryLine(i);
+  ListWindowState& window = list.Window;
+  window.FrameColor = role::Frame;
+  window.TitleColor = role::Title;
+  window.BackColor = role::ListBackground;
+  window.SelectColor = role::SelectedLine;
+  window.ItemColor = role::OtherLine;
+  InitListWindow(window, 9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
+                 59);
+  const std::int64_t count = scenario::StructureCount(list.Table);
+  PrepareLines(list, count);
+  for (std::int64_t i = 1; i <= count; ++i) AppendEntryLine(list, i);
   HideCursor();
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
   DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
               role::HintText, role::HintBackground, role::HintKey);
   std::int64_t chosen = 0;
   try {
-    chosen = ChooseLine();
+    chosen = ChooseLine(list);
   } catch (...) {
     // A run ended in the loop (Ctrl-Break, a failed write) still releases the lines.
-    FreeLines();
+    FreeLines(list);
     throw;
   }
-  FreeLines();
+  FreeLines(list);
   ShowCursor();
   return chosen != 0;
 }

@@ -3,9 +3,11 @@
 
 namespace screen {
 
-// Shows the list and runs the key loop. True when the user accepted with Enter on a non-empty
-// list (the Rebuild flags are then final); false after Esc, or on an empty list, when the run
-// leaves without changes.
-bool ShowSelectionScreen();
+struct ListState;
+
+// Shows a line for every entry of list.Table and runs the key loop. True when the user accepted
+// with Enter on a non-empty list (the Rebuild flags are then final); false after Esc, or on an
+// empty list, when the run leaves without changes. The lines are released either way.
+bool ShowSelectionScreen(ListState& list);
 
 }  // namespace screen

@@ -1,14 +1,10 @@
 #include "writer/scenario_writer.h"
 
 #include <charconv>
-#include <optional>
 #include <string>
 
-#include "check/check_command.h"
-#include "platform/console/console.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "scenario/file_roles.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"
 
@@ -16,21 +12,20 @@ namespace writer {
 namespace {
 
 using platform::WriteLine;
-using scenario::InFile;
 using scenario::NumberToText;
-using scenario::OutFile;
 
 bool BeginsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
 }
 
-std::int64_t CountRebuilds() {
+std::int64_t CountRebuilds(const scenario::StructureTable& table) {
   std::int64_t count = 0;
-  for (const auto& entry : scenario::StructureTable) count += entry.Rebuild ? 1 : 0;
+  for (const auto& entry : table) count += entry.Rebuild ? 1 : 0;
   return count;
 }
 
-void WriteBanner(std::int64_t rebuildCount, std::string_view homePage) {
+void WriteBanner(platform::TextFile& OutFile, std::int64_t rebuildCount,
+                 std::string_view homePage) {
   WriteLine(OutFile, "; !");
   WriteLine(OutFile, "; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
   WriteLine(OutFile, "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
@@ -39,11 +34,12 @@ void WriteBanner(std::int64_t rebuildCount, std::string_view homePage) {
 }
 
 // Numbered downward to 000 in table order, so the last entry written is 000.
-void WriteNewSection(std::int64_t rebuildCount) {
+void WriteNewSection(platform::TextFile& OutFile, const scenario::StructureTable& table,
+                     std::int64_t rebuildCount) {
   WriteLine(OutFile, "[Base]");
   std::int64_t number = rebuildCount;
   std::string line;
-  for (const auto& entry : scenario::StructureTable) {
+  for (const auto& entry : table) {
     if (!entry.Rebuild) continue;
     --number;
     char digits[24];
@@ -71,15 +67,15 @@ bool IsOldBaseHeader(std::string_view line) {
   return scenario::IsSectionHeader(line, scenario::BaseHeader);
 }
 
-void WriteScenario(std::string_view homePage) {
-  WriteLine("Updating....");
-  WriteLine();
+void WriteScenario(scenario::Scenario& scenario, std::string_view homePage) {
+  platform::TextFile& InFile = scenario.Backup;
+  platform::TextFile& OutFile = scenario.Output;
   platform::OpenForReading(InFile);
   // Made from exactly the bytes the passes read, or not at all.
   platform::RequireUnchanged(InFile, "while the list was shown");
   platform::OpenForWriting(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
-  const std::int64_t rebuildCount = CountRebuilds();
-  WriteBanner(rebuildCount, homePage);
+  const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
+  WriteBanner(OutFile, rebuildCount, homePage);
 
   // The lines before the old section.
   std::string held;
@@ -96,7 +92,7 @@ void WriteScenario(std::string_view homePage) {
     platform::ReadLine(InFile, held);
   }
 
-  WriteNewSection(rebuildCount);
+  WriteNewSection(OutFile, scenario.Table, rebuildCount);
 
   // Skip the old section up to the next header.
   platform::ReadLine(InFile, held);
@@ -117,12 +113,6 @@ void WriteScenario(std::string_view homePage) {
   }
   platform::Close(InFile);
   platform::Close(OutFile);
-
-  WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(scenario::ScenarioName))
-    WriteLine(*notice);
-  WriteLine("A backup can be found as a .BAK file");
-  WriteLine();
 }
 
 }  // namespace writer

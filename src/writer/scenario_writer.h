@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scenario/scenario.h"
+
 namespace writer {
 
 // "; !" starts every banner line; such lines before the old [Base] header are an earlier run's
@@ -15,8 +17,9 @@ inline constexpr std::string_view BannerMark = "; !";
 // section header; a line that only mentions the section is copied.
 bool IsOldBaseHeader(std::string_view line);
 
-// Writes the new scenario, its banner naming `homePage`, and says so on the console, which the
-// caller has restored to plain output; the farewell text is the caller's.
-void WriteScenario(std::string_view homePage);
+// Writes the new scenario from the backup, its banner naming `homePage` and its [Base] section
+// made of the entries of scenario.Table marked for rebuild. Prints nothing: what the run says
+// about it is the caller's.
+void WriteScenario(scenario::Scenario& scenario, std::string_view homePage);
 
 }  // namespace writer
