@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console/console.h"
 #include "platform/files/text_file.h"
-#include "scenario/file_roles.h"
+#include "scenario/scenario.h"
 #include "scenario/reading_passes.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"
@@ -67,22 +68,32 @@ std::int64_t FileSize(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
-// Binds InFile to the scenario of the benchmark's size, as the backup the passes read.
+// The scenario of the benchmark that runs: a new one for each.
+std::unique_ptr<scenario::Scenario> current;
+scenario::Scenario& Current() { return *current; }
+
+// The progress row of the base pass, as the run shows it.
+void ShowMatches(std::int64_t matches) {
+  platform::PlaceCursor(1, platform::CursorRow());
+  platform::WriteText("Found " + scenario::NumberToText(matches) +
+                      " structure(s) already in the base section");
+}
+
+// A new scenario whose backup is the file of the benchmark's size, as the passes read it.
 std::int64_t UseScenario(const benchmark::State& state) {
   const std::string& path = Files().Get(static_cast<int>(state.range(0)));
   platform::StartConsole();
-  scenario::InFile = platform::TextFile{};
-  scenario::BackupName = path;
-  platform::Bind(scenario::InFile, path);
+  current = std::make_unique<scenario::Scenario>();
+  Current().BackupName = path;
+  platform::Bind(Current().Backup, path);
   return FileSize(path);
 }
 
 // Table as the passes leave it: the player's side, the enemy structures and their marks.
 void FillTable() {
-  scenario::ResetScenarioState();
-  scenario::ReadPlayer();
-  scenario::ReadStructures();
-  scenario::ReadBase();
+  scenario::ReadPlayer(Current());
+  scenario::ReadStructures(Current());
+  scenario::ReadBase(Current(), ShowMatches);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -95,13 +106,14 @@ void Stage_ReadLines(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   std::string line;
   for (auto _ : state) {
-    platform::OpenForReading(scenario::InFile);
+    platform::TextFile& in = Current().Backup;
+    platform::OpenForReading(in);
     std::int64_t lines = 0;
-    while (!platform::Eof(scenario::InFile)) {
-      platform::ReadLine(scenario::InFile, line);
+    while (!platform::Eof(in)) {
+      platform::ReadLine(in, line);
       ++lines;
     }
-    platform::Close(scenario::InFile);
+    platform::Close(in);
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(state.iterations() * size);
@@ -158,25 +170,25 @@ BENCHMARK(StructureFields);
 
 void Stage_ReadPlayer(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  for (auto _ : state) scenario::ReadPlayer();
+  for (auto _ : state) scenario::ReadPlayer(Current());
   state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(Stage_ReadPlayer)->Apply(Sizes);
 
 void Stage_ReadStructures(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  scenario::ReadPlayer();
-  for (auto _ : state) scenario::ReadStructures();
+  scenario::ReadPlayer(Current());
+  for (auto _ : state) scenario::ReadStructures(Current());
   state.SetBytesProcessed(state.iterations() * size);
-  state.counters["structures"] = static_cast<double>(scenario::StructureCount());
+  state.counters["structures"] = static_cast<double>(scenario::StructureCount(Current().Table));
 }
 BENCHMARK(Stage_ReadStructures)->Apply(Sizes);
 
 void Stage_ReadBase(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  scenario::ReadPlayer();
-  scenario::ReadStructures();
-  for (auto _ : state) scenario::ReadBase();
+  scenario::ReadPlayer(Current());
+  scenario::ReadStructures(Current());
+  for (auto _ : state) scenario::ReadBase(Current(), ShowMatches);
   state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(Stage_ReadBase)->Apply(Sizes);
@@ -201,19 +213,21 @@ BENCHMARK(ProgressLine);
 void Stage_BuildList(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   FillTable();
+  const std::int64_t count = scenario::StructureCount(Current().Table);
+  screen::ListState list(Current().Table);
   for (auto _ : state) {
-    screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
-                           59);
-    screen::PrepareLines(scenario::StructureCount());
-    for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) screen::AppendEntryLine(i);
+    screen::InitListWindow(list.Window, 9, 10,
+                           "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
+    screen::PrepareLines(list, count);
+    for (std::int64_t i = 1; i <= count; ++i) screen::AppendEntryLine(list, i);
     // The first page, as the key loop shows it at once.
-    const screen::ListLine* line = screen::ListWindow.ListHead;
+    const screen::ListLine* line = list.Window.ListHead;
     for (int row = 0; line != nullptr && row < 10; ++row, line = line->Next)
-      benchmark::DoNotOptimize(screen::TextOf(*line).data());
-    screen::FreeLines();
+      benchmark::DoNotOptimize(screen::TextOf(list, *line).data());
+    screen::FreeLines(list);
   }
   state.SetBytesProcessed(state.iterations() * size);
-  state.counters["lines"] = static_cast<double>(scenario::StructureCount());
+  state.counters["lines"] = static_cast<double>(count);
 }
 BENCHMARK(Stage_BuildList)->Apply(Sizes);
 
@@ -222,12 +236,12 @@ BENCHMARK(Stage_BuildList)->Apply(Sizes);
 void Stage_WriteScenario(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   FillTable();
-  scenario::ScenarioName = Files().OutputName();
+  Current().Name = Files().OutputName();
   for (auto _ : state) {
-    ::unlink(scenario::ScenarioName.c_str());
-    scenario::OutFile = platform::TextFile{};
-    platform::Bind(scenario::OutFile, scenario::ScenarioName);
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    ::unlink(Current().Name.c_str());
+    Current().Output = platform::TextFile{};
+    platform::Bind(Current().Output, Current().Name);
+    writer::WriteScenario(Current(), FORTIX_HOMEPAGE);
   }
   state.SetBytesProcessed(state.iterations() * size);
 }

@@ -15,12 +15,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/run.h"
 #include "platform/console/codepage.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
+#include "platform/files/lock_file.h"
 #include "platform/files/sys.h"
+#include "platform/files/temp_files.h"
 #include "terminal/tmux_session.h"
 
 namespace testing_support {
@@ -265,6 +266,14 @@ ChildEnd RunInChild(const std::function<void()>& body) {
   return end;
 }
 
+SequenceEnd RunWholeSequence(driver::Run& run, const std::vector<std::string>& arguments) {
+  try {
+    return {driver::RunSequence(run, arguments), ""};
+  } catch (const platform::RunEnded& end) {
+    return {end.ExitCode, end.Report()};
+  }
+}
+
 platform::RunEnded Ending(const std::function<void()>& stage) {
   try {
     stage();
@@ -275,15 +284,26 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
   return {-1, "", ""};
 }
 
+void ResetPlatformState() {
+  platform::AbandonTemporaries();
+  try {
+    platform::ReleaseLockFile();
+  } catch (const platform::RunEnded&) {
+  }
+  platform::StartConsole();
+  platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
+  platform::SetScenarioNames("", "");
+}
+
 void ProgramStateTest::SetUp() {
-  driver::ResetProgramState();
+  ResetPlatformState();
   platform::ClearBreak();
   platform::UseDisplay(platform::MakeScriptedDisplay(""));
 }
 
 void ProgramStateTest::TearDown() {
   platform::sys::ClearFaultPlan();
-  driver::ResetProgramState();
+  ResetPlatformState();
 }
 
 }  // namespace testing_support

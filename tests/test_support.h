@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/run.h"
 #include "platform/console/display.h"
 #include "platform/run_end.h"
 
@@ -121,8 +122,23 @@ struct ChildEnd {
 // Runs `body` in a child process (no core file), which exits with 0 should `body` return.
 ChildEnd RunInChild(const std::function<void()>& body);
 
+// How a whole run of the sequence in-process ended: its exit code, and the report of an end by
+// a failed operation (empty for a run that ended as planned).
+struct SequenceEnd {
+  int ExitCode = 0;
+  std::string Report;
+};
+// Runs the sequence as `run` with `arguments`, as the program does between starting and
+// stopping the platform.
+SequenceEnd RunWholeSequence(driver::Run& run, const std::vector<std::string>& arguments);
+
 // Runs `stage`, which must end the run, and gives how it ended.
 platform::RunEnded Ending(const std::function<void()>& stage);
+
+// What the platform keeps for the whole program back to its start-up state: the console, the
+// temporaries, the lock file and the scenario's names and place. A run's own state is a new
+// driver::Run (or scenario::Scenario).
+void ResetPlatformState();
 
 // Every in-process test of a stage starts from the program's start-up state.
 class ProgramStateTest : public ::testing::Test {

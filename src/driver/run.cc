@@ -44,8 +44,6 @@ void ShowBaseMatches(std::int64_t matches) {
 
 }  // namespace
 
-Run::~Run() { platform::Release(Scenario.Backup); }
-
 int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   // Before anything is printed, so that the banner's credits line already ends in the logo.
   screen::LoadFrameGlyphs();

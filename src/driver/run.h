@@ -13,12 +13,6 @@ namespace driver {
 // Everything one run has: the scenario's names and files, what the passes found, and the list.
 // Made by RunProgram and handed to each stage; a test makes a new one for each run.
 struct Run {
-  Run() = default;
-  Run(const Run&) = delete;
-  Run& operator=(const Run&) = delete;
-  // The held backup is let go with the run that held it.
-  ~Run();
-
   scenario::Scenario Scenario;
   screen::ListState List{Scenario.Table};
 };

@@ -168,7 +168,7 @@ bool ReadStructures(Scenario& scenario) {
   return found;
 }
 
-std::int64_t ReadBase(Scenario& scenario, MatchesShown showMatches) {
+std::int64_t ReadBase(Scenario& scenario, const MatchesShown& showMatches) {
   platform::TextFile& in = scenario.Backup;
   const PlayerPassFindings& gathered = scenario.Gathered;
   if (GatheredHolds(scenario) && gathered.BaseKept) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "scenario/scenario.h"
@@ -21,7 +22,7 @@ bool ReadStructures(Scenario& scenario);
 // Sets Rebuild on every entry whose cell a line of the first [Base] section names, and gives how
 // many entries it marked. `showMatches` is told the count so far whenever a read may follow that
 // could fail, and at the end when it changed, so that what it shows is true at every instant.
-using MatchesShown = void (*)(std::int64_t matches);
-std::int64_t ReadBase(Scenario& scenario, MatchesShown showMatches);
+using MatchesShown = std::function<void(std::int64_t matches)>;
+std::int64_t ReadBase(Scenario& scenario, const MatchesShown& showMatches);
 
 }  // namespace scenario

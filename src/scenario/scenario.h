@@ -31,6 +31,12 @@ struct PlayerPassFindings {
 };
 
 struct Scenario {
+  Scenario() = default;
+  Scenario(const Scenario&) = delete;
+  Scenario& operator=(const Scenario&) = delete;
+  // The held backup is let go with the run that held it.
+  ~Scenario() { platform::Release(Backup); }
+
   std::string Name;        // from the command line, always containing ".ini"
   std::string BackupName;  // Name less its last four characters, plus ".bak"
   // Bound to BackupName once the backup is made, and held open (and locked) from before the

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@
 #include "platform/console/transcript.h"
 #include "platform/files/sys.h"
 #include "platform/run_end.h"
-#include "scenario/file_roles.h"
 #include "test_support.h"
 
 namespace {
@@ -67,17 +67,18 @@ TEST(ScenarioName, IniIsAddedByTheFilesOwnName) {
 
 class DriverTest : public testing_support::ProgramStateTest {
  protected:
-  // Runs the whole sequence in-process with the given keys; returns the exit code.
+  // Runs the whole sequence in-process with the given keys, as a new run; returns the exit code.
   int Run(const std::vector<std::string>& arguments, const std::string& keys) {
     platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+    run_ = std::make_unique<driver::Run>();
     try {
-      driver::RunSequence(arguments);
-      return 0;
+      return driver::RunSequence(*run_, arguments);
     } catch (const platform::RunEnded& end) {
       report_ = end.Report();
       return end.ExitCode;
     }
   }
+  std::unique_ptr<driver::Run> run_;
   std::string report_;
 };
 
@@ -94,11 +95,11 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Argument);
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     std::string path = dir_.Path() + "/" + c.Argument;
     EXPECT_EQ(Run({path}, ""), 1);
-    EXPECT_EQ(scenario::ScenarioName, dir_.Path() + "/" + c.Scenario);
-    EXPECT_NE(platform::TranscriptSinceClear().find(scenario::ScenarioName + " does not exist\n"),
+    EXPECT_EQ(run_->Scenario.Name, dir_.Path() + "/" + c.Scenario);
+    EXPECT_NE(platform::TranscriptSinceClear().find(run_->Scenario.Name + " does not exist\n"),
               std::string::npos);
   }
 }
@@ -119,14 +120,15 @@ TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
 }
 
 TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
-  scenario::ScenarioName = dir_.File("scen.ini");
-  WriteFile(scenario::ScenarioName, "new");
+  driver::Run run;
+  run.Scenario.Name = dir_.File("scen.ini");
+  WriteFile(run.Scenario.Name, "new");
   WriteFile(dir_.File("scen.bak"), "old");
-  driver::MakeBackup();
+  EXPECT_EQ(driver::MakeBackup(run), std::nullopt);
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "new");
-  EXPECT_EQ(scenario::InFile.Name, dir_.File("scen.bak"));
-  EXPECT_EQ(scenario::OutFile.Name, dir_.File("scen.ini"));
+  EXPECT_EQ(run.Scenario.Backup.Name, dir_.File("scen.bak"));
+  EXPECT_EQ(run.Scenario.Output.Name, dir_.File("scen.ini"));
   EXPECT_NE(platform::ScenarioWhereabouts().find("safe as " + dir_.File("scen.bak")),
             std::string::npos);
 }
@@ -184,14 +186,21 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     WriteFile(dir_.File("scen.ini"), text);
     WriteFile(dir_.File("scen.bak"), "an older backup");
     platform::UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
-    platform::RunEnded end =
-        testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}); });
-    EXPECT_EQ(end.ExitCode, c.exitCode);
-    EXPECT_EQ(end.Report(), c.report);
+    int exitCode = -1;
+    std::string report;
+    driver::Run run;
+    try {
+      exitCode = driver::RunSequence(run, {dir_.File("scen.ini")});
+    } catch (const platform::RunEnded& end) {
+      exitCode = end.ExitCode;
+      report = end.Report();
+    }
+    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(report, c.report);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
     EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
     EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup") << "not even the older backup";

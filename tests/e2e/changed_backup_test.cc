@@ -34,15 +34,16 @@ class ChangedBackup : public testing_support::ProgramStateTest {
                          const platform::sys::FaultPlan* plan = nullptr) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [meddle = std::move(whileListed)](std::size_t read) {
           if (read == 0 && meddle) meddle();
         }));
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::RunEnded end;
+    driver::Run run;
     try {
-      driver::RunSequence({Ini()});
+      end.ExitCode = driver::RunSequence(run, {Ini()});
     } catch (const platform::RunEnded& e) {
       end = e;
     }

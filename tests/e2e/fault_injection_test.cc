@@ -157,15 +157,15 @@ class FaultSweep : public testing_support::ProgramStateTest {
   // an unfinished rewrite are abandoned, with the fault still in force.
   Outcome Run(const std::string& keys, const FaultPlan* plan) {
     PrepareFolder();
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     platform::UseDisplay(platform::MakeScriptedDisplay(keys));
     Outcome outcome;
     platform::sys::SetCallLog(&outcome.Calls);
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::sys::RefuseLocks(LocksRefused);
+    driver::Run run;
     try {
-      driver::RunSequence({Ini()});
-      outcome.ExitCode = 0;
+      outcome.ExitCode = driver::RunSequence(run, {Ini()});
     } catch (const platform::RunEnded& end) {
       outcome.ExitCode = end.ExitCode;
       outcome.Report = end.Report();
@@ -184,7 +184,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
     platform::sys::SetCallLog(nullptr);
     outcome.Transcript = platform::TranscriptSinceClear();
     // A run cut short leaves its input open; the real process would exit here.
-    for (platform::TextFile* f : {&scenario::InFile, &scenario::OutFile}) {
+    for (platform::TextFile* f : {&run.Scenario.Backup, &run.Scenario.Output}) {
       if (f->File.Open() && !(f->File == f->Held)) ::close(static_cast<int>(f->File.Value));
       platform::Release(*f);
     }
@@ -475,21 +475,15 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
     Scenario = SmallScenario;
     PrepareFolder();
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     // Before the first key is read, while the list is shown, another program makes a file under
     // the scenario's name.
     platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [&](std::size_t read) {
           if (read == 0) WriteFile(Ini(), theirs);
         }));
-    int exitCode = 0;
-    std::string report;
-    try {
-      driver::RunSequence({Ini()});
-    } catch (const platform::RunEnded& end) {
-      exitCode = end.ExitCode;
-      report = end.Report();
-    }
+    driver::Run run;
+    const auto [exitCode, report] = testing_support::RunWholeSequence(run, {Ini()});
     platform::AbandonTemporaries();
     EXPECT_EQ(exitCode, 5) << report;
     EXPECT_NE(report.find("run-time error 5 (file access denied) while renaming "),

@@ -95,7 +95,7 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
       while (::write(STDERR_FILENO, "=", 1) == 1) {
       }
       ::fcntl(STDERR_FILENO, F_SETFL, 0);
-      driver::ResetProgramState();
+      testing_support::ResetPlatformState();
       platform::sys::SetFaultPlan({Call::Write, 1, ENOSPC, false});
       ::_exit(driver::RunProgram({dir.File("scen.ini")}));
     }

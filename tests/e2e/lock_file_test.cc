@@ -54,15 +54,16 @@ class LockFile : public testing_support::ProgramStateTest {
 
   // A whole run with locks refused, ended as the program ends it.
   platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed = {}) {
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [&](std::size_t read) {
           if (read == 0 && whileListed) whileListed();
         }));
     platform::sys::RefuseLocks(true);
     platform::RunEnded end{0, "", ""};
+    driver::Run run;
     try {
-      driver::RunSequence({Ini()});
+      end.ExitCode = driver::RunSequence(run, {Ini()});
       platform::ReleaseLockFile();
     } catch (const platform::RunEnded& e) {
       end = e;

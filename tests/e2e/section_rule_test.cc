@@ -70,17 +70,14 @@ struct Outcome {
 class SectionRule : public testing_support::ProgramStateTest {
  protected:
   Outcome Run(const std::string& scenario) {
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     WriteFile(dir_.File("scen.ini"), scenario);
     ::unlink(dir_.File("scen.bak").c_str());
     platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
     Outcome o;
-    try {
-      driver::RunSequence({dir_.File("scen.ini")});
-    } catch (const platform::RunEnded& end) {
-      o.ExitCode = end.ExitCode;
-    }
-    for (const auto& e : scenario::StructureTable) o.Marks.push_back(e.Rebuild);
+    driver::Run run;
+    o.ExitCode = testing_support::RunWholeSequence(run, {dir_.File("scen.ini")}).ExitCode;
+    for (const auto& e : run.Scenario.Table) o.Marks.push_back(e.Rebuild);
     o.Written = ReadFile(dir_.File("scen.ini"));
     return o;
   }

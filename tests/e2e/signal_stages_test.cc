@@ -41,7 +41,7 @@ class SignalStages : public testing_support::ProgramStateTest {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     return RunInChild([&] {
-      driver::ResetProgramState();
+      testing_support::ResetPlatformState();
       const bool atKey = kind == Call::Any;
       platform::UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
         if (atKey) ::raise(signal);
@@ -50,13 +50,8 @@ class SignalStages : public testing_support::ProgramStateTest {
       // Held by a lock file instead, which the handler removes too.
       platform::sys::RefuseLocks(refuseLocks);
       if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
-      int code = 0;
-      try {
-        driver::RunSequence({Ini()});
-      } catch (const platform::RunEnded& end) {
-        code = end.ExitCode;
-      }
-      ::_exit(code);
+      driver::Run run;
+      ::_exit(testing_support::RunWholeSequence(run, {Ini()}).ExitCode);
     });
   }
 };
@@ -137,16 +132,14 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
 // A run stopped by SIGTERM while the list is shown, right after another program did `meddle`.
 ChildEnd StoppedAfter(const std::string& ini, const std::function<void()>& meddle) {
   return RunInChild([&] {
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
       meddle();
       ::raise(SIGTERM);
     }));
     platform::InstallFatalSignalHandlers();
-    try {
-      driver::RunSequence({ini});
-    } catch (const platform::RunEnded&) {
-    }
+    driver::Run run;
+    testing_support::RunWholeSequence(run, {ini});
   });
 }
 

@@ -19,16 +19,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/run.h"
+#include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
+#include "platform/files/lock_file.h"
+#include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "scenario/file_roles.h"
+#include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "writer/scenario_writer.h"
 
@@ -138,7 +142,7 @@ std::string Decimal(long long n) { return std::to_string(n); }
 void CheckRewrite(const Lines& input, const Lines& out) {
   const Kept kept = KeptLines(input);
   std::vector<const scenario::StructureEntry*> marked;
-  for (const auto& entry : scenario::StructureTable)
+  for (const auto& entry : current->Scenario.Table)
     if (entry.Rebuild) marked.push_back(&entry);
   const long long count = static_cast<long long>(marked.size());
 
@@ -242,21 +246,33 @@ std::vector<std::string> FolderNames() {
   return names;
 }
 
+[[noreturn]] void UnexpectedEnd(const platform::RunEnded& end) {
+  Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report());
+}
+
+// The run of the input being checked: a new one for every rewrite.
+std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>();
+
 void Fresh() {
-  // The file buffers (a quarter and a whole MiB) outlive the reset: fresh ones for every run,
+  // The file buffers (a quarter and a whole MiB) go from run to run: fresh ones for every run,
   // their pages brought in anew, took more time than the run. Their content never counts.
-  platform::RawBuffer in = std::move(scenario::InFile.Buffer);
-  platform::RawBuffer out = std::move(scenario::OutFile.Buffer);
-  driver::ResetProgramState();
-  scenario::InFile.Buffer = std::move(in);
-  scenario::OutFile.Buffer = std::move(out);
+  auto next = std::make_unique<driver::Run>();
+  next->Scenario.Backup.Buffer = std::move(current->Scenario.Backup.Buffer);
+  next->Scenario.Output.Buffer = std::move(current->Scenario.Output.Buffer);
+  current = std::move(next);
+  // What the platform keeps for the whole program, as at start-up.
+  platform::AbandonTemporaries();
+  try {
+    platform::ReleaseLockFile();
+  } catch (const platform::RunEnded&) {
+  }
+  platform::StartConsole();
+  platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
+  platform::SetScenarioNames("", "");
   platform::ClearBreak();
   platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
 }
 
-[[noreturn]] void UnexpectedEnd(const platform::RunEnded& end) {
-  Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report());
-}
 
 // One rewrite of `bytes` with Enter; returns what was written under the scenario's name.
 // A run that the user would see end without changes (no [Structures] section, an empty list) is
@@ -267,28 +283,33 @@ std::string Rewrite(std::string_view bytes) {
   ::unlink(folder.Backup.c_str());
   Fresh();
   WriteWhole(folder.Scenario, bytes);
+  int exitCode = 0;
   try {
-    driver::RunSequence({folder.Scenario});
+    exitCode = driver::RunSequence(*current, {folder.Scenario});
+  } catch (const platform::RunEnded& end) {
+    UnexpectedEnd(end);
+  }
+  if (exitCode == 0) {
     Require(FolderNames() == std::vector<std::string>{"scen.bak", "scen.ini"},
             "a rewrite leaves other files than the backup and the scenario");
     Require(ReadWhole(folder.Backup) == bytes, "the backup is not the scenario as it was");
     return ReadWhole(folder.Scenario);
-  } catch (const platform::RunEnded& end) {
-    if (end.ExitCode != 1) UnexpectedEnd(end);
   }
+  if (exitCode != 1) Violation("the run ended with code " + Decimal(exitCode));
   Require(FolderNames() == std::vector<std::string>{"scen.ini"},
           "a run without changes leaves other files than the scenario");
   Require(ReadWhole(folder.Scenario) == bytes, "a run without changes changed the scenario");
 
   Fresh();
-  scenario::ScenarioName = folder.Scenario;
-  scenario::BackupName = folder.Backup;
+  scenario::Scenario& scenario = current->Scenario;
+  scenario.Name = folder.Scenario;
+  scenario.BackupName = folder.Backup;
   if (::rename(folder.Scenario.c_str(), folder.Backup.c_str()) != 0)
     Violation("cannot move the scenario to its backup name");
-  platform::Bind(scenario::InFile, folder.Backup);
-  platform::Bind(scenario::OutFile, folder.Scenario);
+  platform::Bind(scenario.Backup, folder.Backup);
+  platform::Bind(scenario.Output, folder.Scenario);
   try {
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    writer::WriteScenario(scenario, FORTIX_HOMEPAGE);
   } catch (const platform::RunEnded& end) {
     UnexpectedEnd(end);
   }

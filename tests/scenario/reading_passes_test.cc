@@ -2,14 +2,17 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/transcript.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "scenario/file_roles.h"
+#include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
@@ -17,58 +20,83 @@ namespace {
 
 using testing_support::Exists;
 using testing_support::ReadFile;
-using testing_support::RowText;
 using testing_support::WriteFile;
-
-constexpr int NoExit = -1;
 
 class PassTest : public testing_support::ProgramStateTest {
  protected:
   void SetUp() override {
     ProgramStateTest::SetUp();
     platform::StartConsole();
-    scenario::ScenarioName = dir_.File("scen.ini");
-    scenario::BackupName = dir_.File("scen.bak");
+    NewScenario();
   }
 
-  // The state right after the backup is made: only the backup exists and InFile is bound to it.
+  // A new run's scenario, named as the driver names it.
+  void NewScenario() {
+    scenario_ = std::make_unique<scenario::Scenario>();
+    scenario_->Name = dir_.File("scen.ini");
+    scenario_->BackupName = dir_.File("scen.bak");
+  }
+  scenario::Scenario& S() { return *scenario_; }
+
+  // The state right after the backup is made: only the backup exists and Backup is bound to it.
   void UseBackup(const std::string& bytes) {
-    ::unlink(scenario::ScenarioName.c_str());
-    WriteFile(scenario::BackupName, bytes);
-    platform::Bind(scenario::InFile, scenario::BackupName);
+    ::unlink(S().Name.c_str());
+    WriteFile(S().BackupName, bytes);
+    platform::Bind(S().Backup, S().BackupName);
   }
 
-  // The exit code when the pass ends the run, else NoExit. The pass must leave InFile closed.
+  // Runs a pass, which must neither end the run nor print anything (saying what a pass found is
+  // the driver's), and must leave the backup closed.
   template <typename Pass>
-  int Run(Pass pass) {
-    int exitCode = NoExit;
+  void Run(Pass pass) {
+    const std::string before = platform::TranscriptSinceClear();
     try {
       pass();
     } catch (const platform::RunEnded& end) {
-      exitCode = end.ExitCode;
+      ADD_FAILURE() << "the pass ended the run: " << end.ExitCode << " " << end.Report();
     }
-    EXPECT_EQ(scenario::InFile.State, platform::TextFile::Mode::Closed);
-    return exitCode;
+    EXPECT_EQ(S().Backup.State, platform::TextFile::Mode::Closed);
+    EXPECT_EQ(platform::TranscriptSinceClear(), before) << "a pass prints nothing";
   }
+  void ReadPlayer() {
+    Run([&] { player_ = scenario::ReadPlayer(S()); });
+  }
+  void ReadStructures() {
+    Run([&] { found_ = scenario::ReadStructures(S()); });
+  }
+  void ReadBase() {
+    shown_.clear();
+    Run([&] {
+      matches_ = scenario::ReadBase(S(), [&](std::int64_t n) { shown_.push_back(n); });
+    });
+  }
+  // The count a run would show last, or -1 for none.
+  std::int64_t LastShown() const { return shown_.empty() ? -1 : shown_.back(); }
 
   // Owner|Code|Cell per entry, in table order.
-  static std::vector<std::string> TableRows() {
+  std::vector<std::string> TableRows() {
     std::vector<std::string> rows;
-    for (const auto& e : scenario::StructureTable)
+    for (const auto& e : S().Table)
       rows.push_back(e.Owner + "|" + e.Code + "|" + std::to_string(e.Cell));
     return rows;
   }
 
-  static void SetTable(const std::vector<std::int16_t>& cells) {
-    scenario::StructureTable.clear();
-    for (std::int16_t cell : cells) scenario::StructureTable.push_back({"RED", "GTWR", cell, false});
+  void SetTable(const std::vector<std::int16_t>& cells) {
+    S().Table.clear();
+    for (std::int16_t cell : cells) S().Table.push_back({"RED", "GTWR", cell, false});
   }
 
-  static std::vector<bool> Flags() {
+  std::vector<bool> Flags() {
     std::vector<bool> flags;
-    for (const auto& e : scenario::StructureTable) flags.push_back(e.Rebuild);
+    for (const auto& e : S().Table) flags.push_back(e.Rebuild);
     return flags;
   }
+
+  std::unique_ptr<scenario::Scenario> scenario_;
+  std::string player_;  // as ReadPlayer gave it
+  bool found_ = false;  // as ReadStructures gave it
+  std::int64_t matches_ = -1;  // as ReadBase gave it
+  std::vector<std::int64_t> shown_;  // the counts ReadBase had shown, in turn
 };
 
 // --- ReadPlayer ---
@@ -77,40 +105,38 @@ TEST_F(PassTest, PlayerComesFromTheLastLineContainingPlayerEquals) {
   struct Case {
     const char* Name;
     std::string File;
-    std::string Shown;  // row 1, trailing blanks dropped
+    std::string Side;  // as written, for "Player is "
     std::string Player;
   } cases[] = {
-      {"none", "[Basic]\r\nName=x\r\n", "Player is", ""},
-      {"plain", "[Basic]\r\nPlayer=Blue\r\n", "Player is Blue", "BLUE"},
-      {"printed as written", "Player=bLuE\r\n", "Player is bLuE", "BLUE"},
-      {"later wins", "Player=Blue\r\nPlayer=Red\r\n", "Player is Red", "RED"},
-      {"comment counts", "Player=Blue\r\n;Player=Gold\r\n", "Player is Gold", "GOLD"},
-      {"longer key counts", "Player=Blue\r\nHumanPlayer=Green\r\n", "Player is Green", "GREEN"},
-      {"other case does not", "Player=Blue\r\nplayer=Red\r\nPLAYER=Gold\r\n", "Player is Blue",
-       "BLUE"},
-      {"field 2 only", "Player=Blue,Red=Gold\r\n", "Player is Blue", "BLUE"},
-      {"blanks kept", "Player= Blue\r\n", "Player is  Blue", " BLUE"},
-      {"empty value", "Player=Blue\r\nPlayer=\r\n", "Player is", ""},
-      {"last line without end", "Player=Blue\r\nPlayer=Red", "Player is Red", "RED"},
-      {"empty file", "", "Player is", ""},
+      {"none", "[Basic]\r\nName=x\r\n", "", ""},
+      {"plain", "[Basic]\r\nPlayer=Blue\r\n", "Blue", "BLUE"},
+      {"given as written", "Player=bLuE\r\n", "bLuE", "BLUE"},
+      {"later wins", "Player=Blue\r\nPlayer=Red\r\n", "Red", "RED"},
+      {"comment counts", "Player=Blue\r\n;Player=Gold\r\n", "Gold", "GOLD"},
+      {"longer key counts", "Player=Blue\r\nHumanPlayer=Green\r\n", "Green", "GREEN"},
+      {"other case does not", "Player=Blue\r\nplayer=Red\r\nPLAYER=Gold\r\n", "Blue", "BLUE"},
+      {"field 2 only", "Player=Blue,Red=Gold\r\n", "Blue", "BLUE"},
+      {"blanks kept", "Player= Blue\r\n", " Blue", " BLUE"},
+      {"empty value", "Player=Blue\r\nPlayer=\r\n", "", ""},
+      {"last line without end", "Player=Blue\r\nPlayer=Red", "Red", "RED"},
+      {"empty file", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
-    scenario::ResetScenarioState();
+    NewScenario();
     UseBackup(c.File);
-    EXPECT_EQ(Run(scenario::ReadPlayer), NoExit);
-    EXPECT_EQ(RowText(1), c.Shown);
-    EXPECT_EQ(platform::CursorRow(), 2) << "the line is ended";
-    EXPECT_EQ(scenario::PlayerName, c.Player);
+    ReadPlayer();
+    EXPECT_EQ(player_, c.Side);
+    EXPECT_EQ(S().Player, c.Player);
   }
 }
 
 TEST_F(PassTest, PlayerLineLongerThan255CharactersIsReadWhole) {
   std::string side(300, 'x');
   UseBackup(";" + std::string(400, '-') + "\r\nPlayer=" + side + "\r\n");
-  Run(scenario::ReadPlayer);
-  EXPECT_EQ(scenario::PlayerName, std::string(300, 'X'));
+  ReadPlayer();
+  EXPECT_EQ(player_, side);
+  EXPECT_EQ(S().Player, std::string(300, 'X'));
 }
 
 // --- ReadStructures ---
@@ -135,28 +161,27 @@ TEST_F(PassTest, CollectsEveryStructureNotOwnedByThePlayerInSectionOrder) {
       "10=Red,GTWR,256,10\r\n"
       "[Structures]\r\n"
       "11=Red,GTWR,256,11\r\n");
-  scenario::PlayerName = "BLUE";
-  EXPECT_EQ(Run(scenario::ReadStructures), NoExit);
+  S().Player = "BLUE";
+  ReadStructures();
+  EXPECT_TRUE(found_);
   EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|GTWR|1234", "BLUE |WALL|5",
                                                     "HARKONN|ConY|4464", "ORDOS|wall|0", "RED||0",
                                                     "|GTWR|9", "||0"}));
   EXPECT_EQ(Flags(), std::vector<bool>(7, false));
-  EXPECT_EQ(RowText(1), "Found 7 structure(s) not owned by BLUE");
-  EXPECT_EQ(platform::CursorRow(), 2);
 }
 
 TEST_F(PassTest, WithoutPlayerOnlyEmptyOwnersAreSkipped) {
   UseBackup("[Structures]\r\n1=Red,A,256,1\r\n2=,B,256,2\r\n3\r\n");
-  scenario::PlayerName = "";
-  Run(scenario::ReadStructures);
+  S().Player = "";
+  ReadStructures();
+  EXPECT_TRUE(found_);
   EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|A|1"}));
-  EXPECT_EQ(RowText(1), "Found 1 structure(s) not owned by");
 }
 
 TEST_F(PassTest, OwnerIsComparedWholeBeforeItIsCut) {
   UseBackup("[Structures]\r\n1=Harkonnen,A,256,1\r\n2=HarkonnenX,B,256,2\r\n3=Harkonn,C,256,3\r\n");
-  scenario::PlayerName = "HARKONNEN";
-  Run(scenario::ReadStructures);
+  S().Player = "HARKONNEN";
+  ReadStructures();
   EXPECT_EQ(TableRows(), (std::vector<std::string>{"HARKONN|B|2", "HARKONN|C|3"}));
 }
 
@@ -176,13 +201,12 @@ TEST_F(PassTest, SectionEndsAtBracketOrAtTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    NewScenario();
     UseBackup(c.File);
-    scenario::PlayerName = "BLUE";
-    EXPECT_EQ(Run(scenario::ReadStructures), NoExit);
+    S().Player = "BLUE";
+    ReadStructures();
+    EXPECT_TRUE(found_);
     EXPECT_EQ(TableRows(), c.Rows);
-    EXPECT_EQ(RowText(1), "Found " + std::to_string(c.Rows.size()) +
-                              " structure(s) not owned by BLUE");
   }
 }
 
@@ -197,24 +221,17 @@ TEST_F(PassTest, StructuresHeaderBeginsItsLineInAnyCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Header);
-    platform::StartConsole();
+    NewScenario();
     std::string file = std::string("Player=Blue\r\n") + c.Header + "\r\n1=Red,A,256,1\r\n";
     UseBackup(file);
-    scenario::PlayerName = "BLUE";
-    int exitCode = Run(scenario::ReadStructures);
-    if (c.Found) {
-      EXPECT_EQ(exitCode, NoExit);
-      EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|A|1"}));
-      EXPECT_EQ(ReadFile(scenario::BackupName), file);
-    } else {
-      EXPECT_EQ(exitCode, 1);
-      EXPECT_EQ(RowText(1), "[Structures] section not found in ini-file");
-      EXPECT_EQ(platform::CursorRow(), 2);
-      // The scenario is back under its own name, unchanged, and no backup is left.
-      EXPECT_EQ(ReadFile(scenario::ScenarioName), file);
-      EXPECT_FALSE(Exists(scenario::BackupName));
-      EXPECT_EQ(scenario::InFile.Name, scenario::ScenarioName);
-    }
+    S().Player = "BLUE";
+    ReadStructures();
+    EXPECT_EQ(found_, c.Found);
+    EXPECT_EQ(TableRows(), c.Found ? std::vector<std::string>{"RED|A|1"}
+                                   : std::vector<std::string>{});
+    // Putting the scenario back is the driver's: the pass leaves the backup as it is.
+    EXPECT_EQ(ReadFile(S().BackupName), file);
+    EXPECT_FALSE(Exists(S().Name));
   }
 }
 
@@ -224,18 +241,18 @@ TEST_F(PassTest, TableGrowsPastAnyFixedSizeAndCountsWithoutWrap) {
   for (int i = 0; i < count; ++i)
     file += std::to_string(i) + "=Red,GTWR,256," + std::to_string(i) + "\r\n";
   UseBackup(file);
-  scenario::PlayerName = "BLUE";
-  Run(scenario::ReadStructures);
-  ASSERT_EQ(scenario::StructureCount(), count);
-  EXPECT_EQ(scenario::Entry(1).Cell, 0);
-  EXPECT_EQ(scenario::Entry(count).Cell, static_cast<std::int16_t>(count - 1));  // 16-bit cell
-  EXPECT_EQ(RowText(1), "Found 40000 structure(s) not owned by BLUE");
+  S().Player = "BLUE";
+  ReadStructures();
+  ASSERT_EQ(scenario::StructureCount(S().Table), count);
+  EXPECT_EQ(scenario::Entry(S().Table, 1).Cell, 0);
+  EXPECT_EQ(scenario::Entry(S().Table, count).Cell,
+            static_cast<std::int16_t>(count - 1));  // 16-bit cell
 }
 
 TEST_F(PassTest, StructureLineLongerThan255CharactersIsReadWhole) {
   UseBackup("[Structures]\r\n1=Red,GTWR," + std::string(300, 'x') + ",1234\r\n2=Red,A,0,7\r\n");
-  scenario::PlayerName = "BLUE";
-  Run(scenario::ReadStructures);
+  S().Player = "BLUE";
+  ReadStructures();
   EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|GTWR|1234", "RED|A|7"}));
 }
 
@@ -246,44 +263,40 @@ TEST_F(PassTest, BaseLinesMarkEveryEntryOnTheirCell) {
     const char* Name;
     std::string Line;
     std::vector<bool> Marked;  // entries on cells 1234, 27058, 1, 0, -1, 1234
-    std::string Shown;
+    std::int64_t Matches;
   } cases[] = {
-      {"coordinate of cell 1234", "000=GTWR,318771712", {1, 0, 0, 0, 0, 1}, "Found 2"},
-      {"low byte ignored", "000=GTWR,318771840", {1, 0, 0, 0, 0, 1}, "Found 2"},
-      {"code plays no part", "000=XXXX,318771712", {1, 0, 0, 0, 0, 1}, "Found 2"},
-      {"blank before the digits", "000=GTWR, 318771712", {0, 1, 0, 0, 0, 0}, "Found 1"},
-      {"10 characters", "000=WL,256", {0, 0, 0, 0, 0, 0}, ""},
-      {"11 characters", "000=WAL,256", {0, 0, 1, 0, 0, 0}, "Found 1"},
-      {"no third field", "SomeLongName=x", {0, 0, 0, 1, 0, 0}, "Found 1"},
-      {"wrapped digits", "000=GTWR,4294967040", {0, 0, 0, 0, 1, 0}, "Found 1"},
-      {"comment", ";00=GTWR,318771712", {0, 0, 0, 0, 0, 0}, ""},
-      {"short count line", "Count=1234", {0, 0, 0, 0, 0, 0}, ""},
-      {"no entry on the cell", "000=GTWR,318771968", {0, 0, 0, 0, 0, 0}, ""},
+      {"coordinate of cell 1234", "000=GTWR,318771712", {1, 0, 0, 0, 0, 1}, 2},
+      {"low byte ignored", "000=GTWR,318771840", {1, 0, 0, 0, 0, 1}, 2},
+      {"code plays no part", "000=XXXX,318771712", {1, 0, 0, 0, 0, 1}, 2},
+      {"blank before the digits", "000=GTWR, 318771712", {0, 1, 0, 0, 0, 0}, 1},
+      {"10 characters", "000=WL,256", {0, 0, 0, 0, 0, 0}, 0},
+      {"11 characters", "000=WAL,256", {0, 0, 1, 0, 0, 0}, 1},
+      {"no third field", "SomeLongName=x", {0, 0, 0, 1, 0, 0}, 1},
+      {"wrapped digits", "000=GTWR,4294967040", {0, 0, 0, 0, 1, 0}, 1},
+      {"comment", ";00=GTWR,318771712", {0, 0, 0, 0, 0, 0}, 0},
+      {"short count line", "Count=1234", {0, 0, 0, 0, 0, 0}, 0},
+      {"no entry on the cell", "000=GTWR,318771968", {0, 0, 0, 0, 0, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    NewScenario();
     SetTable({1234, 27058, 1, 0, -1, 1234});
     UseBackup("[Base]\r\n" + c.Line + "\r\n");
-    EXPECT_EQ(Run(scenario::ReadBase), NoExit);
+    ReadBase();
     EXPECT_EQ(Flags(), c.Marked);
-    EXPECT_EQ(RowText(1),
-              c.Shown.empty() ? "" : c.Shown + " structure(s) already in the base section");
+    EXPECT_EQ(matches_, c.Matches);
+    EXPECT_EQ(LastShown(), c.Matches == 0 ? -1 : c.Matches) << "nothing shown without a match";
   }
 }
 
-TEST_F(PassTest, ProgressRowIsRewrittenInPlaceAtEveryMatch) {
-  platform::WriteLine("Player is Blue");
-  platform::WriteText("Progress: ");
+TEST_F(PassTest, TheCountIsShownAtEveryMatchWhileTheFileIsRead) {
   SetTable({1234, 5});
   // Two lines for the same cell: the entry is counted again.
   UseBackup("[Base]\r\n000=GTWR,318771712\r\n001=GTWR,318771712\r\n");
-  Run(scenario::ReadBase);
+  ReadBase();
   EXPECT_EQ(Flags(), (std::vector<bool>{true, false}));
-  EXPECT_EQ(RowText(1), "Player is Blue");
-  EXPECT_EQ(RowText(2), "Found 2 structure(s) already in the base section");
-  EXPECT_EQ(platform::CursorRow(), 2);
-  EXPECT_EQ(platform::CursorColumn(), 49) << "no line end after the text";
+  EXPECT_EQ(matches_, 2);
+  EXPECT_EQ(shown_, (std::vector<std::int64_t>{1, 2}));
 }
 
 TEST_F(PassTest, BaseSectionIsTheFirstHeaderLineUpToTheNextBracket) {
@@ -312,28 +325,28 @@ TEST_F(PassTest, BaseSectionIsTheFirstHeaderLineUpToTheNextBracket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    NewScenario();
     SetTable({1, 2, 3});
     UseBackup(c.File);
-    EXPECT_EQ(Run(scenario::ReadBase), NoExit);
+    ReadBase();
     EXPECT_EQ(Flags(), c.Marked);
   }
 }
 
 TEST_F(PassTest, BasePassNeverClearsAMarkAndPrintsNothingWithoutMatch) {
   SetTable({1, 2});
-  scenario::Entry(2).Rebuild = true;
+  scenario::Entry(S().Table, 2).Rebuild = true;
   UseBackup("[Base]\r\n000=GTWR,318771712\r\n");
-  Run(scenario::ReadBase);
+  ReadBase();
   EXPECT_EQ(Flags(), (std::vector<bool>{false, true}));
-  EXPECT_EQ(RowText(1), "");
-  EXPECT_EQ(platform::CursorColumn(), 1);
+  EXPECT_EQ(matches_, 0);
+  EXPECT_EQ(shown_, std::vector<std::int64_t>{});
 }
 
 TEST_F(PassTest, BaseLineLongerThan255CharactersIsReadWhole) {
   SetTable({1234});
   UseBackup("[Base]\r\n000=" + std::string(300, 'W') + ",318771712\r\n");
-  Run(scenario::ReadBase);
+  ReadBase();
   EXPECT_EQ(Flags(), (std::vector<bool>{true}));
 }
 
@@ -344,32 +357,33 @@ TEST_F(PassTest, ManyEntriesOnOneCellAreAllMarkedAndCounted) {
   std::string file = "[Base]\r\n";
   for (int i = 0; i < 40; ++i) file += "000=GTWR,318771712\r\n";
   UseBackup(file);
-  Run(scenario::ReadBase);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(scenario::StructureTable[i].Rebuild, i % 2 == 0) << i;
+  ReadBase();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(S().Table[i].Rebuild, i % 2 == 0) << i;
   // 500 entries times 40 lines: past the 16-bit range.
-  EXPECT_EQ(RowText(1), "Found 20000 structure(s) already in the base section");
+  EXPECT_EQ(matches_, 20000);
+  EXPECT_EQ(LastShown(), 20000);
 }
 
 TEST_F(PassTest, LargeTablesMarkTheSameWay) {
   // Past 65,535 entries the index needs wider offsets.
   for (int size : {1000, 70000}) {
     SCOPED_TRACE(size);
-    platform::StartConsole();
+    NewScenario();
     std::vector<std::int16_t> cells;
     for (int i = 0; i < size; ++i) cells.push_back(static_cast<std::int16_t>(i % 5000 - 1));
     SetTable(cells);
     // Cells 1234, -1 and 4998: the coordinates 318771712, 4294967040 and 1308624384.
     UseBackup("[Base]\r\n000=GTWR,318771712\r\n001=GTWR,4294967040\r\n002=GTWR,1308624384\r\n");
-    Run(scenario::ReadBase);
+    ReadBase();
     int marked = 0;
     for (int i = 0; i < size; ++i) {
       const int cell = cells[static_cast<std::size_t>(i)];
       const bool want = cell == 1234 || cell == -1 || cell == 4998;
-      ASSERT_EQ(scenario::StructureTable[static_cast<std::size_t>(i)].Rebuild, want) << i;
+      ASSERT_EQ(S().Table[static_cast<std::size_t>(i)].Rebuild, want) << i;
       marked += want;
     }
-    EXPECT_EQ(RowText(1), "Found " + std::to_string(marked) +
-                              " structure(s) already in the base section");
+    EXPECT_EQ(matches_, marked);
+    EXPECT_EQ(LastShown(), marked);
   }
 }
 
@@ -385,14 +399,15 @@ TEST_F(PassTest, EachPassReadsTheBackupFromItsFirstLine) {
       "3=Red,WALL,256,7\r\n"
       "[Basic]\r\n"
       "Player=Blue");
-  Run(scenario::ReadPlayer);
-  Run(scenario::ReadStructures);
-  Run(scenario::ReadBase);
+  ReadPlayer();
+  ReadStructures();
+  ReadBase();
+  EXPECT_EQ(player_, "Blue");
+  EXPECT_TRUE(found_);
   EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|GTWR|1234", "RED|WALL|7"}));
   EXPECT_EQ(Flags(), (std::vector<bool>{true, false}));
-  EXPECT_EQ(RowText(1), "Player is Blue");
-  EXPECT_EQ(RowText(2), "Found 2 structure(s) not owned by BLUE");
-  EXPECT_EQ(RowText(3), "Found 1 structure(s) already in the base section");
+  EXPECT_EQ(matches_, 1);
+  EXPECT_EQ(shown_, std::vector<std::int64_t>{1});
 }
 
 TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
@@ -417,26 +432,26 @@ TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(file.substr(0, 60));
-    scenario::ResetScenarioState();
-    platform::StartConsole();
+    NewScenario();
     UseBackup(file);
-    Run(scenario::ReadPlayer);
-    Run(scenario::ReadStructures);
-    Run(scenario::ReadBase);
+    ReadPlayer();
+    ReadStructures();
+    ReadBase();
     const auto rows = TableRows();
     const auto flags = Flags();
-    const std::string progress = RowText(3);
+    const std::int64_t matches = matches_;
+    const std::int64_t shown = LastShown();
 
-    const std::string player = scenario::PlayerName;
-    scenario::ResetScenarioState();
-    platform::StartConsole();
+    const std::string player = S().Player;
+    NewScenario();
     UseBackup(file);
-    scenario::PlayerName = player;
-    Run(scenario::ReadStructures);
-    Run(scenario::ReadBase);
+    S().Player = player;
+    ReadStructures();
+    ReadBase();
     EXPECT_EQ(rows, TableRows());
     EXPECT_EQ(flags, Flags());
-    EXPECT_EQ(progress, RowText(2));
+    EXPECT_EQ(matches, matches_);
+    EXPECT_EQ(shown, LastShown());
   }
 }
 
@@ -446,25 +461,26 @@ TEST_F(PassTest, OnlyThePlayerPassReadsTheFile) {
     structures += std::to_string(i) + "=Red,GTWR,256," + std::to_string(i % 4096) + "\r\n";
   UseBackup("[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GTWR,318771712\r\n[Structures]\r\n" +
             structures + "[Waypoints]\r\n0=1\r\n");
-  Run(scenario::ReadPlayer);
+  ReadPlayer();
   std::vector<platform::sys::LoggedCall> calls;
   platform::sys::SetCallLog(&calls);
-  Run(scenario::ReadStructures);
-  Run(scenario::ReadBase);
+  ReadStructures();
+  ReadBase();
   platform::sys::SetCallLog(nullptr);
-  EXPECT_EQ(scenario::StructureCount(), 30000);
-  EXPECT_EQ(RowText(3), "Found 8 structure(s) already in the base section");
+  EXPECT_EQ(scenario::StructureCount(S().Table), 30000);
+  EXPECT_EQ(matches_, 8);
+  EXPECT_EQ(shown_, std::vector<std::int64_t>{8}) << "shown once, with the last count";
   for (const auto& call : calls) EXPECT_NE(call.Kind, platform::sys::Call::Read) << call.Target;
 }
 
 TEST_F(PassTest, ABackupChangedAfterThePlayerPassIsReadAsItIsNow) {
   UseBackup("Player=Blue\r\n[Structures]\r\n1=Red,GTWR,256,1\r\n[Base]\r\n000=GTWR,256\r\n");
-  Run(scenario::ReadPlayer);
+  ReadPlayer();
   // Edited meanwhile: other lines before both sections, which now stand elsewhere.
-  WriteFile(scenario::BackupName,
+  WriteFile(S().BackupName,
             "[Base]\r\n000=GTWR,512\r\n[Structures]\r\n1=Red,GTWR,256,2\r\n2=Red,PROC,256,3\r\n");
-  Run(scenario::ReadStructures);
-  Run(scenario::ReadBase);
+  ReadStructures();
+  ReadBase();
   EXPECT_EQ(TableRows(), (std::vector<std::string>{"RED|GTWR|2", "RED|PROC|3"}));
   EXPECT_EQ(Flags(), (std::vector<bool>{true, false}));
 }

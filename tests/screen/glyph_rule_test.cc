@@ -28,12 +28,8 @@ std::set<int> Range(int first, int last) {
 
 int RunWithKeys(const std::vector<std::string>& arguments, const std::string& keys) {
   platform::UseDisplay(platform::MakeScriptedDisplay(keys));
-  try {
-    driver::RunSequence(arguments);
-  } catch (const platform::RunEnded& end) {
-    return end.ExitCode;
-  }
-  return 0;
+  driver::Run run;
+  return testing_support::RunWholeSequence(run, arguments).ExitCode;
 }
 
 class GlyphRuleTest : public testing_support::ProgramStateTest {};
@@ -52,7 +48,7 @@ TEST_F(GlyphRuleTest, AfterTheSelectionScreenOnlyTheLogoStays) {
   for (const std::string keys : {"\r", "\x1b"}) {
     SCOPED_TRACE(keys == "\r" ? "rewrite" : "no change");
     testing_support::WriteFile(dir_.File("scen.ini"), scenario);
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     RunWithKeys({dir_.File("scen.ini")}, keys);
     EXPECT_EQ(RedefinedCodes(), Range(217, 218));
   }

@@ -17,8 +17,6 @@
 
 namespace {
 
-using scenario::StructureTable;
-using screen::ListWindow;
 
 const std::string Up("\0H", 2), PgUp("\0I", 2), Down("\0P", 2), PgDn("\0Q", 2);
 
@@ -42,30 +40,34 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ListWindow.Height = 13;
   }
   void TearDown() override {
-    screen::FreeLines();
+    screen::FreeLines(list_);
     ProgramStateTest::TearDown();
   }
 
   // The table and the list as the selection screen builds them.
   void MakeList(int lines, const std::string& code = "GUN") {
-    screen::FreeLines();  // InitListWindow forgets lines without releasing them
-    StructureTable.clear();
+    screen::FreeLines(list_);  // InitListWindow forgets lines without releasing them
+    table_.clear();
     for (int i = 1; i <= lines; ++i)
-      StructureTable.push_back({"BADGUY", code, static_cast<std::int16_t>(i), i % 3 == 0});
+      table_.push_back({"BADGUY", code, static_cast<std::int16_t>(i), i % 3 == 0});
     ListWindow.FrameColor = 14;
     ListWindow.TitleColor = 15;
     ListWindow.BackColor = 1;
     ListWindow.SelectColor = 14;
     ListWindow.ItemColor = 15;
-    screen::InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
+    screen::InitListWindow(ListWindow, 9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
                            59);
-    for (int i = 1; i <= lines; ++i) screen::AppendEntryLine(i);
+    for (int i = 1; i <= lines; ++i) screen::AppendEntryLine(list_, i);
   }
 
   std::int64_t Choose(const std::string& keys) {
     platform::UseDisplay(platform::MakeScriptedDisplay(keys));
-    return screen::ChooseLine();
+    return screen::ChooseLine(list_);
   }
+
+  scenario::StructureTable table_;
+  screen::ListState list_{table_};
+  screen::ListWindowState& ListWindow = list_.Window;
 };
 
 TEST_F(KeyLoopTest, ThePageFollowsTheCurrentLine) {
@@ -114,10 +116,10 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
   // Line 3 starts marked (every third structure is).
   const std::string keys = Down + " " + Down + " " + " " + "\r";
   EXPECT_EQ(Choose(keys), 3);
-  EXPECT_TRUE(StructureTable[1].Rebuild);
-  EXPECT_TRUE(StructureTable[2].Rebuild) << "flipped twice";
-  EXPECT_FALSE(StructureTable[0].Rebuild);
-  EXPECT_FALSE(StructureTable[3].Rebuild);
+  EXPECT_TRUE(table_[1].Rebuild);
+  EXPECT_TRUE(table_[2].Rebuild) << "flipped twice";
+  EXPECT_FALSE(table_[0].Rebuild);
+  EXPECT_FALSE(table_[3].Rebuild);
 
   const screen::ListLine* second = ListWindow.ListHead->Next;
   const std::string text(*second->Text);
@@ -135,7 +137,7 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
 
 TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
   MakeList(1, "T");
-  ASSERT_EQ(std::string_view(screen::TextOf(*ListWindow.ListHead)).substr(54), " Guar")
+  ASSERT_EQ(std::string_view(screen::TextOf(list_, *ListWindow.ListHead)).substr(54), " Guar")
       << "no room left for the mark";
   Choose(" \r");
   EXPECT_EQ(std::string_view(*ListWindow.ListHead->Text),
@@ -146,8 +148,8 @@ TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
 TEST_F(KeyLoopTest, EscReturnsZeroAndKeepsTheFlippedFlags) {
   MakeList(7);
   EXPECT_EQ(Choose(" " + Down + " \x1b"), 0);
-  EXPECT_TRUE(StructureTable[0].Rebuild);
-  EXPECT_TRUE(StructureTable[1].Rebuild);
+  EXPECT_TRUE(table_[0].Rebuild);
+  EXPECT_TRUE(table_[1].Rebuild);
   MakeList(7);
   EXPECT_EQ(Choose(Times(Down, 6) + "\r"), 7);
 }
@@ -217,7 +219,7 @@ TEST_F(KeyLoopTest, OnlyTheMovingKeysAndSpaceRepaint) {
     std::vector<bool> repainted;
     platform::UseDisplay(
         std::make_unique<RepaintProbe>(std::vector<std::string>{c.key, "\r"}, repainted));
-    EXPECT_EQ(screen::ChooseLine(), c.result);
+    EXPECT_EQ(screen::ChooseLine(list_), c.result);
     ASSERT_EQ(repainted.size(), 1u);
     EXPECT_EQ(repainted[0], c.repaints);
   }

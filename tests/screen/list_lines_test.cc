@@ -14,7 +14,6 @@
 namespace {
 
 using scenario::StructureEntry;
-using screen::ListWindow;
 
 TEST(LineText, FieldsStandInTheirColumns) {
   struct Case {
@@ -41,9 +40,10 @@ TEST(LineText, FieldsStandInTheirColumns) {
   };
   // One room for all of them, as it is reused: no text keeps anything of the one before.
   std::string room;
+  screen::CodeNames names;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text(screen::BuildLineText(c.entry, room));
+    const std::string text(screen::BuildLineText(names, c.entry, room));
     ASSERT_EQ(text.size(), 57u);
     EXPECT_EQ(text.substr(0, c.head.size()), c.head);
     EXPECT_EQ(text.substr(c.head.size(), 54 - c.head.size()), std::string(54 - c.head.size(), ' '));
@@ -56,7 +56,8 @@ TEST(LineText, ALongRunOfNamesGetsTheMarkRightBehindIt) {
   const std::string names =
       "Temple of NodGuard TowerAdvanced Guard TowerGun TurretConstruction YardTechnology Centre";
   std::string room;
-  EXPECT_EQ(screen::BuildLineText({"BADGUY", "T", 0, true}, room),
+  screen::CodeNames codeNames;
+  EXPECT_EQ(screen::BuildLineText(codeNames, {"BADGUY", "T", 0, true}, room),
             "BADGUY  0    [00,00]  " + names + std::string(screen::YesMark));
 }
 
@@ -70,20 +71,23 @@ class ListLinesTest : public testing_support::ProgramStateTest {
     ListWindow.SelectColor = 14;
     ListWindow.ItemColor = 15;
     ListWindow.Height = 13;
-    screen::InitListWindow(9, 10, "Title", 59);
+    screen::InitListWindow(ListWindow, 9, 10, "Title", 59);
   }
   void TearDown() override {
-    screen::FreeLines();
+    screen::FreeLines(list_);
     ProgramStateTest::TearDown();
   }
+  scenario::StructureTable table_;
+  screen::ListState list_{table_};
+  screen::ListWindowState& ListWindow = list_.Window;
 };
 
 TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   // Room made for fewer lines than are appended: the list runs on in blocks past it, and every
   // line keeps its text, index and links.
   constexpr std::int64_t Prepared = 30000, Appended = 34000;
-  screen::PrepareLines(Prepared);
-  for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendLine("line " + std::to_string(i), i);
+  screen::PrepareLines(list_, Prepared);
+  for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendLine(list_, "line " + std::to_string(i), i);
   const screen::ListLine* line = ListWindow.ListHead;
   const screen::ListLine* prev = line;
   for (std::int64_t i = 1; i <= Appended; ++i) {
@@ -96,46 +100,46 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
     line = line->Next;
   }
   EXPECT_EQ(line, nullptr);
-  screen::FreeLines();
+  screen::FreeLines(list_);
   // Room is made again for the next list.
-  screen::PrepareLines(2);
-  screen::AppendLine("a", 1);
-  screen::AppendLine("b", 2);
+  screen::PrepareLines(list_, 2);
+  screen::AppendLine(list_, "a", 1);
+  screen::AppendLine(list_, "b", 2);
   EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Text), std::string("b").append(58, ' '));
 }
 
 TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
-  scenario::StructureTable = {{"BADGUY", "GUN", 65, false},
+  table_ = {{"BADGUY", "GUN", 65, false},
                               {"NEUTRAL", "T", 0, true},  // names past column 54
                               {"", "", -5, true},
                               {"BADGUY", "FACT", 1234, false}};
-  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) screen::AppendEntryLine(i);
+  for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i) screen::AppendEntryLine(list_, i);
   const screen::ListLine* line = ListWindow.ListHead;
-  for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i, line = line->Next) {
+  for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i, line = line->Next) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Text, nullptr) << "made before it is needed";
     std::string room;
-    std::string want(screen::BuildLineText(scenario::Entry(i), room).substr(0, 59));
+    std::string want(screen::BuildLineText(list_.Names, scenario::Entry(table_, i), room).substr(0, 59));
     want.resize(59, ' ');
-    EXPECT_EQ(screen::TextOf(*line), want);
-    EXPECT_EQ(screen::TextOf(*line).data(), line->Text->data()) << "kept once made";
+    EXPECT_EQ(screen::TextOf(list_, *line), want);
+    EXPECT_EQ(screen::TextOf(list_, *line).data(), line->Text->data()) << "kept once made";
   }
   EXPECT_EQ(line, nullptr);
 
   // Painting makes the texts of the lines it shows, and only those.
-  screen::FreeLines();
-  scenario::StructureTable.resize(20, {"BADGUY", "SAM", 9, false});
-  for (std::int64_t i = 1; i <= 20; ++i) screen::AppendEntryLine(i);
+  screen::FreeLines(list_);
+  table_.resize(20, {"BADGUY", "SAM", 9, false});
+  for (std::int64_t i = 1; i <= 20; ++i) screen::AppendEntryLine(list_, i);
   platform::SetTextWindow(10, 11, 70, 21);
-  screen::PaintPage(ListWindow.ListHead->Next, ListWindow.ListHead->Next);
+  screen::PaintPage(list_, ListWindow.ListHead->Next, ListWindow.ListHead->Next);
   int made = 0;
   for (const screen::ListLine* l = ListWindow.ListHead; l != nullptr; l = l->Next)
     made += l->Text != nullptr ? 1 : 0;
   EXPECT_EQ(made, ListWindow.Height - 3);
   EXPECT_EQ(ListWindow.ListHead->Text, nullptr) << "above the page";
   EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
-            " " + std::string(screen::TextOf(*ListWindow.ListHead->Next)));
+            " " + std::string(screen::TextOf(list_, *ListWindow.ListHead->Next)));
 }
 
 TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
@@ -150,7 +154,7 @@ TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
       {std::string(70, 'x'), std::string(59, 'x')},
       {"", std::string(59, ' ')},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) screen::AppendLine(cases[i].text, 100 + i);
+  for (std::size_t i = 0; i < std::size(cases); ++i) screen::AppendLine(list_, cases[i].text, 100 + i);
   const screen::ListLine* line = ListWindow.ListHead;
   const screen::ListLine* prev = line;  // the first line links back to itself
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -163,11 +167,11 @@ TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
     line = line->Next;
   }
   EXPECT_EQ(line, nullptr);
-  EXPECT_EQ(screen::ListTail, prev);
+  EXPECT_EQ(list_.Tail, prev);
 
-  screen::FreeLines();
+  screen::FreeLines(list_);
   EXPECT_EQ(ListWindow.ListHead, nullptr);
-  screen::AppendLine("again", 1);
+  screen::AppendLine(list_, "again", 1);
   ASSERT_NE(ListWindow.ListHead, nullptr);
   EXPECT_EQ(ListWindow.ListHead->Prev, ListWindow.ListHead);
   EXPECT_EQ(ListWindow.ListHead->Next, nullptr);
@@ -191,9 +195,9 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from " << c.top);
-    screen::FreeLines();
-    for (int i = 1; i <= c.lines; ++i) screen::AppendLine("LINE " + std::to_string(i), i);
-    screen::DrawListFrame();
+    screen::FreeLines(list_);
+    for (int i = 1; i <= c.lines; ++i) screen::AppendLine(list_, "LINE " + std::to_string(i), i);
+    screen::DrawListFrame(ListWindow);
     // Leftovers that the page must clear.
     platform::PlaceCursor(5, 1);
     platform::WriteText("junk");
@@ -205,7 +209,7 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
     for (int i = 1; top != nullptr && i < c.top; ++i) top = top->Next;
     for (const screen::ListLine* l = ListWindow.ListHead; l; l = l->Next)
       if (l->Index == c.current) current = l;
-    screen::PaintPage(top, current);
+    screen::PaintPage(list_, top, current);
 
     const auto& console = platform::Console();
 

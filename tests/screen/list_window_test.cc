@@ -12,7 +12,6 @@
 
 namespace {
 
-using screen::ListWindow;
 
 // Raw character codes of row `row`, columns `from` to `to`.
 std::string Codes(int row, int from, int to) {
@@ -34,12 +33,13 @@ class ListWindowTest : public testing_support::ProgramStateTest {
     for (int i = 0; i < platform::ScreenColumns * platform::ScreenRows - 1; ++i)
       platform::WriteChar('.');
   }
+  screen::ListWindowState ListWindow;
 };
 
 TEST_F(ListWindowTest, DrawsTheFrameAndLeavesTheListAreaCleared) {
-  screen::InitListWindow(3, 4, "Title", 20);
+  screen::InitListWindow(ListWindow, 3, 4, "Title", 20);
   ListWindow.Height = 6;
-  screen::DrawListFrame();
+  screen::DrawListFrame(ListWindow);
   // Frame columns 3-27, rows 4-10; row 11 is the spare row.
   const std::string inner(23, ' ');
   EXPECT_EQ(Codes(4, 3, 27), std::string("\xCF").append(23, '\xD0').append("\xD1"));
@@ -86,21 +86,21 @@ TEST_F(ListWindowTest, TitleIsCutThenCentredWithTheOddSpaceOnTheRight) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    screen::InitListWindow(2, 2, c.title, c.width);
-    screen::DrawListFrame();
+    screen::InitListWindow(ListWindow, 2, 2, c.title, c.width);
+    screen::DrawListFrame(ListWindow);
     EXPECT_EQ(Codes(3, 3, 4 + c.width), c.want);
     // A second drawing centres nothing more and gives the same screen.
     const std::string first = testing_support::DumpScreen(platform::Console());
-    screen::DrawListFrame();
+    screen::DrawListFrame(ListWindow);
     EXPECT_EQ(testing_support::DumpScreen(platform::Console()), first);
   }
 }
 
 TEST_F(ListWindowTest, HeightFourLeavesAOneRowListArea) {
   // The largest frame that fits: all 80 columns, the spare row on row 25.
-  screen::InitListWindow(1, 20, "T", 75);
+  screen::InitListWindow(ListWindow, 1, 20, "T", 75);
   ListWindow.Height = 4;
-  screen::DrawListFrame();
+  screen::DrawListFrame(ListWindow);
   EXPECT_EQ(Codes(23, 1, 80), "\xD5" + std::string(78, ' ') + "\xD6");
   EXPECT_EQ(Codes(24, 1, 80), "\xD2" + std::string(78, '\xD3') + "\xD4");
   EXPECT_EQ(Codes(19, 1, 80), std::string(80, '.'));

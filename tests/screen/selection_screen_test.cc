@@ -69,14 +69,11 @@ class SelectionScreenTest : public testing_support::ProgramStateTest {
     WriteFile(dir_.File("scen.ini"), scenario);
     screens_.clear();
     platform::UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
-    try {
-      driver::RunSequence({dir_.File("scen.ini")});
-    } catch (const platform::RunEnded& end) {
-      return end.ExitCode;
-    }
-    return 0;
+    run_ = std::make_unique<driver::Run>();
+    return testing_support::RunWholeSequence(*run_, {dir_.File("scen.ini")}).ExitCode;
   }
   std::vector<platform::ConsoleState> screens_;
+  std::unique_ptr<driver::Run> run_;
 };
 
 TEST_F(SelectionScreenTest, GoldenScreens) {
@@ -115,7 +112,7 @@ TEST_F(SelectionScreenTest, EnterAcceptsOnlyANonEmptyList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(*c.scenario, c.keys), c.exitCode);
-    EXPECT_EQ(screen::ListWindow.ListHead, nullptr) << "the lines are freed on both ways out";
+    EXPECT_EQ(run_->List.Window.ListHead, nullptr) << "the lines are freed on both ways out";
     EXPECT_FALSE(platform::Console().CursorHidden());
     if (c.exitCode == 1) {
       EXPECT_EQ(ReadFile(dir_.File("scen.ini")), *c.scenario);

@@ -111,19 +111,18 @@ void TerminalTest::TearDown() {
 }
 
 VirtualRun TerminalTest::RunVirtually(const std::string& keys) {
-  driver::ResetProgramState();
+  testing_support::ResetPlatformState();
   WriteFile(dir_.File("scen.ini"), Scenario);
   VirtualRun run;
   platform::UseDisplay(std::make_unique<Recorder>(keys, run.Before));
-  try {
-    driver::RunSequence({dir_.File("scen.ini")});
-  } catch (const platform::RunEnded& end) {
-    run.ExitCode = end.ExitCode;
+  {
+    driver::Run sequence;
+    run.ExitCode = testing_support::RunWholeSequence(sequence, {dir_.File("scen.ini")}).ExitCode;
   }
   run.Final = platform::Console();
   run.Rewritten = ReadFile(dir_.File("scen.ini"));
   platform::UseDisplay(platform::MakeScriptedDisplay(""));
-  driver::ResetProgramState();
+  testing_support::ResetPlatformState();
   return run;
 }
 

@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
 #include "platform/console/transcript.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
-#include "scenario/file_roles.h"
+#include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
@@ -43,17 +43,32 @@ class WriterTest : public testing_support::ProgramStateTest {
  protected:
   // Runs the rewrite of `backup` with the given table; returns the new scenario's bytes.
   std::string Rewrite(const std::string& backup, const std::vector<Structure>& table) {
-    scenario::ScenarioName = dir_.File("scen.ini");
-    scenario::BackupName = dir_.File("scen.bak");
-    ::unlink(scenario::ScenarioName.c_str());
-    WriteFile(scenario::BackupName, backup);
-    platform::Bind(scenario::InFile, scenario::BackupName);
-    platform::Bind(scenario::OutFile, scenario::ScenarioName);
-    for (const auto& s : table) scenario::StructureTable.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
-    writer::WriteScenario(FORTIX_HOMEPAGE);
-    EXPECT_EQ(ReadFile(scenario::BackupName), backup) << "the backup is only read";
-    return ReadFile(scenario::ScenarioName);
+    NewScenario();
+    ::unlink(S().Name.c_str());
+    WriteFile(S().BackupName, backup);
+    BindFiles();
+    for (const auto& s : table) S().Table.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
+    writer::WriteScenario(S(), FORTIX_HOMEPAGE);
+    EXPECT_EQ(ReadFile(S().BackupName), backup) << "the backup is only read";
+    return ReadFile(S().Name);
   }
+  // As the backup leaves them.
+  void BindFiles() {
+    platform::Bind(S().Backup, S().BackupName);
+    platform::Bind(S().Output, S().Name);
+  }
+  // A new run's scenario, named as the driver names it.
+  void NewScenario() {
+    scenario_ = std::make_unique<scenario::Scenario>();
+    scenario_->Name = dir_.File("scen.ini");
+    scenario_->BackupName = dir_.File("scen.bak");
+  }
+  void SetUp() override {
+    ProgramStateTest::SetUp();
+    NewScenario();
+  }
+  scenario::Scenario& S() { return *scenario_; }
+  std::unique_ptr<scenario::Scenario> scenario_;
 };
 
 TEST_F(WriterTest, ReplacesTheSectionAndNumbersEntriesDownToZero) {
@@ -98,7 +113,7 @@ TEST_F(WriterTest, SectionShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    driver::ResetProgramState();
+    testing_support::ResetPlatformState();
     std::string got = Rewrite(c.Backup, c.Table);
     int marked = 0;
     for (const auto& s : c.Table) marked += s.Rebuild;
@@ -109,7 +124,7 @@ TEST_F(WriterTest, SectionShapes) {
 TEST_F(WriterTest, AnEarlierRunsOutputIsRewrittenCleanly) {
   std::string first = Rewrite("[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n[Waypoints]\r\n",
                               {{"GUN", 65, true}});
-  driver::ResetProgramState();
+  testing_support::ResetPlatformState();
   std::string second = Rewrite(first, {{"GUN", 65, false}});
   EXPECT_EQ(second, Banner0 + "[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\nCount=0\r\n\r\n"
                               "[Waypoints]\r\n");
@@ -148,43 +163,36 @@ TEST_F(WriterTest, LongLinesAreCopiedWhole) {
 }
 
 TEST_F(WriterTest, KeepsThePermissionBitsOfTheScenario) {
-  scenario::ScenarioName = dir_.File("scen.ini");
-  scenario::BackupName = dir_.File("scen.bak");
-  WriteFile(scenario::BackupName, "[Base]\r\n");
-  ASSERT_EQ(::chmod(scenario::BackupName.c_str(), 0640), 0);
-  platform::Bind(scenario::InFile, scenario::BackupName);
-  platform::Bind(scenario::OutFile, scenario::ScenarioName);
-  writer::WriteScenario(FORTIX_HOMEPAGE);
+  WriteFile(S().BackupName, "[Base]\r\n");
+  ASSERT_EQ(::chmod(S().BackupName.c_str(), 0640), 0);
+  BindFiles();
+  writer::WriteScenario(S(), FORTIX_HOMEPAGE);
   struct stat st;
-  ASSERT_EQ(::stat(scenario::ScenarioName.c_str(), &st), 0);
+  ASSERT_EQ(::stat(S().Name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
 }
 
 TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
-  scenario::ScenarioName = dir_.File("scen.ini");
-  scenario::BackupName = dir_.File("scen.bak");
-  WriteFile(scenario::BackupName, "[Base]\r\n");
-  WriteFile(scenario::ScenarioName, "someone else's file");
-  platform::Bind(scenario::InFile, scenario::BackupName);
-  platform::Bind(scenario::OutFile, scenario::ScenarioName);
+  WriteFile(S().BackupName, "[Base]\r\n");
+  WriteFile(S().Name, "someone else's file");
+  BindFiles();
   try {
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    writer::WriteScenario(S(), FORTIX_HOMEPAGE);
     FAIL() << "the rewrite must not succeed";
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.ExitCode, 5);
     EXPECT_NE(end.Report().find("scen.ini"), std::string::npos) << end.Report();
   }
-  EXPECT_EQ(ReadFile(scenario::ScenarioName), "someone else's file");
-  EXPECT_EQ(ReadFile(scenario::BackupName), "[Base]\r\n");
+  EXPECT_EQ(ReadFile(S().Name), "someone else's file");
+  EXPECT_EQ(ReadFile(S().BackupName), "[Base]\r\n");
   EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"})) << "no temporary left";
 }
 
-TEST_F(WriterTest, TellsTheUserOnTheConsole) {
+TEST_F(WriterTest, PrintsNothing) {
+  // What the run says about the rewrite is the driver's.
   Rewrite("[Base]\r\n", {});
-  EXPECT_EQ(platform::TranscriptSinceClear(),
-            "Updating....\n\nChanges have been written to the ini-file.\n"
-            "A backup can be found as a .BAK file\n\n");
+  EXPECT_EQ(platform::TranscriptSinceClear(), "");
 }
 
 }  // namespace
