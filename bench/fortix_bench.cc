@@ -15,8 +15,8 @@
 
 #include "platform/console/console.h"
 #include "platform/files/text_file.h"
-#include "scenario/scenario.h"
 #include "scenario/reading_passes.h"
+#include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"
 #include "screen/list_lines.h"

@@ -78,24 +78,24 @@ Outcome MakeBackup(Run& run) {
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
     return Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
-           platform::ShownName(BackupName) + " would be the scenario itself");
+                  platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName))
     return Refuse(platform::ShownName(ScenarioName) +
-           " cannot be rewritten: its name is too long for a temporary file " +
-           "beside it");
+                  " cannot be rewritten: its name is too long for a temporary file beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
   const platform::FileError olderError = OpenError(BackupName);
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
-    return Refuse(platform::ShownName(BackupName) + " exists and cannot be read (" +
-           (folder     ? std::string("a folder")
-            : notAFile ? std::string("a FIFO, a device or a socket")
-                       : olderError.Text()) +
-           "), so it cannot be replaced by the new backup; move it away or make it readable, "
-           "then run Fortix again. Nothing has been changed");
+    return Refuse(
+        platform::ShownName(BackupName) + " exists and cannot be read (" +
+        (folder     ? std::string("a folder")
+         : notAFile ? std::string("a FIFO, a device or a socket")
+                    : olderError.Text()) +
+        "), so it cannot be replaced by the new backup; move it away or make it readable, "
+        "then run Fortix again. Nothing has been changed");
   }
   if (olderError && !olderError.Missing())
     platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);

@@ -74,8 +74,7 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   WriteLine();
   writer::WriteScenario(scenario, HomePage);
   WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(scenario.Name))
-    WriteLine(*notice);
+  if (std::optional<std::string> notice = check::GameLimitNotice(scenario.Name)) WriteLine(*notice);
   WriteLine("A backup can be found as a .BAK file");
   WriteLine();
   ShowFarewell();

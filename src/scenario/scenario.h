@@ -22,7 +22,7 @@ struct PlayerPassFindings {
   bool Known = false;  // the player pass read the whole file
   platform::FileIdentity File;
   bool StructuresFound = false;
-  std::string FilteredWith;  // upper case
+  std::string FilteredWith;    // upper case
   bool PlayerChanged = false;  // after the [Structures] header: the structures are filtered anew
   std::vector<StructureEntry> Table;
   bool BaseFound = false;

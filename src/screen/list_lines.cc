@@ -148,7 +148,6 @@ const LineText& TextOf(ListState& list, const ListLine& line) {
   return TextOf(list, const_cast<ListLine&>(line));
 }
 
-
 const ListLine* BottomLine(const ListState& list, const ListLine* pageTop) {
   const ListLine* line = pageTop;
   for (int step = 0; line != nullptr && step < list.Window.Height - 4; ++step) line = line->Next;
@@ -160,8 +159,7 @@ void PaintPage(ListState& list, const ListLine* pageTop, const ListLine* current
   if (pageTop == nullptr) return;
   const ListLine* bottom = BottomLine(list, pageTop);
   for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
-    platform::SetTextColor(line == currentLine ? list.Window.SelectColor
-                                               : list.Window.ItemColor);
+    platform::SetTextColor(line == currentLine ? list.Window.SelectColor : list.Window.ItemColor);
     platform::WriteChar(' ');
     platform::WriteText(TextOf(list, *line));
     if (line == bottom) break;

@@ -20,8 +20,7 @@ bool ShowSelectionScreen(ListState& list) {
   window.BackColor = role::ListBackground;
   window.SelectColor = role::SelectedLine;
   window.ItemColor = role::OtherLine;
-  InitListWindow(window, 9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
-                 59);
+  InitListWindow(window, 9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
   const std::int64_t count = scenario::StructureCount(list.Table);
   PrepareLines(list, count);
   for (std::int64_t i = 1; i <= count; ++i) AppendEntryLine(list, i);

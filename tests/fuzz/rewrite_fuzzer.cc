@@ -273,7 +273,6 @@ void Fresh() {
   platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
 }
 
-
 // One rewrite of `bytes` with Enter; returns what was written under the scenario's name.
 // A run that the user would see end without changes (no [Structures] section, an empty list) is
 // checked for that, and the writer is then run on its own over the same backup with an empty

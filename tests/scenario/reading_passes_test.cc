@@ -66,9 +66,7 @@ class PassTest : public testing_support::ProgramStateTest {
   }
   void ReadBase() {
     shown_.clear();
-    Run([&] {
-      matches_ = scenario::ReadBase(S(), [&](std::int64_t n) { shown_.push_back(n); });
-    });
+    Run([&] { matches_ = scenario::ReadBase(S(), [&](std::int64_t n) { shown_.push_back(n); }); });
   }
   // The count a run would show last, or -1 for none.
   std::int64_t LastShown() const { return shown_.empty() ? -1 : shown_.back(); }
@@ -93,9 +91,9 @@ class PassTest : public testing_support::ProgramStateTest {
   }
 
   std::unique_ptr<scenario::Scenario> scenario_;
-  std::string player_;  // as ReadPlayer gave it
-  bool found_ = false;  // as ReadStructures gave it
-  std::int64_t matches_ = -1;  // as ReadBase gave it
+  std::string player_;               // as ReadPlayer gave it
+  bool found_ = false;               // as ReadStructures gave it
+  std::int64_t matches_ = -1;        // as ReadBase gave it
   std::vector<std::int64_t> shown_;  // the counts ReadBase had shown, in turn
 };
 
@@ -227,8 +225,8 @@ TEST_F(PassTest, StructuresHeaderBeginsItsLineInAnyCase) {
     S().Player = "BLUE";
     ReadStructures();
     EXPECT_EQ(found_, c.Found);
-    EXPECT_EQ(TableRows(), c.Found ? std::vector<std::string>{"RED|A|1"}
-                                   : std::vector<std::string>{});
+    EXPECT_EQ(TableRows(),
+              c.Found ? std::vector<std::string>{"RED|A|1"} : std::vector<std::string>{});
     // Putting the scenario back is the driver's: the pass leaves the backup as it is.
     EXPECT_EQ(ReadFile(S().BackupName), file);
     EXPECT_FALSE(Exists(S().Name));

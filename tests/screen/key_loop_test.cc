@@ -17,7 +17,6 @@
 
 namespace {
 
-
 const std::string Up("\0H", 2), PgUp("\0I", 2), Down("\0P", 2), PgDn("\0Q", 2);
 
 std::string Times(const std::string& key, int n) {
@@ -55,8 +54,8 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ListWindow.BackColor = 1;
     ListWindow.SelectColor = 14;
     ListWindow.ItemColor = 15;
-    screen::InitListWindow(ListWindow, 9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild",
-                           59);
+    screen::InitListWindow(ListWindow, 9, 10,
+                           "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
     for (int i = 1; i <= lines; ++i) screen::AppendEntryLine(list_, i);
   }
 

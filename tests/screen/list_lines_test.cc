@@ -87,7 +87,8 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   // line keeps its text, index and links.
   constexpr std::int64_t Prepared = 30000, Appended = 34000;
   screen::PrepareLines(list_, Prepared);
-  for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendLine(list_, "line " + std::to_string(i), i);
+  for (std::int64_t i = 1; i <= Appended; ++i)
+    screen::AppendLine(list_, "line " + std::to_string(i), i);
   const screen::ListLine* line = ListWindow.ListHead;
   const screen::ListLine* prev = line;
   for (std::int64_t i = 1; i <= Appended; ++i) {
@@ -110,17 +111,19 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
 
 TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
   table_ = {{"BADGUY", "GUN", 65, false},
-                              {"NEUTRAL", "T", 0, true},  // names past column 54
-                              {"", "", -5, true},
-                              {"BADGUY", "FACT", 1234, false}};
-  for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i) screen::AppendEntryLine(list_, i);
+            {"NEUTRAL", "T", 0, true},  // names past column 54
+            {"", "", -5, true},
+            {"BADGUY", "FACT", 1234, false}};
+  for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i)
+    screen::AppendEntryLine(list_, i);
   const screen::ListLine* line = ListWindow.ListHead;
   for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i, line = line->Next) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Text, nullptr) << "made before it is needed";
     std::string room;
-    std::string want(screen::BuildLineText(list_.Names, scenario::Entry(table_, i), room).substr(0, 59));
+    std::string want(
+        screen::BuildLineText(list_.Names, scenario::Entry(table_, i), room).substr(0, 59));
     want.resize(59, ' ');
     EXPECT_EQ(screen::TextOf(list_, *line), want);
     EXPECT_EQ(screen::TextOf(list_, *line).data(), line->Text->data()) << "kept once made";
@@ -154,7 +157,8 @@ TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
       {std::string(70, 'x'), std::string(59, 'x')},
       {"", std::string(59, ' ')},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) screen::AppendLine(list_, cases[i].text, 100 + i);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    screen::AppendLine(list_, cases[i].text, 100 + i);
   const screen::ListLine* line = ListWindow.ListHead;
   const screen::ListLine* prev = line;  // the first line links back to itself
   for (std::size_t i = 0; i < std::size(cases); ++i) {

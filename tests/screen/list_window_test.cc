@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Raw character codes of row `row`, columns `from` to `to`.
 std::string Codes(int row, int from, int to) {
   std::string codes;
