@@ -153,6 +153,49 @@ TEST_F(DriverTest, EscLeavesTheScenarioAsItWas) {
             "Changes have not been written to the ini-file.\n\nT");
 }
 
+// Every end that the user is told about on the console is the sequence's answer, not a thrown
+// end: only a failed operation throws.
+TEST_F(DriverTest, NormalEndsAreReturnedNotThrown) {
+  const std::string noSection = "Player=Blue\r\n[Other]\r\n1=Red,GUN,256,65\r\n";
+  const std::string noEnemy = "Player=Blue\r\n[Structures]\r\n1=Blue,GUN,256,65\r\n";
+  const std::string enemy = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const std::string* scenario;  // written to scen.ini first, or none
+    std::string keys;
+    std::string said;  // a line the run ends with
+  };
+  const std::string ini = dir_.File("scen.ini");
+  const Case cases[] = {
+      {"usage", {}, nullptr, "", "   Fortix <ini-file>\n"},
+      {"missing file", {ini}, nullptr, "", ini + " does not exist\n"},
+      {"no [Structures] section", {ini}, &noSection, "\r",
+       "[Structures] section not found in ini-file\n"},
+      {"nothing to list", {ini}, &noEnemy, "\r", "Changes have not been written"},
+      {"Esc", {ini}, &enemy, " \x1b", "Changes have not been written"},
+      {"Enter", {ini}, &enemy, "\r", "Changes have been written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::ResetPlatformState();
+    ::unlink(ini.c_str());
+    ::unlink(dir_.File("scen.bak").c_str());
+    if (c.scenario != nullptr) WriteFile(ini, *c.scenario);
+    platform::UseDisplay(platform::MakeScriptedDisplay(c.keys));
+    driver::Run run;
+    int exitCode = -1;
+    EXPECT_NO_THROW(exitCode = driver::RunSequence(run, c.arguments));
+    EXPECT_EQ(exitCode, std::string(c.name) == "Enter" ? 0 : 1);
+    EXPECT_NE(platform::TranscriptSinceClear().find(c.said), std::string::npos)
+        << platform::TranscriptSinceClear();
+    // Whatever the end, the scenario is under its own name again.
+    if (c.scenario != nullptr) {
+      EXPECT_TRUE(testing_support::Exists(ini));
+    }
+  }
+}
+
 // A terminal too small for the list from the start, left with Esc or Ctrl-C while it says so.
 class TooSmallDisplay final : public platform::Display {
  public:
