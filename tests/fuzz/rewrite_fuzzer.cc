@@ -138,6 +138,9 @@ Kept KeptLines(const Lines& input) {
 
 std::string Decimal(long long n) { return std::to_string(n); }
 
+// The run of the input being checked: a new one for every rewrite.
+std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>();
+
 // The file a rewrite of `input` must have written, given the table it wrote from.
 void CheckRewrite(const Lines& input, const Lines& out) {
   const Kept kept = KeptLines(input);
@@ -249,9 +252,6 @@ std::vector<std::string> FolderNames() {
 [[noreturn]] void UnexpectedEnd(const platform::RunEnded& end) {
   Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report());
 }
-
-// The run of the input being checked: a new one for every rewrite.
-std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>();
 
 void Fresh() {
   // The file buffers (a quarter and a whole MiB) go from run to run: fresh ones for every run,
