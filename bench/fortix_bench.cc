@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/report_words.h"
 #include "platform/console/console.h"
 #include "platform/files/text_file.h"
 #include "scenario/file_roles.h"
@@ -71,6 +72,7 @@ std::int64_t FileSize(const std::string& path) {
 std::int64_t UseScenario(const benchmark::State& state) {
   const std::string& path = Files().Get(static_cast<int>(state.range(0)));
   platform::StartConsole();
+  driver::UseReportWords();
   scenario::InFile = platform::TextFile{};
   scenario::BackupName = path;
   platform::Bind(scenario::InFile, path);
@@ -184,6 +186,7 @@ BENCHMARK(Stage_ReadBase)->Apply(Sizes);
 // The progress row of the base pass, rewritten in place as the count grows.
 void ProgressLine(benchmark::State& state) {
   platform::StartConsole();
+  driver::UseReportWords();
   platform::WriteLine("Player is GoodGuy");
   std::int64_t matches = 0;
   for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/exits.h"
+#include "driver/report_words.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/transcript.h"
@@ -70,6 +71,7 @@ int RunProgram(int argc, char** argv) {
 }
 
 int RunProgram(const std::vector<std::string>& arguments) {
+  UseReportWords();
   // Read-only: neither the terminal nor any file's place or lock is touched.
   if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
     std::vector<std::string> files;

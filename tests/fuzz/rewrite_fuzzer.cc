@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/report_words.h"
 #include "driver/run.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
@@ -252,6 +253,7 @@ void Fresh() {
   scenario::OutFile.Buffer = std::move(out);
   platform::ClearBreak();
   platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
+  driver::UseReportWords();
 }
 
 [[noreturn]] void UnexpectedEnd(const platform::RunEnded& end) {
