@@ -27,6 +27,7 @@ constexpr std::size_t ShownNameRoom = 4 * SignalNameRoom;
 // Room for the path of a temporary or of the lock file.
 constexpr std::size_t HandlerPathRoom = 32 * 1024;
 
+class Display;
 enum class FileOp;
 enum class ScenarioPlace;
 
@@ -52,6 +53,7 @@ struct ReportWords {
 };
 
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<Display*>::is_always_lock_free);
 
 struct HandlerState {
   // The user's scenario: its names, and where it is now (a ScenarioPlace).
@@ -62,8 +64,9 @@ struct HandlerState {
   std::atomic<int> Place;
   std::atomic<int> Settled;
   // The backup the passes read, and how they first found it; noted only once both are in place.
-  FileHandle SourceFile;
-  FileIdentity SourceIdentity;
+  // Zero until then, as every field here, so that the whole state takes no room in the binary.
+  FileHandle SourceFile{0};
+  FileIdentity SourceIdentity{0, 0, 0, 0, 0};
   std::atomic<int> SourceNoted;
   // Set once, with the requests to stop held back; null until then.
   ReportWords Words;
@@ -81,6 +84,11 @@ struct HandlerState {
 
   // A break request (Ctrl-C, Ctrl-Break) not yet seen by the program's thread.
   std::atomic<int> BreakPending;
+
+  // The terminal back end while it has the terminal, for a handler, or exit(), to put the
+  // terminal back; and whether exit() has been asked to (StopAtExit).
+  std::atomic<Display*> Terminal;
+  bool StopAtExitRegistered;
 };
 
 extern constinit HandlerState handlerState;

@@ -10,6 +10,7 @@
 #include "platform/files/lock_file.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
+#include "platform/handler_state.h"
 #include "platform/run_end.h"
 
 namespace platform {
@@ -54,7 +55,7 @@ bool NoColorRequested() {
 }
 
 void StopAtExit(void (*stop)()) {
-  static bool registered = false;
+  bool& registered = handlerState.StopAtExitRegistered;
   if (!registered) registered = std::atexit(stop) == 0;
 }
 

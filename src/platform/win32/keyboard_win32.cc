@@ -29,7 +29,7 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-const char* const BreakKeyName = "Ctrl-Break";
+const char BreakKeyName[] = "Ctrl-Break";
 
 HANDLE BreakEvent() { return breakEvent; }
 
