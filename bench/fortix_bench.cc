@@ -58,6 +58,12 @@ class Scenarios {
   std::map<int, std::string> files_;
 };
 
+// The console the stages draw on, as the driver makes one for a run.
+platform::Console& BenchConsole() {
+  static platform::Console console;
+  return console;
+}
+
 Scenarios& Files() {
   static Scenarios scenarios;
   return scenarios;
@@ -71,7 +77,7 @@ std::int64_t FileSize(const std::string& path) {
 // Binds InFile to the scenario of the benchmark's size, as the backup the passes read.
 std::int64_t UseScenario(const benchmark::State& state) {
   const std::string& path = Files().Get(static_cast<int>(state.range(0)));
-  platform::StartConsole();
+  BenchConsole().Start();
   driver::UseReportWords();
   scenario::InFile = platform::TextFile{};
   scenario::BackupName = path;
@@ -82,9 +88,9 @@ std::int64_t UseScenario(const benchmark::State& state) {
 // Table as the passes leave it: the player's side, the enemy structures and their marks.
 void FillTable() {
   scenario::ResetScenarioState();
-  scenario::ReadPlayer();
-  scenario::ReadStructures();
-  scenario::ReadBase();
+  scenario::ReadPlayer(BenchConsole());
+  scenario::ReadStructures(BenchConsole());
+  scenario::ReadBase(BenchConsole());
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -160,15 +166,15 @@ BENCHMARK(StructureFields);
 
 void Stage_ReadPlayer(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  for (auto _ : state) scenario::ReadPlayer();
+  for (auto _ : state) scenario::ReadPlayer(BenchConsole());
   state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(Stage_ReadPlayer)->Apply(Sizes);
 
 void Stage_ReadStructures(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  scenario::ReadPlayer();
-  for (auto _ : state) scenario::ReadStructures();
+  scenario::ReadPlayer(BenchConsole());
+  for (auto _ : state) scenario::ReadStructures(BenchConsole());
   state.SetBytesProcessed(state.iterations() * size);
   state.counters["structures"] = static_cast<double>(scenario::StructureCount());
 }
@@ -176,23 +182,23 @@ BENCHMARK(Stage_ReadStructures)->Apply(Sizes);
 
 void Stage_ReadBase(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  scenario::ReadPlayer();
-  scenario::ReadStructures();
-  for (auto _ : state) scenario::ReadBase();
+  scenario::ReadPlayer(BenchConsole());
+  scenario::ReadStructures(BenchConsole());
+  for (auto _ : state) scenario::ReadBase(BenchConsole());
   state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(Stage_ReadBase)->Apply(Sizes);
 
 // The progress row of the base pass, rewritten in place as the count grows.
 void ProgressLine(benchmark::State& state) {
-  platform::StartConsole();
+  BenchConsole().Start();
   driver::UseReportWords();
-  platform::WriteLine("Player is GoodGuy");
+  BenchConsole().WriteLine("Player is GoodGuy");
   std::int64_t matches = 0;
   for (auto _ : state) {
     ++matches;
-    platform::PlaceCursor(1, platform::CursorRow());
-    platform::WriteText("Found " + scenario::NumberToText(matches) +
+    BenchConsole().PlaceCursor(1, BenchConsole().CursorRow());
+    BenchConsole().WriteText("Found " + scenario::NumberToText(matches) +
                         " structure(s) already in the base section");
   }
   state.SetItemsProcessed(state.iterations());
@@ -230,7 +236,7 @@ void Stage_WriteScenario(benchmark::State& state) {
     ::unlink(scenario::ScenarioName.c_str());
     scenario::OutFile = platform::TextFile{};
     platform::Bind(scenario::OutFile, scenario::ScenarioName);
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    writer::WriteScenario(BenchConsole(), FORTIX_HOMEPAGE);
   }
   state.SetBytesProcessed(state.iterations() * size);
 }

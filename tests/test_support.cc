@@ -25,6 +25,11 @@
 
 namespace testing_support {
 
+platform::Console& TheConsole() {
+  static platform::Console console;
+  return console;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "fortix-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
@@ -68,7 +73,7 @@ bool Exists(const std::string& path) {
 }
 
 std::string RowText(int row) {
-  const auto& console = platform::Console();
+  const auto& console = TheConsole().State();
   std::string text;
   for (int x = 1; x <= platform::ScreenColumns; ++x)
     platform::AppendUtf8(text, platform::ShownCharacter(console, console.At(x, row).Ch));
@@ -276,14 +281,14 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
 }
 
 void ProgramStateTest::SetUp() {
-  driver::ResetProgramState();
+  driver::ResetProgramState(TheConsole());
   platform::ClearBreak();
-  platform::UseDisplay(platform::MakeScriptedDisplay(""));
+  TheConsole().UseDisplay(platform::MakeScriptedDisplay(""));
 }
 
 void ProgramStateTest::TearDown() {
   platform::sys::ClearFaultPlan();
-  driver::ResetProgramState();
+  driver::ResetProgramState(TheConsole());
 }
 
 }  // namespace testing_support

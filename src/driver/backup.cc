@@ -17,29 +17,29 @@ using scenario::InFile;
 using scenario::OutFile;
 using scenario::ScenarioName;
 
-[[noreturn]] void Refuse(const std::string& why) {
-  platform::WriteLine(why);
+[[noreturn]] void Refuse(platform::Console& console, const std::string& why) {
+  console.WriteLine(why);
   platform::EndRun(1);
 }
 
-[[noreturn]] void RefuseInUse(const std::string& name) { Refuse(InUseText(name)); }
+[[noreturn]] void RefuseInUse(platform::Console& console, const std::string& name) { Refuse(console, InUseText(name)); }
 
 // The lock file is there: another run holds the scenario, or one that was killed left it.
-[[noreturn]] void RefuseLocked(const std::string& lockName) {
+[[noreturn]] void RefuseLocked(platform::Console& console, const std::string& lockName) {
   const std::string lock = platform::ShownName(lockName);
-  platform::WriteLine(platform::ShownName(ScenarioName) + " is locked: " + lock +
+  console.WriteLine(platform::ShownName(ScenarioName) + " is locked: " + lock +
                       " exists; nothing has been changed.");
-  platform::WriteLine(
+  console.WriteLine(
       "Another run of Fortix is working on it, or one that was killed left it behind.");
-  platform::WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
+  console.WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
   platform::EndRun(1);
 }
 
 // Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
-void TakeLockFile() {
+void TakeLockFile(platform::Console& console) {
   const std::string lock = LockNameFor(ScenarioName);
   const platform::FileError err = platform::TakeLockFile(lock);
-  if (err.Is(FileErrorKind::Exists)) RefuseLocked(lock);
+  if (err.Is(FileErrorKind::Exists)) RefuseLocked(console, lock);
   if (err) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
 }
 
@@ -57,29 +57,29 @@ std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioN
 
 std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
-void MakeBackup() {
+void MakeBackup(platform::Console& console) {
   platform::Bind(InFile, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames())
-    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
+    Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
   if (const platform::FileError err = platform::Hold(InFile)) {
-    if (err.Is(FileErrorKind::InUse)) RefuseInUse(ScenarioName);
+    if (err.Is(FileErrorKind::InUse)) RefuseInUse(console, ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err.Missing()) Refuse(WhyNotOpened(ScenarioName, err));
+    if (err.Missing()) Refuse(console, WhyNotOpened(ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
-  if (!InFile.Locked) TakeLockFile();
+  if (!InFile.Locked) TakeLockFile(console);
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
-    Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
+    Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
            platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName))
-    Refuse(platform::ShownName(ScenarioName) +
+    Refuse(console, platform::ShownName(ScenarioName) +
            " cannot be rewritten: its name is too long for a temporary file " +
            "beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
@@ -88,7 +88,7 @@ void MakeBackup() {
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
-    Refuse(platform::ShownName(BackupName) + " exists and cannot be read (" +
+    Refuse(console, platform::ShownName(BackupName) + " exists and cannot be read (" +
            (folder     ? std::string("a folder")
             : notAFile ? std::string("a FIFO, a device or a socket")
                        : olderError.Text()) +
@@ -102,7 +102,7 @@ void MakeBackup() {
     platform::TextFile older;
     platform::Bind(older, BackupName);
     const platform::FileError err = platform::Hold(older);
-    if (err.Is(FileErrorKind::InUse)) RefuseInUse(BackupName);
+    if (err.Is(FileErrorKind::InUse)) RefuseInUse(console, BackupName);
     if (!err) {
       platform::Delete(older);
       platform::Release(older);

@@ -69,16 +69,16 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
   return std::nullopt;
 }
 
-void ReadCommandLine(const std::vector<std::string>& arguments) {
-  platform::ClearWindow();
-  ShowBanner();
+void ReadCommandLine(platform::Console& console, const std::vector<std::string>& arguments) {
+  console.ClearWindow();
+  ShowBanner(console);
   if (arguments.size() != 1) {
-    ShowUsage();
+    ShowUsage(console);
     platform::EndRun(1);
   }
   scenario::ScenarioName = ScenarioNameFor(arguments[0]);
   if (const platform::FileError err = OpenError(scenario::ScenarioName)) {
-    platform::WriteLine(WhyNotOpened(scenario::ScenarioName, err));
+    console.WriteLine(WhyNotOpened(scenario::ScenarioName, err));
     platform::EndRun(1);
   }
   // Where names match in any case, the scenario, its backup and the messages keep the case the

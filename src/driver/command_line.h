@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "platform/files/file_error.h"
 
 namespace driver {
@@ -18,7 +19,7 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
 
 // Clears the screen and shows the banner; then checks the arguments and the file. On return
 // scenario::ScenarioName names an existing file; otherwise the run has ended (exit code 1).
-void ReadCommandLine(const std::vector<std::string>& arguments);
+void ReadCommandLine(platform::Console& console, const std::vector<std::string>& arguments);
 
 // The scenario's name for an argument: ".ini" is added when the file's own name (after the
 // last "/") does not contain those four characters in any letter case; the folder part is never

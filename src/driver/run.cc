@@ -27,33 +27,33 @@
 
 namespace driver {
 
-void RunSequence(const std::vector<std::string>& arguments) {
+void RunSequence(platform::Console& console, const std::vector<std::string>& arguments) {
   // Before anything is printed, so that the banner's credits line already ends in the logo.
-  screen::LoadFrameGlyphs();
-  screen::LoadLogoGlyphs();
-  screen::LoadMarkGlyphs();
+  screen::LoadFrameGlyphs(console);
+  screen::LoadLogoGlyphs(console);
+  screen::LoadMarkGlyphs(console);
   screen::ListWindow.Height = 13;
-  ReadCommandLine(arguments);
+  ReadCommandLine(console, arguments);
   // A terminal too small for the list finds out here, while every file is still as it was and
   // leaving costs nothing; once the scenario is moved, only Esc in the list puts it back.
-  if (!platform::WaitForUsableScreen()) LeaveUntouched();
-  MakeBackup();
-  scenario::ReadPlayer();
-  scenario::ReadStructures();
-  scenario::ReadBase();
-  if (!screen::ShowSelectionScreen()) LeaveUnchanged();
-  RestoreScreen();
-  writer::WriteScenario(HomePage);
-  ShowFarewell();
+  if (!console.WaitForUsableScreen()) LeaveUntouched(console);
+  MakeBackup(console);
+  scenario::ReadPlayer(console);
+  scenario::ReadStructures(console);
+  scenario::ReadBase(console);
+  if (!screen::ShowSelectionScreen(console)) LeaveUnchanged(console);
+  RestoreScreen(console);
+  writer::WriteScenario(console, HomePage);
+  ShowFarewell(console);
 }
 
-void ResetProgramState() {
+void ResetProgramState(platform::Console& console) {
   platform::AbandonTemporaries();
   try {
     platform::ReleaseLockFile();
   } catch (const platform::RunEnded&) {
   }
-  platform::StartConsole();
+  console.Start();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
   scenario::ResetScenarioState();
@@ -92,11 +92,12 @@ int RunProgram(const std::vector<std::string>& arguments) {
     }
     return 0;
   }
-  platform::StartPlatform(true);
+  platform::Console console;
+  console.StartPlatform(true);
   int exitCode = 0;
   std::string report;
   try {
-    RunSequence(arguments);
+    RunSequence(console, arguments);
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();
@@ -110,7 +111,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
     }
   }
   try {
-    platform::StopPlatform(!report.empty());
+    console.StopPlatform(!report.empty());
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();

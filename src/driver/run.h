@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.h"
+
 namespace driver {
 
 // The whole program: starts the platform, runs the sequence, restores the terminal, prints the
@@ -13,9 +15,9 @@ int RunProgram(const std::vector<std::string>& arguments);
 
 // The sequence itself, from the glyph loads to the rewrite; ends by throwing platform::RunEnded
 // or returns after a completed rewrite. The platform must be started.
-void RunSequence(const std::vector<std::string>& arguments);
+void RunSequence(platform::Console& console, const std::vector<std::string>& arguments);
 
 // Program-wide state back to its start-up values (for tests that run stages in-process).
-void ResetProgramState();
+void ResetProgramState(platform::Console& console);
 
 }  // namespace driver

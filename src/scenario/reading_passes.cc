@@ -101,20 +101,20 @@ bool NextSectionLine(std::string_view& line, std::string& spill) {
 
 // "Found N structure(s) already in the base section" over the current row; the count only
 // grows, so each text covers the one before it.
-void ShowMatches(std::int64_t matches) {
+void ShowMatches(platform::Console& console, std::int64_t matches) {
   static constexpr std::string_view Prefix = "Found ";
   static constexpr std::string_view Suffix = " structure(s) already in the base section";
   char text[Prefix.size() + 20 + Suffix.size()];
   char* end = std::copy(Prefix.begin(), Prefix.end(), text);
   end = std::to_chars(end, end + 20, matches).ptr;
   end = std::copy(Suffix.begin(), Suffix.end(), end);
-  platform::PlaceCursor(1, platform::CursorRow());
-  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+  console.PlaceCursor(1, console.CursorRow());
+  console.WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace
 
-void ReadPlayer() {
+void ReadPlayer(platform::Console& console) {
   platform::OpenForReading(InFile);
   StartNotingHeaders(InFile.Identity);
   gathered = Gathered{};
@@ -171,11 +171,11 @@ void ReadPlayer() {
   // Filtered anew by the structure pass, which reads them again.
   if (gathered.PlayerChanged) std::vector<StructureEntry>().swap(gathered.Table);
   gathered.Known = true;
-  platform::WriteLine("Player is " + PlayerName);
+  console.WriteLine("Player is " + PlayerName);
   PlayerName = UpperText(PlayerName);
 }
 
-void ReadStructures() {
+void ReadStructures(platform::Console& console) {
   StructureTable.clear();
   const bool holds = GatheredHolds();
   bool found = holds && gathered.StructuresFound;
@@ -194,16 +194,16 @@ void ReadStructures() {
   if (!found) {
     // A section that is gone because another program cut the file is no fault of the scenario.
     platform::RequireUnchanged(InFile, "while it was read");
-    platform::WriteLine("[Structures] section not found in ini-file");
+    console.WriteLine("[Structures] section not found in ini-file");
     // Nothing is left to do with the scenario, so it goes back under its own name.
     MoveBackupBack("while it was read");
     platform::EndRun(1);
   }
-  platform::WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
+  console.WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
                       PlayerName);
 }
 
-void ReadBase() {
+void ReadBase(platform::Console& console) {
   if (GatheredHolds() && gathered.BaseKept) {
     if (!gathered.BaseFound) return;
     CellIndex index(StructureTable);
@@ -213,7 +213,7 @@ void ReadBase() {
     // Every match rewrites the row with the count so far. Between the matches nothing is read,
     // shown, logged or asked of the screen, so writing the row once, with the last count,
     // leaves the same row behind; on a large map this saves millions of rewrites.
-    if (matches > 0) ShowMatches(matches);
+    if (matches > 0) ShowMatches(console, matches);
     return;
   }
   std::string line;
@@ -228,7 +228,7 @@ void ReadBase() {
       if (marked == 0) continue;
       matches += static_cast<std::int64_t>(marked);
       // As above, for the lines read so far: a read that fails leaves the count of those.
-      ShowMatches(matches);
+      ShowMatches(console, matches);
     }
   }
   platform::Close(InFile);

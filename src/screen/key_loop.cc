@@ -48,21 +48,21 @@ void FlipMark(ListLine& line) {
 
 }  // namespace
 
-std::int64_t ChooseLine() {
-  DrawListFrame();
+std::int64_t ChooseLine(platform::Console& console) {
+  DrawListFrame(console);
   ListLine* pageTop = ListWindow.ListHead;
   ListLine* currentLine = ListWindow.ListHead;
-  PaintPage(pageTop, currentLine);
+  PaintPage(console, pageTop, currentLine);
 
   int key;
   for (;;) {
-    key = platform::ReadKey();
+    key = console.ReadKey();
     if (key == KeyEnter || key == KeyEsc) break;
     if (key == KeySpace) {
       if (currentLine == nullptr) continue;
       FlipMark(*currentLine);
     } else if (key == KeyExtended) {
-      const int scan = platform::ReadKey();
+      const int scan = console.ReadKey();
       if (currentLine == nullptr) continue;
       switch (scan) {
         case ScanUp:
@@ -83,7 +83,7 @@ std::int64_t ChooseLine() {
     } else {
       continue;
     }
-    PaintPage(pageTop, currentLine);
+    PaintPage(console, pageTop, currentLine);
   }
   if (key == KeyEsc || currentLine == nullptr) return 0;
   return currentLine->Index;

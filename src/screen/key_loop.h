@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/console/console.h"
+
 namespace screen {
 
 // The table position of the current line after Enter; 0 after Esc, and 0 whenever the list is
 // empty. Flags flipped with Space stay flipped whichever key ends the loop.
-std::int64_t ChooseLine();
+std::int64_t ChooseLine(platform::Console& console);
 
 }  // namespace screen

@@ -169,16 +169,16 @@ const ListLine* BottomLine(const ListLine* pageTop) {
   return line;
 }
 
-void PaintPage(const ListLine* pageTop, const ListLine* currentLine) {
-  platform::ClearWindow();
+void PaintPage(platform::Console& console, const ListLine* pageTop, const ListLine* currentLine) {
+  console.ClearWindow();
   if (pageTop == nullptr) return;
   const ListLine* bottom = BottomLine(pageTop);
   for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
-    platform::SetTextColor(line == currentLine ? ListWindow.SelectColor : ListWindow.ItemColor);
-    platform::WriteChar(' ');
-    platform::WriteText(TextOf(*line));
+    console.SetTextColor(line == currentLine ? ListWindow.SelectColor : ListWindow.ItemColor);
+    console.WriteChar(' ');
+    console.WriteText(TextOf(*line));
     if (line == bottom) break;
-    platform::WriteLine();
+    console.WriteLine();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/console.h"
 #include "scenario/structure_table.h"
 
 namespace screen {
@@ -50,7 +51,7 @@ const LineText& TextOf(const ListLine& line);
 // Paints one page into the current text window (the list area): up to Height - 3 lines from
 // pageTop on, currentLine in SelectColor and the others in ItemColor. The last row of a full
 // page is written without a line end, so the window never scrolls.
-void PaintPage(const ListLine* pageTop, const ListLine* currentLine);
+void PaintPage(platform::Console& console, const ListLine* pageTop, const ListLine* currentLine);
 
 // The line Height - 4 steps after pageTop, or none when the list ends sooner.
 const ListLine* BottomLine(const ListLine* pageTop);

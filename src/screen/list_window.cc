@@ -13,8 +13,8 @@ ListWindowState ListWindow;
 
 namespace {
 
-void WriteRepeated(std::uint8_t code, int count) {
-  for (int i = 0; i < count; ++i) platform::WriteChar(code);
+void WriteRepeated(platform::Console& console, std::uint8_t code, int count) {
+  for (int i = 0; i < count; ++i) console.WriteChar(code);
 }
 
 }  // namespace
@@ -34,21 +34,21 @@ void InitListWindow(std::int16_t x, std::int16_t y, std::string title, std::int1
 // Every row is exactly as wide as the drawing window and is written without line breaks: the
 // console's own wrap takes the cursor to the next row. The drawing window has one spare row below
 // the frame, so the wrap after the bottom-right corner does not scroll the frame away.
-void DrawListFrame() {
+void DrawListFrame(platform::Console& console) {
   const int x = ListWindow.X;
   const int y = ListWindow.Y;
   const int width = ListWindow.Width;
   const int height = ListWindow.Height;
 
-  platform::SetBackground(ListWindow.BackColor);
-  platform::SetTextWindow(x, y, x + width + 4, y + height);
-  platform::ClearWindow();
-  platform::SetTextWindow(x, y, x + width + 4, y + height + 1);
-  platform::SetTextColor(ListWindow.FrameColor);
+  console.SetBackground(ListWindow.BackColor);
+  console.SetTextWindow(x, y, x + width + 4, y + height);
+  console.ClearWindow();
+  console.SetTextWindow(x, y, x + width + 4, y + height + 1);
+  console.SetTextColor(ListWindow.FrameColor);
 
-  platform::WriteChar(FrameTopLeft);
-  WriteRepeated(FrameTop, width + 3);
-  platform::WriteChar(FrameTopRight);
+  console.WriteChar(FrameTopLeft);
+  WriteRepeated(console, FrameTop, width + 3);
+  console.WriteChar(FrameTopRight);
 
   // The centred title is longer than Width, so centring it again adds nothing.
   std::string& title = ListWindow.Title;
@@ -56,30 +56,30 @@ void DrawListFrame() {
   title.insert(0, static_cast<std::size_t>(lead), ' ');
   if (title.size() < static_cast<std::size_t>(width + 2)) title.resize(width + 2, ' ');
 
-  platform::WriteChar(FrameLeft);
-  platform::SetTextColor(ListWindow.TitleColor);
-  platform::WriteText(title);
-  platform::SetTextColor(ListWindow.FrameColor);
-  platform::WriteChar(' ');
-  platform::WriteChar(FrameRight);
+  console.WriteChar(FrameLeft);
+  console.SetTextColor(ListWindow.TitleColor);
+  console.WriteText(title);
+  console.SetTextColor(ListWindow.FrameColor);
+  console.WriteChar(' ');
+  console.WriteChar(FrameRight);
 
-  platform::WriteChar(FrameLeftTee);
-  WriteRepeated(196, width + 3);
-  platform::WriteChar(FrameRightTee);
+  console.WriteChar(FrameLeftTee);
+  WriteRepeated(console, 196, width + 3);
+  console.WriteChar(FrameRightTee);
 
   for (int row = 0; row < height - 3; ++row) {
-    platform::WriteChar(FrameLeft);
-    WriteRepeated(' ', width + 3);
-    platform::WriteChar(FrameRight);
+    console.WriteChar(FrameLeft);
+    WriteRepeated(console, ' ', width + 3);
+    console.WriteChar(FrameRight);
   }
 
-  platform::WriteChar(FrameBottomLeft);
-  WriteRepeated(FrameBottom, width + 3);
-  platform::WriteChar(FrameBottomRight);
+  console.WriteChar(FrameBottomLeft);
+  WriteRepeated(console, FrameBottom, width + 3);
+  console.WriteChar(FrameBottomRight);
 
-  platform::SetBackground(ListWindow.BackColor);
-  platform::SetTextWindow(x + 1, y + 3, x + width + 2, y + height - 1);
-  platform::ClearWindow();
+  console.SetBackground(ListWindow.BackColor);
+  console.SetTextWindow(x + 1, y + 3, x + width + 2, y + height - 1);
+  console.ClearWindow();
 }
 
 }  // namespace screen

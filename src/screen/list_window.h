@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console/console.h"
+
 namespace screen {
 
 struct ListLine;
@@ -29,6 +31,6 @@ void InitListWindow(std::int16_t x, std::int16_t y, std::string title, std::int1
 
 // Draws frame, centred title and separator, and leaves the list area as the current, cleared
 // text window in FrameColor on BackColor.
-void DrawListFrame();
+void DrawListFrame(platform::Console& console);
 
 }  // namespace screen

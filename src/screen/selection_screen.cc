@@ -12,7 +12,7 @@
 
 namespace screen {
 
-bool ShowSelectionScreen() {
+bool ShowSelectionScreen(platform::Console& console) {
   namespace role = platform::role;
   ListWindow.FrameColor = role::Frame;
   ListWindow.TitleColor = role::Title;
@@ -22,20 +22,20 @@ bool ShowSelectionScreen() {
   InitListWindow(9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
   PrepareLines(scenario::StructureCount());
   for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) AppendEntryLine(i);
-  HideCursor();
+  HideCursor(console);
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
-  DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
+  DrawHintBar(console, "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
               role::HintText, role::HintBackground, role::HintKey);
   std::int64_t chosen = 0;
   try {
-    chosen = ChooseLine();
+    chosen = ChooseLine(console);
   } catch (...) {
     // A run ended in the loop (Ctrl-Break, a failed write) still releases the lines.
     FreeLines();
     throw;
   }
   FreeLines();
-  ShowCursor();
+  ShowCursor(console);
   return chosen != 0;
 }
 

@@ -71,9 +71,9 @@ bool IsOldBaseHeader(std::string_view line) {
   return scenario::IsSectionHeader(line, scenario::BaseHeader);
 }
 
-void WriteScenario(std::string_view homePage) {
-  WriteLine("Updating....");
-  WriteLine();
+void WriteScenario(platform::Console& console, std::string_view homePage) {
+  console.WriteLine("Updating....");
+  console.WriteLine();
   platform::OpenForReading(InFile);
   // Made from exactly the bytes the passes read, or not at all.
   platform::RequireUnchanged(InFile, "while the list was shown");
@@ -118,11 +118,11 @@ void WriteScenario(std::string_view homePage) {
   platform::Close(InFile);
   platform::Close(OutFile);
 
-  WriteLine("Changes have been written to the ini-file.");
+  console.WriteLine("Changes have been written to the ini-file.");
   if (std::optional<std::string> notice = check::GameLimitNotice(scenario::ScenarioName))
-    WriteLine(*notice);
-  WriteLine("A backup can be found as a .BAK file");
-  WriteLine();
+    console.WriteLine(*notice);
+  console.WriteLine("A backup can be found as a .BAK file");
+  console.WriteLine();
 }
 
 }  // namespace writer

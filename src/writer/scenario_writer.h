@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console/console.h"
+
 namespace writer {
 
 // "; !" starts every banner line; such lines before the old [Base] header are an earlier run's
@@ -17,6 +19,6 @@ bool IsOldBaseHeader(std::string_view line);
 
 // Writes the new scenario, its banner naming `homePage`, and says so on the console, which the
 // caller has restored to plain output; the farewell text is the caller's.
-void WriteScenario(std::string_view homePage);
+void WriteScenario(platform::Console& console, std::string_view homePage);
 
 }  // namespace writer

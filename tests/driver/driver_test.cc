@@ -18,6 +18,8 @@
 #include "scenario/file_roles.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::ReadFile;
@@ -69,9 +71,9 @@ class DriverTest : public testing_support::ProgramStateTest {
  protected:
   // Runs the whole sequence in-process with the given keys; returns the exit code.
   int Run(const std::vector<std::string>& arguments, const std::string& keys) {
-    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+    TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
     try {
-      driver::RunSequence(arguments);
+      driver::RunSequence(TheConsole(), arguments);
       return 0;
     } catch (const platform::RunEnded& end) {
       report_ = end.Report();
@@ -94,11 +96,11 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Argument);
-    driver::ResetProgramState();
+    driver::ResetProgramState(TheConsole());
     std::string path = dir_.Path() + "/" + c.Argument;
     EXPECT_EQ(Run({path}, ""), 1);
     EXPECT_EQ(scenario::ScenarioName, dir_.Path() + "/" + c.Scenario);
-    EXPECT_NE(platform::TranscriptSinceClear().find(scenario::ScenarioName + " does not exist\n"),
+    EXPECT_NE(TheConsole().TranscriptSinceClear().find(scenario::ScenarioName + " does not exist\n"),
               std::string::npos);
   }
 }
@@ -122,7 +124,7 @@ TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
   scenario::ScenarioName = dir_.File("scen.ini");
   WriteFile(scenario::ScenarioName, "new");
   WriteFile(dir_.File("scen.bak"), "old");
-  driver::MakeBackup();
+  driver::MakeBackup(TheConsole());
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "new");
   EXPECT_EQ(scenario::InFile.Name, dir_.File("scen.bak"));
@@ -147,7 +149,7 @@ TEST_F(DriverTest, EscLeavesTheScenarioAsItWas) {
   EXPECT_EQ(report_, "");
   EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
-  EXPECT_EQ(platform::TranscriptSinceClear().substr(0, 49),
+  EXPECT_EQ(TheConsole().TranscriptSinceClear().substr(0, 49),
             "Changes have not been written to the ini-file.\n\nT");
 }
 
@@ -184,19 +186,19 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    driver::ResetProgramState();
+    driver::ResetProgramState(TheConsole());
     WriteFile(dir_.File("scen.ini"), text);
     WriteFile(dir_.File("scen.bak"), "an older backup");
-    platform::UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
+    TheConsole().UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
     platform::RunEnded end =
-        testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}); });
+        testing_support::Ending([&] { driver::RunSequence(TheConsole(), {dir_.File("scen.ini")}); });
     EXPECT_EQ(end.ExitCode, c.exitCode);
     EXPECT_EQ(end.Report(), c.report);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
     EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
     EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup") << "not even the older backup";
     if (c.esc) {
-      EXPECT_NE(platform::TranscriptSinceClear().find(
+      EXPECT_NE(TheConsole().TranscriptSinceClear().find(
                     "Changes have not been written to the ini-file.\n\nThank you for using"),
                 std::string::npos);
     }
@@ -254,7 +256,7 @@ TEST_F(DriverTest, ANameTooLongForItsTemporaryIsRefusedBeforeAnythingIsTouched) 
   ASSERT_LT(scenarioName.size(), static_cast<std::size_t>(PATH_MAX));
   WriteFile(scenarioName, "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n");
   EXPECT_EQ(Run({scenarioName}, "\r"), 1);
-  EXPECT_NE(platform::TranscriptSinceClear().find(
+  EXPECT_NE(TheConsole().TranscriptSinceClear().find(
                 scenarioName + " cannot be rewritten: its name is too long for a temporary file "
                                "beside it\n"),
             std::string::npos);

@@ -15,6 +15,8 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -34,15 +36,15 @@ class ChangedBackup : public testing_support::ProgramStateTest {
                          const platform::sys::FaultPlan* plan = nullptr) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
-    driver::ResetProgramState();
-    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
+    driver::ResetProgramState(TheConsole());
+    TheConsole().UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [meddle = std::move(whileListed)](std::size_t read) {
           if (read == 0 && meddle) meddle();
         }));
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::RunEnded end;
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence(TheConsole(), {Ini()});
     } catch (const platform::RunEnded& e) {
       end = e;
     }
@@ -115,7 +117,7 @@ TEST_F(ChangedBackup, AStopThatWouldPutTheScenarioBackReportsAChangeInstead) {
                               "\nNothing has been written. Your scenario is " + Bak() +
                               " as the other program left it; rename it to " + Ini() +
                               " to use it again.\n");
-    EXPECT_EQ(platform::TranscriptSinceClear().find("[Structures] section not found"),
+    EXPECT_EQ(TheConsole().TranscriptSinceClear().find("[Structures] section not found"),
               std::string::npos);
     EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
     EXPECT_EQ(ReadFile(Bak()), c.Left);

@@ -28,6 +28,8 @@
 #include "scenario/file_roles.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -157,14 +159,14 @@ class FaultSweep : public testing_support::ProgramStateTest {
   // an unfinished rewrite are abandoned, with the fault still in force.
   Outcome Run(const std::string& keys, const FaultPlan* plan) {
     PrepareFolder();
-    driver::ResetProgramState();
-    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+    driver::ResetProgramState(TheConsole());
+    TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
     Outcome outcome;
     platform::sys::SetCallLog(&outcome.Calls);
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::sys::RefuseLocks(LocksRefused);
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence(TheConsole(), {Ini()});
       outcome.ExitCode = 0;
     } catch (const platform::RunEnded& end) {
       outcome.ExitCode = end.ExitCode;
@@ -182,7 +184,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
     }
     platform::sys::ClearFaultPlan();
     platform::sys::SetCallLog(nullptr);
-    outcome.Transcript = platform::TranscriptSinceClear();
+    outcome.Transcript = TheConsole().TranscriptSinceClear();
     // A run cut short leaves its input open; the real process would exit here.
     for (platform::TextFile* f : {&scenario::InFile, &scenario::OutFile}) {
       if (f->File.Open() && !(f->File == f->Held)) ::close(static_cast<int>(f->File.Value));
@@ -475,17 +477,17 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
     Scenario = SmallScenario;
     PrepareFolder();
-    driver::ResetProgramState();
+    driver::ResetProgramState(TheConsole());
     // Before the first key is read, while the list is shown, another program makes a file under
     // the scenario's name.
-    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
+    TheConsole().UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [&](std::size_t read) {
           if (read == 0) WriteFile(Ini(), theirs);
         }));
     int exitCode = 0;
     std::string report;
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence(TheConsole(), {Ini()});
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
       report = end.Report();

@@ -16,6 +16,8 @@
 #include "terminal/tmux_session.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -95,7 +97,7 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
       while (::write(STDERR_FILENO, "=", 1) == 1) {
       }
       ::fcntl(STDERR_FILENO, F_SETFL, 0);
-      driver::ResetProgramState();
+      driver::ResetProgramState(TheConsole());
       platform::sys::SetFaultPlan({Call::Write, 1, ENOSPC, false});
       ::_exit(driver::RunProgram({dir.File("scen.ini")}));
     }

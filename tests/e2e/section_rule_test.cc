@@ -13,6 +13,8 @@
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::ReadFile;
@@ -70,13 +72,13 @@ struct Outcome {
 class SectionRule : public testing_support::ProgramStateTest {
  protected:
   Outcome Run(const std::string& scenario) {
-    driver::ResetProgramState();
+    driver::ResetProgramState(TheConsole());
     WriteFile(dir_.File("scen.ini"), scenario);
     ::unlink(dir_.File("scen.bak").c_str());
-    platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
+    TheConsole().UseDisplay(platform::MakeScriptedDisplay("\r"));
     Outcome o;
     try {
-      driver::RunSequence({dir_.File("scen.ini")});
+      driver::RunSequence(TheConsole(), {dir_.File("scen.ini")});
     } catch (const platform::RunEnded& end) {
       o.ExitCode = end.ExitCode;
     }

@@ -17,6 +17,8 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -41,9 +43,9 @@ class SignalStages : public testing_support::ProgramStateTest {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     return RunInChild([&] {
-      driver::ResetProgramState();
+      driver::ResetProgramState(TheConsole());
       const bool atKey = kind == Call::Any;
-      platform::UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
+      TheConsole().UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
         if (atKey) ::raise(signal);
       }));
       platform::InstallFatalSignalHandlers();
@@ -52,7 +54,7 @@ class SignalStages : public testing_support::ProgramStateTest {
       if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
       int code = 0;
       try {
-        driver::RunSequence({Ini()});
+        driver::RunSequence(TheConsole(), {Ini()});
       } catch (const platform::RunEnded& end) {
         code = end.ExitCode;
       }
@@ -137,14 +139,14 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
 // A run stopped by SIGTERM while the list is shown, right after another program did `meddle`.
 ChildEnd StoppedAfter(const std::string& ini, const std::function<void()>& meddle) {
   return RunInChild([&] {
-    driver::ResetProgramState();
-    platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
+    driver::ResetProgramState(TheConsole());
+    TheConsole().UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
       meddle();
       ::raise(SIGTERM);
     }));
     platform::InstallFatalSignalHandlers();
     try {
-      driver::RunSequence({ini});
+      driver::RunSequence(TheConsole(), {ini});
     } catch (const platform::RunEnded&) {
     }
   });

@@ -243,16 +243,22 @@ std::vector<std::string> FolderNames() {
   return names;
 }
 
+// The console every run draws on, as the driver makes one for a run.
+platform::Console& FuzzConsole() {
+  static platform::Console console;
+  return console;
+}
+
 void Fresh() {
   // The file buffers (a quarter and a whole MiB) outlive the reset: fresh ones for every run,
   // their pages brought in anew, took more time than the run. Their content never counts.
   platform::RawBuffer in = std::move(scenario::InFile.Buffer);
   platform::RawBuffer out = std::move(scenario::OutFile.Buffer);
-  driver::ResetProgramState();
+  driver::ResetProgramState(FuzzConsole());
   scenario::InFile.Buffer = std::move(in);
   scenario::OutFile.Buffer = std::move(out);
   platform::ClearBreak();
-  platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
+  FuzzConsole().UseDisplay(platform::MakeScriptedDisplay("\r"));
   driver::UseReportWords();
 }
 
@@ -270,7 +276,7 @@ std::string Rewrite(std::string_view bytes) {
   Fresh();
   WriteWhole(folder.Scenario, bytes);
   try {
-    driver::RunSequence({folder.Scenario});
+    driver::RunSequence(FuzzConsole(), {folder.Scenario});
     Require(FolderNames() == std::vector<std::string>{"scen.bak", "scen.ini"},
             "a rewrite leaves other files than the backup and the scenario");
     Require(ReadWhole(folder.Backup) == bytes, "the backup is not the scenario as it was");
@@ -290,7 +296,7 @@ std::string Rewrite(std::string_view bytes) {
   platform::Bind(scenario::InFile, folder.Backup);
   platform::Bind(scenario::OutFile, folder.Scenario);
   try {
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    writer::WriteScenario(FuzzConsole(), FORTIX_HOMEPAGE);
   } catch (const platform::RunEnded& end) {
     UnexpectedEnd(end);
   }

@@ -13,6 +13,8 @@
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::Exists;
@@ -26,7 +28,7 @@ class PassTest : public testing_support::ProgramStateTest {
  protected:
   void SetUp() override {
     ProgramStateTest::SetUp();
-    platform::StartConsole();
+    TheConsole().Start();
     scenario::ScenarioName = dir_.File("scen.ini");
     scenario::BackupName = dir_.File("scen.bak");
   }
@@ -43,7 +45,7 @@ class PassTest : public testing_support::ProgramStateTest {
   int Run(Pass pass) {
     int exitCode = NoExit;
     try {
-      pass();
+      pass(TheConsole());
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
     }
@@ -96,12 +98,12 @@ TEST_F(PassTest, PlayerComesFromTheLastLineContainingPlayerEquals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    TheConsole().Start();
     scenario::ResetScenarioState();
     UseBackup(c.File);
     EXPECT_EQ(Run(scenario::ReadPlayer), NoExit);
     EXPECT_EQ(RowText(1), c.Shown);
-    EXPECT_EQ(platform::CursorRow(), 2) << "the line is ended";
+    EXPECT_EQ(TheConsole().CursorRow(), 2) << "the line is ended";
     EXPECT_EQ(scenario::PlayerName, c.Player);
   }
 }
@@ -142,7 +144,7 @@ TEST_F(PassTest, CollectsEveryStructureNotOwnedByThePlayerInSectionOrder) {
                                                     "|GTWR|9", "||0"}));
   EXPECT_EQ(Flags(), std::vector<bool>(7, false));
   EXPECT_EQ(RowText(1), "Found 7 structure(s) not owned by BLUE");
-  EXPECT_EQ(platform::CursorRow(), 2);
+  EXPECT_EQ(TheConsole().CursorRow(), 2);
 }
 
 TEST_F(PassTest, WithoutPlayerOnlyEmptyOwnersAreSkipped) {
@@ -176,7 +178,7 @@ TEST_F(PassTest, SectionEndsAtBracketOrAtTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    TheConsole().Start();
     UseBackup(c.File);
     scenario::PlayerName = "BLUE";
     EXPECT_EQ(Run(scenario::ReadStructures), NoExit);
@@ -197,7 +199,7 @@ TEST_F(PassTest, StructuresHeaderBeginsItsLineInAnyCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Header);
-    platform::StartConsole();
+    TheConsole().Start();
     std::string file = std::string("Player=Blue\r\n") + c.Header + "\r\n1=Red,A,256,1\r\n";
     UseBackup(file);
     scenario::PlayerName = "BLUE";
@@ -209,7 +211,7 @@ TEST_F(PassTest, StructuresHeaderBeginsItsLineInAnyCase) {
     } else {
       EXPECT_EQ(exitCode, 1);
       EXPECT_EQ(RowText(1), "[Structures] section not found in ini-file");
-      EXPECT_EQ(platform::CursorRow(), 2);
+      EXPECT_EQ(TheConsole().CursorRow(), 2);
       // The scenario is back under its own name, unchanged, and no backup is left.
       EXPECT_EQ(ReadFile(scenario::ScenarioName), file);
       EXPECT_FALSE(Exists(scenario::BackupName));
@@ -262,7 +264,7 @@ TEST_F(PassTest, BaseLinesMarkEveryEntryOnTheirCell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    TheConsole().Start();
     SetTable({1234, 27058, 1, 0, -1, 1234});
     UseBackup("[Base]\r\n" + c.Line + "\r\n");
     EXPECT_EQ(Run(scenario::ReadBase), NoExit);
@@ -273,8 +275,8 @@ TEST_F(PassTest, BaseLinesMarkEveryEntryOnTheirCell) {
 }
 
 TEST_F(PassTest, ProgressRowIsRewrittenInPlaceAtEveryMatch) {
-  platform::WriteLine("Player is Blue");
-  platform::WriteText("Progress: ");
+  TheConsole().WriteLine("Player is Blue");
+  TheConsole().WriteText("Progress: ");
   SetTable({1234, 5});
   // Two lines for the same cell: the entry is counted again.
   UseBackup("[Base]\r\n000=GTWR,318771712\r\n001=GTWR,318771712\r\n");
@@ -282,8 +284,8 @@ TEST_F(PassTest, ProgressRowIsRewrittenInPlaceAtEveryMatch) {
   EXPECT_EQ(Flags(), (std::vector<bool>{true, false}));
   EXPECT_EQ(RowText(1), "Player is Blue");
   EXPECT_EQ(RowText(2), "Found 2 structure(s) already in the base section");
-  EXPECT_EQ(platform::CursorRow(), 2);
-  EXPECT_EQ(platform::CursorColumn(), 49) << "no line end after the text";
+  EXPECT_EQ(TheConsole().CursorRow(), 2);
+  EXPECT_EQ(TheConsole().CursorColumn(), 49) << "no line end after the text";
 }
 
 TEST_F(PassTest, BaseSectionIsTheFirstHeaderLineUpToTheNextBracket) {
@@ -312,7 +314,7 @@ TEST_F(PassTest, BaseSectionIsTheFirstHeaderLineUpToTheNextBracket) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
+    TheConsole().Start();
     SetTable({1, 2, 3});
     UseBackup(c.File);
     EXPECT_EQ(Run(scenario::ReadBase), NoExit);
@@ -327,7 +329,7 @@ TEST_F(PassTest, BasePassNeverClearsAMarkAndPrintsNothingWithoutMatch) {
   Run(scenario::ReadBase);
   EXPECT_EQ(Flags(), (std::vector<bool>{false, true}));
   EXPECT_EQ(RowText(1), "");
-  EXPECT_EQ(platform::CursorColumn(), 1);
+  EXPECT_EQ(TheConsole().CursorColumn(), 1);
 }
 
 TEST_F(PassTest, BaseLineLongerThan255CharactersIsReadWhole) {
@@ -354,7 +356,7 @@ TEST_F(PassTest, LargeTablesMarkTheSameWay) {
   // Past 65,535 entries the index needs wider offsets.
   for (int size : {1000, 70000}) {
     SCOPED_TRACE(size);
-    platform::StartConsole();
+    TheConsole().Start();
     std::vector<std::int16_t> cells;
     for (int i = 0; i < size; ++i) cells.push_back(static_cast<std::int16_t>(i % 5000 - 1));
     SetTable(cells);
@@ -418,7 +420,7 @@ TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
   for (const std::string& file : files) {
     SCOPED_TRACE(file.substr(0, 60));
     scenario::ResetScenarioState();
-    platform::StartConsole();
+    TheConsole().Start();
     UseBackup(file);
     Run(scenario::ReadPlayer);
     Run(scenario::ReadStructures);
@@ -429,7 +431,7 @@ TEST_F(PassTest, LaterPassesFindTheSectionsThePlayerPassSaw) {
 
     const std::string player = scenario::PlayerName;
     scenario::ResetScenarioState();
-    platform::StartConsole();
+    TheConsole().Start();
     UseBackup(file);
     scenario::PlayerName = player;
     Run(scenario::ReadStructures);

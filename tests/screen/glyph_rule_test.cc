@@ -11,12 +11,14 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 std::set<int> RedefinedCodes() {
   std::set<int> codes;
   for (int code = 0; code < 256; ++code)
-    if (platform::Console().UserGlyphs[code]) codes.insert(code);
+    if (TheConsole().State().UserGlyphs[code]) codes.insert(code);
   return codes;
 }
 
@@ -27,9 +29,9 @@ std::set<int> Range(int first, int last) {
 }
 
 int RunWithKeys(const std::vector<std::string>& arguments, const std::string& keys) {
-  platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+  TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
   try {
-    driver::RunSequence(arguments);
+    driver::RunSequence(TheConsole(), arguments);
   } catch (const platform::RunEnded& end) {
     return end.ExitCode;
   }
@@ -52,7 +54,7 @@ TEST_F(GlyphRuleTest, AfterTheSelectionScreenOnlyTheLogoStays) {
   for (const std::string keys : {"\r", "\x1b"}) {
     SCOPED_TRACE(keys == "\r" ? "rewrite" : "no change");
     testing_support::WriteFile(dir_.File("scen.ini"), scenario);
-    driver::ResetProgramState();
+    driver::ResetProgramState(TheConsole());
     RunWithKeys({dir_.File("scen.ini")}, keys);
     EXPECT_EQ(RedefinedCodes(), Range(217, 218));
   }

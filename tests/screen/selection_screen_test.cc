@@ -16,6 +16,8 @@
 #include "screen/screen_dump.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::ReadFile;
@@ -68,9 +70,9 @@ class SelectionScreenTest : public testing_support::ProgramStateTest {
   int Run(const std::string& scenario, const std::string& keys) {
     WriteFile(dir_.File("scen.ini"), scenario);
     screens_.clear();
-    platform::UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
+    TheConsole().UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
     try {
-      driver::RunSequence({dir_.File("scen.ini")});
+      driver::RunSequence(TheConsole(), {dir_.File("scen.ini")});
     } catch (const platform::RunEnded& end) {
       return end.ExitCode;
     }
@@ -116,7 +118,7 @@ TEST_F(SelectionScreenTest, EnterAcceptsOnlyANonEmptyList) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(*c.scenario, c.keys), c.exitCode);
     EXPECT_EQ(screen::ListWindow.ListHead, nullptr) << "the lines are freed on both ways out";
-    EXPECT_FALSE(platform::Console().CursorHidden());
+    EXPECT_FALSE(TheConsole().State().CursorHidden());
     if (c.exitCode == 1) {
       EXPECT_EQ(ReadFile(dir_.File("scen.ini")), *c.scenario);
       EXPECT_EQ(testing_support::RowText(1), "Changes have not been written to the ini-file.");

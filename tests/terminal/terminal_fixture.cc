@@ -14,6 +14,8 @@
 #include "platform/console/terminal_map.h"
 #include "platform/run_end.h"
 
+using testing_support::TheConsole;
+
 namespace terminal_testing {
 
 using platform::ConsoleState;
@@ -111,19 +113,19 @@ void TerminalTest::TearDown() {
 }
 
 VirtualRun TerminalTest::RunVirtually(const std::string& keys) {
-  driver::ResetProgramState();
+  driver::ResetProgramState(TheConsole());
   WriteFile(dir_.File("scen.ini"), Scenario);
   VirtualRun run;
-  platform::UseDisplay(std::make_unique<Recorder>(keys, run.Before));
+  TheConsole().UseDisplay(std::make_unique<Recorder>(keys, run.Before));
   try {
-    driver::RunSequence({dir_.File("scen.ini")});
+    driver::RunSequence(TheConsole(), {dir_.File("scen.ini")});
   } catch (const platform::RunEnded& end) {
     run.ExitCode = end.ExitCode;
   }
-  run.Final = platform::Console();
+  run.Final = TheConsole().State();
   run.Rewritten = ReadFile(dir_.File("scen.ini"));
-  platform::UseDisplay(platform::MakeScriptedDisplay(""));
-  driver::ResetProgramState();
+  TheConsole().UseDisplay(platform::MakeScriptedDisplay(""));
+  driver::ResetProgramState(TheConsole());
   return run;
 }
 

@@ -14,6 +14,8 @@
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::Exists;
@@ -50,7 +52,7 @@ class WriterTest : public testing_support::ProgramStateTest {
     platform::Bind(scenario::InFile, scenario::BackupName);
     platform::Bind(scenario::OutFile, scenario::ScenarioName);
     for (const auto& s : table) scenario::StructureTable.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    writer::WriteScenario(TheConsole(), FORTIX_HOMEPAGE);
     EXPECT_EQ(ReadFile(scenario::BackupName), backup) << "the backup is only read";
     return ReadFile(scenario::ScenarioName);
   }
@@ -98,7 +100,7 @@ TEST_F(WriterTest, SectionShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    driver::ResetProgramState();
+    driver::ResetProgramState(TheConsole());
     std::string got = Rewrite(c.Backup, c.Table);
     int marked = 0;
     for (const auto& s : c.Table) marked += s.Rebuild;
@@ -109,7 +111,7 @@ TEST_F(WriterTest, SectionShapes) {
 TEST_F(WriterTest, AnEarlierRunsOutputIsRewrittenCleanly) {
   std::string first = Rewrite("[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n[Waypoints]\r\n",
                               {{"GUN", 65, true}});
-  driver::ResetProgramState();
+  driver::ResetProgramState(TheConsole());
   std::string second = Rewrite(first, {{"GUN", 65, false}});
   EXPECT_EQ(second, Banner0 + "[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\nCount=0\r\n\r\n"
                               "[Waypoints]\r\n");
@@ -154,7 +156,7 @@ TEST_F(WriterTest, KeepsThePermissionBitsOfTheScenario) {
   ASSERT_EQ(::chmod(scenario::BackupName.c_str(), 0640), 0);
   platform::Bind(scenario::InFile, scenario::BackupName);
   platform::Bind(scenario::OutFile, scenario::ScenarioName);
-  writer::WriteScenario(FORTIX_HOMEPAGE);
+  writer::WriteScenario(TheConsole(), FORTIX_HOMEPAGE);
   struct stat st;
   ASSERT_EQ(::stat(scenario::ScenarioName.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -169,7 +171,7 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
   platform::Bind(scenario::InFile, scenario::BackupName);
   platform::Bind(scenario::OutFile, scenario::ScenarioName);
   try {
-    writer::WriteScenario(FORTIX_HOMEPAGE);
+    writer::WriteScenario(TheConsole(), FORTIX_HOMEPAGE);
     FAIL() << "the rewrite must not succeed";
   } catch (const platform::RunEnded& end) {
     EXPECT_EQ(end.ExitCode, 5);
@@ -182,7 +184,7 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
 
 TEST_F(WriterTest, TellsTheUserOnTheConsole) {
   Rewrite("[Base]\r\n", {});
-  EXPECT_EQ(platform::TranscriptSinceClear(),
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(),
             "Updating....\n\nChanges have been written to the ini-file.\n"
             "A backup can be found as a .BAK file\n\n");
 }
