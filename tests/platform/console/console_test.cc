@@ -134,6 +134,23 @@ TEST_F(ConsoleTest, TranscriptHasOneLinePerScreenLine) {
   EXPECT_EQ(TheConsole().TranscriptSinceClear(), "");
 }
 
+// A run's console is its own: nothing of one shows on another, the transcript included.
+TEST_F(ConsoleTest, TwoConsolesShareNothing) {
+  platform::Console other;
+  other.Start();
+  TheConsole().SetTextWindow(5, 5, 30, 10);
+  TheConsole().SetTextColor(14);
+  TheConsole().WriteText("mine");
+  other.WriteLine("theirs");
+  EXPECT_EQ(TheConsole().State().At(5, 5).Ch, 'm');
+  EXPECT_EQ(other.State().At(1, 1).Ch, 't');
+  EXPECT_EQ(other.State().At(5, 5).Ch, ' ');
+  EXPECT_EQ(other.State().Left, 1) << "the window is the console's own";
+  EXPECT_EQ(other.State().Fg, platform::role::PlainText) << "and so are the colours";
+  EXPECT_EQ(other.TranscriptSinceClear(), "theirs\n");
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(), "") << "the framed text is not logged";
+}
+
 TEST_F(ConsoleTest, TranscriptShowsRedefinedCodesByTheirShape) {
   const platform::Glyph logo{U'▟', false};
   TheConsole().LoadUserGlyphs(217, std::span(&logo, 1));
