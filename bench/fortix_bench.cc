@@ -199,7 +199,7 @@ void ProgressLine(benchmark::State& state) {
     ++matches;
     BenchConsole().PlaceCursor(1, BenchConsole().CursorRow());
     BenchConsole().WriteText("Found " + scenario::NumberToText(matches) +
-                        " structure(s) already in the base section");
+                             " structure(s) already in the base section");
   }
   state.SetItemsProcessed(state.iterations());
 }

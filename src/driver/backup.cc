@@ -22,13 +22,15 @@ using scenario::ScenarioName;
   platform::EndRun(1);
 }
 
-[[noreturn]] void RefuseInUse(platform::Console& console, const std::string& name) { Refuse(console, InUseText(name)); }
+[[noreturn]] void RefuseInUse(platform::Console& console, const std::string& name) {
+  Refuse(console, InUseText(name));
+}
 
 // The lock file is there: another run holds the scenario, or one that was killed left it.
 [[noreturn]] void RefuseLocked(platform::Console& console, const std::string& lockName) {
   const std::string lock = platform::ShownName(lockName);
   console.WriteLine(platform::ShownName(ScenarioName) + " is locked: " + lock +
-                      " exists; nothing has been changed.");
+                    " exists; nothing has been changed.");
   console.WriteLine(
       "Another run of Fortix is working on it, or one that was killed left it behind.");
   console.WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
@@ -62,7 +64,8 @@ void MakeBackup(platform::Console& console) {
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames())
-    Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
+    Refuse(console,
+           platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
   if (const platform::FileError err = platform::Hold(InFile)) {
@@ -76,24 +79,25 @@ void MakeBackup(platform::Console& console) {
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
     Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
-           platform::ShownName(BackupName) + " would be the scenario itself");
+                        platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName))
     Refuse(console, platform::ShownName(ScenarioName) +
-           " cannot be rewritten: its name is too long for a temporary file " +
-           "beside it");
+                        " cannot be rewritten: its name is too long for a temporary file " +
+                        "beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
   const platform::FileError olderError = OpenError(BackupName);
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
-    Refuse(console, platform::ShownName(BackupName) + " exists and cannot be read (" +
-           (folder     ? std::string("a folder")
-            : notAFile ? std::string("a FIFO, a device or a socket")
-                       : olderError.Text()) +
-           "), so it cannot be replaced by the new backup; move it away or make it readable, "
-           "then run Fortix again. Nothing has been changed");
+    Refuse(console,
+           platform::ShownName(BackupName) + " exists and cannot be read (" +
+               (folder     ? std::string("a folder")
+                : notAFile ? std::string("a FIFO, a device or a socket")
+                           : olderError.Text()) +
+               "), so it cannot be replaced by the new backup; move it away or make it readable, "
+               "then run Fortix again. Nothing has been changed");
   }
   if (olderError && !olderError.Missing())
     platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);

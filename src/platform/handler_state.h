@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -68,7 +67,7 @@ struct HandlerState {
   FileHandle SourceFile{0};
   FileIdentity SourceIdentity{0, 0, 0, 0, 0};
   std::atomic<int> SourceNoted;
-  // Set once, with the requests to stop held back; null until then.
+  // The words of the reports: set at start with the requests to stop held back, null until then.
   ReportWords Words;
 
   // Temporaries not yet renamed into place.

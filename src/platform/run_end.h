@@ -73,8 +73,8 @@ enum class ScenarioPlace {
   BackupRemoved,  // the backup was removed (or renamed) by another program; nothing written
 };
 // The names the texts give; set before the place leaves Unknown. False, with the names left as
-// they were, when either is too long for what the signal handlers keep (below): such a name is
-// refused before anything is touched.
+// they were, when either is too long for what the signal handlers keep (SignalNameRoom): such a
+// name is refused before anything is touched.
 bool SetScenarioNames(std::string_view scenario, std::string_view backup);
 // Unknown also starts a new run: the place is no longer settled.
 void SetScenarioPlace(ScenarioPlace place);

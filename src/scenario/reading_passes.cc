@@ -200,7 +200,7 @@ void ReadStructures(platform::Console& console) {
     platform::EndRun(1);
   }
   console.WriteLine("Found " + NumberToText(StructureCount()) + " structure(s) not owned by " +
-                      PlayerName);
+                    PlayerName);
 }
 
 void ReadBase(platform::Console& console) {

@@ -21,7 +21,9 @@ constexpr std::array<Glyph, 2> LogoGlyphs = {{{U'▟', false}, {U'▙', false}}}
 
 }  // namespace
 
-void LoadFrameGlyphs(platform::Console& console) { console.LoadUserGlyphs(FrameTopLeft, FrameGlyphs); }
+void LoadFrameGlyphs(platform::Console& console) {
+  console.LoadUserGlyphs(FrameTopLeft, FrameGlyphs);
+}
 void LoadLogoGlyphs(platform::Console& console) { console.LoadUserGlyphs(LogoLeft, LogoGlyphs); }
 void LoadMarkGlyphs(platform::Console& console) { console.LoadUserGlyphs(MarkY, MarkGlyphs); }
 

@@ -17,8 +17,8 @@ void Put(platform::Console& console, std::uint8_t code) {
 
 }  // namespace
 
-void DrawHintBar(platform::Console& console, std::string_view text, std::int16_t normalColor, std::int16_t barBackground,
-                 std::int16_t highlightColor) {
+void DrawHintBar(platform::Console& console, std::string_view text, std::int16_t normalColor,
+                 std::int16_t barBackground, std::int16_t highlightColor) {
   if (text.empty()) return;
   console.SetTextWindow(1, platform::ScreenRows, platform::ScreenColumns, platform::ScreenRows);
   console.SetTextColor(normalColor);

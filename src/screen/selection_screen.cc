@@ -24,7 +24,8 @@ bool ShowSelectionScreen(platform::Console& console) {
   for (std::int64_t i = 1; i <= scenario::StructureCount(); ++i) AppendEntryLine(i);
   HideCursor(console);
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
-  DrawHintBar(console, "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
+  DrawHintBar(console,
+              "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
               role::HintText, role::HintBackground, role::HintKey);
   std::int64_t chosen = 0;
   try {

@@ -100,8 +100,9 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
     std::string path = dir_.Path() + "/" + c.Argument;
     EXPECT_EQ(Run({path}, ""), 1);
     EXPECT_EQ(scenario::ScenarioName, dir_.Path() + "/" + c.Scenario);
-    EXPECT_NE(TheConsole().TranscriptSinceClear().find(scenario::ScenarioName + " does not exist\n"),
-              std::string::npos);
+    EXPECT_NE(
+        TheConsole().TranscriptSinceClear().find(scenario::ScenarioName + " does not exist\n"),
+        std::string::npos);
   }
 }
 
@@ -190,8 +191,8 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
     WriteFile(dir_.File("scen.ini"), text);
     WriteFile(dir_.File("scen.bak"), "an older backup");
     TheConsole().UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
-    platform::RunEnded end =
-        testing_support::Ending([&] { driver::RunSequence(TheConsole(), {dir_.File("scen.ini")}); });
+    platform::RunEnded end = testing_support::Ending(
+        [&] { driver::RunSequence(TheConsole(), {dir_.File("scen.ini")}); });
     EXPECT_EQ(end.ExitCode, c.exitCode);
     EXPECT_EQ(end.Report(), c.report);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));

@@ -480,8 +480,8 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     driver::ResetProgramState(TheConsole());
     // Before the first key is read, while the list is shown, another program makes a file under
     // the scenario's name.
-    TheConsole().UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
-        keys, [&](std::size_t read) {
+    TheConsole().UseDisplay(
+        std::make_unique<testing_support::KeyedDisplay>(keys, [&](std::size_t read) {
           if (read == 0) WriteFile(Ini(), theirs);
         }));
     int exitCode = 0;

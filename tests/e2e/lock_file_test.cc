@@ -57,8 +57,8 @@ class LockFile : public testing_support::ProgramStateTest {
   // A whole run with locks refused, ended as the program ends it.
   platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed = {}) {
     driver::ResetProgramState(TheConsole());
-    TheConsole().UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
-        keys, [&](std::size_t read) {
+    TheConsole().UseDisplay(
+        std::make_unique<testing_support::KeyedDisplay>(keys, [&](std::size_t read) {
           if (read == 0 && whileListed) whileListed();
         }));
     platform::sys::RefuseLocks(true);

@@ -82,13 +82,15 @@ TEST_F(HintBarTest, Markup) {
 }
 
 TEST_F(HintBarTest, TheSelectionScreenText) {
-  screen::DrawHintBar(TheConsole(), 
+  screen::DrawHintBar(
+      TheConsole(),
       "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit", Normal,
       Background, Highlight);
   EXPECT_EQ(testing_support::RowText(25),
             "         Space Change   ↑ ↓ PgUp PgDn Move    Enter Accept    Esc Exit");
   std::string yellow;
-  for (int x = 1; x <= 80; ++x) yellow += TheConsole().State().At(x, 25).Fg == Highlight ? 'Y' : '.';
+  for (int x = 1; x <= 80; ++x)
+    yellow += TheConsole().State().At(x, 25).Fg == Highlight ? 'Y' : '.';
   EXPECT_EQ(yellow,
             ".........YYYYY..........Y.Y.YYYY.YYYY.........YYYYY...........YYY...............");
   EXPECT_EQ(TheConsole().CursorColumn(), 71);

@@ -18,9 +18,9 @@ class Transcript {
   // Called by the console for whole-screen output.
   void Reset();
   void Wrote(int row);
-  void Wrapped(int row);   // the row is full and the cursor goes on below it
-  void LineEnd(int row);   // a line feed on the row
-  void FlushRow();         // the cursor leaves the pending row some other way
+  void Wrapped(int row);  // the row is full and the cursor goes on below it
+  void LineEnd(int row);  // a line feed on the row
+  void FlushRow();        // the cursor leaves the pending row some other way
   void Cleared();
 
   // Plain mode: also write each finished row to standard output. A failing write ends the run.

@@ -58,8 +58,8 @@ BOOL ReadBreakably(HANDLE input, void* buffer, DWORD size, DWORD* got) {
 
 void InstallBreakHandler() {
   if (win32.BreakInstalled) return;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &win32.MainThread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &win32.MainThread,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(OnControl, TRUE);
   win32.BreakInstalled = true;
 }
