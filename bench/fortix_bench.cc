@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/report_words.h"
 #include "platform/console/console.h"
 #include "platform/files/text_file.h"
 #include "scenario/reading_passes.h"
@@ -58,6 +59,12 @@ class Scenarios {
   std::map<int, std::string> files_;
 };
 
+// The console the stages draw on, as the driver makes one for a run.
+platform::Console& BenchConsole() {
+  static platform::Console console;
+  return console;
+}
+
 Scenarios& Files() {
   static Scenarios scenarios;
   return scenarios;
@@ -74,15 +81,16 @@ scenario::Scenario& Current() { return *current; }
 
 // The progress row of the base pass, as the run shows it.
 void ShowMatches(std::int64_t matches) {
-  platform::PlaceCursor(1, platform::CursorRow());
-  platform::WriteText("Found " + scenario::NumberToText(matches) +
+  BenchConsole().PlaceCursor(1, BenchConsole().CursorRow());
+  BenchConsole().WriteText("Found " + scenario::NumberToText(matches) +
                       " structure(s) already in the base section");
 }
 
 // A new scenario whose backup is the file of the benchmark's size, as the passes read it.
 std::int64_t UseScenario(const benchmark::State& state) {
   const std::string& path = Files().Get(static_cast<int>(state.range(0)));
-  platform::StartConsole();
+  BenchConsole().Start();
+  driver::UseReportWords();
   current = std::make_unique<scenario::Scenario>();
   Current().BackupName = path;
   platform::Bind(Current().Backup, path);
@@ -195,14 +203,15 @@ BENCHMARK(Stage_ReadBase)->Apply(Sizes);
 
 // The progress row of the base pass, rewritten in place as the count grows.
 void ProgressLine(benchmark::State& state) {
-  platform::StartConsole();
-  platform::WriteLine("Player is GoodGuy");
+  BenchConsole().Start();
+  driver::UseReportWords();
+  BenchConsole().WriteLine("Player is GoodGuy");
   std::int64_t matches = 0;
   for (auto _ : state) {
     ++matches;
-    platform::PlaceCursor(1, platform::CursorRow());
-    platform::WriteText("Found " + scenario::NumberToText(matches) +
-                        " structure(s) already in the base section");
+    BenchConsole().PlaceCursor(1, BenchConsole().CursorRow());
+    BenchConsole().WriteText("Found " + scenario::NumberToText(matches) +
+                             " structure(s) already in the base section");
   }
   state.SetItemsProcessed(state.iterations());
 }

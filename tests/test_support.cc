@@ -26,6 +26,11 @@
 
 namespace testing_support {
 
+platform::Console& TheConsole() {
+  static platform::Console console;
+  return console;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "fortix-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());
@@ -69,7 +74,7 @@ bool Exists(const std::string& path) {
 }
 
 std::string RowText(int row) {
-  const auto& console = platform::Console();
+  const auto& console = TheConsole().State();
   std::string text;
   for (int x = 1; x <= platform::ScreenColumns; ++x)
     platform::AppendUtf8(text, platform::ShownCharacter(console, console.At(x, row).Ch));
@@ -290,7 +295,7 @@ void ResetPlatformState() {
     platform::ReleaseLockFile();
   } catch (const platform::RunEnded&) {
   }
-  platform::StartConsole();
+  TheConsole().Start();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
 }
@@ -298,7 +303,7 @@ void ResetPlatformState() {
 void ProgramStateTest::SetUp() {
   ResetPlatformState();
   platform::ClearBreak();
-  platform::UseDisplay(platform::MakeScriptedDisplay(""));
+  TheConsole().UseDisplay(platform::MakeScriptedDisplay(""));
 }
 
 void ProgramStateTest::TearDown() {

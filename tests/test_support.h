@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run.h"
+#include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/run_end.h"
 
@@ -34,6 +35,10 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+
+// The console the in-process tests draw on and hand to the stages: one for the test program, as
+// the driver makes one for a run. Tests that need a fresh one call Start().
+platform::Console& TheConsole();
 
 // Row `row` (1-25) of the virtual console as UTF-8, trailing blanks removed.
 std::string RowText(int row);

@@ -13,29 +13,32 @@ namespace {
 
 using platform::FileErrorKind;
 
-int Refuse(const std::string& why) {
-  platform::WriteLine(why);
+int Refuse(platform::Console& console, const std::string& why) {
+  console.WriteLine(why);
   return 1;
 }
 
-int RefuseInUse(const std::string& name) { return Refuse(InUseText(name)); }
+int RefuseInUse(platform::Console& console, const std::string& name) {
+  return Refuse(console, InUseText(name));
+}
 
 // The lock file is there: another run holds the scenario, or one that was killed left it.
-int RefuseLocked(const std::string& scenarioName, const std::string& lockName) {
+int RefuseLocked(platform::Console& console, const std::string& scenarioName,
+                 const std::string& lockName) {
   const std::string lock = platform::ShownName(lockName);
-  platform::WriteLine(platform::ShownName(scenarioName) + " is locked: " + lock +
-                      " exists; nothing has been changed.");
-  platform::WriteLine(
+  console.WriteLine(platform::ShownName(scenarioName) + " is locked: " + lock +
+                    " exists; nothing has been changed.");
+  console.WriteLine(
       "Another run of Fortix is working on it, or one that was killed left it behind.");
-  platform::WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
+  console.WriteLine("If no run of Fortix is going on, delete " + lock + " and start again.");
   return 1;
 }
 
 // Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
-Outcome TakeLockFile(const std::string& scenarioName) {
+Outcome TakeLockFile(platform::Console& console, const std::string& scenarioName) {
   const std::string lock = LockNameFor(scenarioName);
   const platform::FileError err = platform::TakeLockFile(lock);
-  if (err.Is(FileErrorKind::Exists)) return RefuseLocked(scenarioName, lock);
+  if (err.Is(FileErrorKind::Exists)) return RefuseLocked(console, scenarioName, lock);
   if (err) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
   return std::nullopt;
 }
@@ -55,6 +58,7 @@ std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioN
 std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
 Outcome MakeBackup(Run& run) {
+  platform::Console& console = run.Console;
   const std::string& ScenarioName = run.Scenario.Name;
   std::string& BackupName = run.Scenario.BackupName;
   platform::TextFile& InFile = run.Scenario.Backup;
@@ -62,27 +66,29 @@ Outcome MakeBackup(Run& run) {
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames(run.Scenario))
-    return Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
+    return Refuse(console,
+                  platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
   if (const platform::FileError err = platform::Hold(InFile)) {
-    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(ScenarioName);
+    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err.Missing()) return Refuse(WhyNotOpened(ScenarioName, err));
+    if (err.Missing()) return Refuse(console, WhyNotOpened(ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
   if (!InFile.Locked) {
-    if (const Outcome end = TakeLockFile(ScenarioName)) return end;
+    if (const Outcome end = TakeLockFile(console, ScenarioName)) return end;
   }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
   if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
-    return Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
-                  platform::ShownName(BackupName) + " would be the scenario itself");
+    return Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
+                               platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
   if (platform::CheckRewritable(ScenarioName))
-    return Refuse(platform::ShownName(ScenarioName) +
-                  " cannot be rewritten: its name is too long for a temporary file beside it");
+    return Refuse(console,
+                  platform::ShownName(ScenarioName) +
+                      " cannot be rewritten: its name is too long for a temporary file beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
   const platform::FileError olderError = OpenError(BackupName);
@@ -90,12 +96,13 @@ Outcome MakeBackup(Run& run) {
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
     return Refuse(
+        console,
         platform::ShownName(BackupName) + " exists and cannot be read (" +
-        (folder     ? std::string("a folder")
-         : notAFile ? std::string("a FIFO, a device or a socket")
-                    : olderError.Text()) +
-        "), so it cannot be replaced by the new backup; move it away or make it readable, "
-        "then run Fortix again. Nothing has been changed");
+            (folder     ? std::string("a folder")
+             : notAFile ? std::string("a FIFO, a device or a socket")
+                        : olderError.Text()) +
+            "), so it cannot be replaced by the new backup; move it away or make it readable, "
+            "then run Fortix again. Nothing has been changed");
   }
   if (olderError && !olderError.Missing())
     platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
@@ -104,7 +111,7 @@ Outcome MakeBackup(Run& run) {
     platform::TextFile older;
     platform::Bind(older, BackupName);
     const platform::FileError err = platform::Hold(older);
-    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(BackupName);
+    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, BackupName);
     if (!err) {
       platform::Delete(older);
       platform::Release(older);

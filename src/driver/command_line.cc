@@ -69,16 +69,17 @@ std::optional<std::string> InformationRequested(const std::vector<std::string>& 
 }
 
 Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
-  platform::ClearWindow();
-  ShowBanner();
+  platform::Console& console = run.Console;
+  console.ClearWindow();
+  ShowBanner(console);
   if (arguments.size() != 1) {
-    ShowUsage();
+    ShowUsage(console);
     return 1;
   }
   std::string& name = run.Scenario.Name;
   name = ScenarioNameFor(arguments[0]);
   if (const platform::FileError err = OpenError(name)) {
-    platform::WriteLine(WhyNotOpened(name, err));
+    console.WriteLine(WhyNotOpened(name, err));
     return 1;
   }
   // Where names match in any case, the scenario, its backup and the messages keep the case the

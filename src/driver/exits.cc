@@ -11,8 +11,6 @@
 namespace driver {
 namespace {
 
-using platform::WriteLine;
-
 // Ends in the two logo cells.
 constexpr char CreditsLine[] = "Made for Ironvale map makers \xD9\xDA";
 constexpr char ContactLine[] = "Questions and ideas are welcome at the home page";
@@ -21,64 +19,64 @@ constexpr char ContactLine[] = "Questions and ideas are welcome at the home page
 
 const char HomePage[] = FORTIX_HOMEPAGE;
 
-void ShowBanner() {
-  WriteLine("Fortix v" FORTIX_VERSION);
-  WriteLine("Official Ironvale add [Base] section tool.");
-  WriteLine(CreditsLine);
-  WriteLine(ContactLine);
-  WriteLine();
+void ShowBanner(platform::Console& console) {
+  console.WriteLine("Fortix v" FORTIX_VERSION);
+  console.WriteLine("Official Ironvale add [Base] section tool.");
+  console.WriteLine(CreditsLine);
+  console.WriteLine(ContactLine);
+  console.WriteLine();
 }
 
-void ShowUsage() {
-  WriteLine("Fortix is a program used in combination with TERRAPLOT v2.01");
-  WriteLine("Where as TERRAPLOT v2.01 does not update the [Base] section");
-  WriteLine("of your ini-file, Fortix comes to the rescue.");
-  WriteLine();
-  WriteLine("To make it all clear:");
-  WriteLine("   You need this tool to enable the rebuild option of");
-  WriteLine("   the enemy structures.");
-  WriteLine();
-  WriteLine("Note:");
-  WriteLine("Make sure you have a \"Production\" line as one of your triggers");
-  WriteLine();
-  WriteLine("Usage:");
-  WriteLine("   Fortix <ini-file>");
-  WriteLine("   Fortix --help        the keys and what happens to the files");
+void ShowUsage(platform::Console& console) {
+  console.WriteLine("Fortix is a program used in combination with TERRAPLOT v2.01");
+  console.WriteLine("Where as TERRAPLOT v2.01 does not update the [Base] section");
+  console.WriteLine("of your ini-file, Fortix comes to the rescue.");
+  console.WriteLine();
+  console.WriteLine("To make it all clear:");
+  console.WriteLine("   You need this tool to enable the rebuild option of");
+  console.WriteLine("   the enemy structures.");
+  console.WriteLine();
+  console.WriteLine("Note:");
+  console.WriteLine("Make sure you have a \"Production\" line as one of your triggers");
+  console.WriteLine();
+  console.WriteLine("Usage:");
+  console.WriteLine("   Fortix <ini-file>");
+  console.WriteLine("   Fortix --help        the keys and what happens to the files");
 }
 
-void ShowFarewell() {
-  WriteLine("Thank you for using Fortix v" FORTIX_VERSION);
-  WriteLine("Official Ironvale add [Base] section tool.");
-  WriteLine(CreditsLine);
-  WriteLine(ContactLine);
-  WriteLine();
-  WriteLine("If you want an update of Fortix or new Ironvale tools");
-  WriteLine("visit my homepage at:");
-  WriteLine(HomePage);
-  WriteLine();
-  WriteLine("If you want the source of this program, e-mail me");
-  WriteLine("and I will gladly disappoint you.");
-  WriteLine();
+void ShowFarewell(platform::Console& console) {
+  console.WriteLine("Thank you for using Fortix v" FORTIX_VERSION);
+  console.WriteLine("Official Ironvale add [Base] section tool.");
+  console.WriteLine(CreditsLine);
+  console.WriteLine(ContactLine);
+  console.WriteLine();
+  console.WriteLine("If you want an update of Fortix or new Ironvale tools");
+  console.WriteLine("visit my homepage at:");
+  console.WriteLine(HomePage);
+  console.WriteLine();
+  console.WriteLine("If you want the source of this program, e-mail me");
+  console.WriteLine("and I will gladly disappoint you.");
+  console.WriteLine();
 }
 
-void RestoreScreen() {
-  platform::SetTextWindow(1, 1, platform::ScreenColumns, platform::ScreenRows);
-  platform::SetTextColor(platform::role::PlainText);
-  platform::SetBackground(platform::role::PlainBackground);
-  platform::SetStartMode();
-  screen::LoadLogoGlyphs();
+void RestoreScreen(platform::Console& console) {
+  console.SetTextWindow(1, 1, platform::ScreenColumns, platform::ScreenRows);
+  console.SetTextColor(platform::role::PlainText);
+  console.SetBackground(platform::role::PlainBackground);
+  console.SetStartMode();
+  screen::LoadLogoGlyphs(console);
 }
 
 int LeaveUnchanged(Run& run) {
   scenario::MoveBackupBack(run.Scenario, "while the list was shown");
-  RestoreScreen();
-  return LeaveUntouched();
+  RestoreScreen(run.Console);
+  return LeaveUntouched(run.Console);
 }
 
-int LeaveUntouched() {
-  WriteLine("Changes have not been written to the ini-file.");
-  WriteLine();
-  ShowFarewell();
+int LeaveUntouched(platform::Console& console) {
+  console.WriteLine("Changes have not been written to the ini-file.");
+  console.WriteLine();
+  ShowFarewell(console);
   return 1;
 }
 

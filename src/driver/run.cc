@@ -11,6 +11,7 @@
 #include "driver/backup.h"
 #include "driver/command_line.h"
 #include "driver/exits.h"
+#include "driver/report_words.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/transcript.h"
@@ -27,57 +28,58 @@
 namespace driver {
 namespace {
 
-using platform::WriteLine;
-
 // "Found N structure(s) already in the base section" over the current row; the count only
 // grows, so each text covers the one before it.
-void ShowBaseMatches(std::int64_t matches) {
+void ShowBaseMatches(platform::Console& console, std::int64_t matches) {
   static constexpr std::string_view Prefix = "Found ";
   static constexpr std::string_view Suffix = " structure(s) already in the base section";
   char text[Prefix.size() + 20 + Suffix.size()];
   char* end = std::copy(Prefix.begin(), Prefix.end(), text);
   end = std::to_chars(end, end + 20, matches).ptr;
   end = std::copy(Suffix.begin(), Suffix.end(), end);
-  platform::PlaceCursor(1, platform::CursorRow());
-  platform::WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+  console.PlaceCursor(1, console.CursorRow());
+  console.WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 }  // namespace
 
 int RunSequence(Run& run, const std::vector<std::string>& arguments) {
+  platform::Console& console = run.Console;
   // Before anything is printed, so that the banner's credits line already ends in the logo.
-  screen::LoadFrameGlyphs();
-  screen::LoadLogoGlyphs();
-  screen::LoadMarkGlyphs();
+  screen::LoadFrameGlyphs(console);
+  screen::LoadLogoGlyphs(console);
+  screen::LoadMarkGlyphs(console);
   run.List.Window.Height = 13;
   if (const Outcome end = ReadCommandLine(run, arguments)) return *end;
   // A terminal too small for the list finds out here, while every file is still as it was and
   // leaving costs nothing; once the scenario is moved, only Esc in the list puts it back.
-  if (!platform::WaitForUsableScreen()) return LeaveUntouched();
+  if (!console.WaitForUsableScreen()) return LeaveUntouched(console);
   if (const Outcome end = MakeBackup(run)) return *end;
 
   scenario::Scenario& scenario = run.Scenario;
-  WriteLine("Player is " + scenario::ReadPlayer(scenario));
+  console.WriteLine("Player is " + scenario::ReadPlayer(scenario));
   if (!scenario::ReadStructures(scenario)) {
-    WriteLine("[Structures] section not found in ini-file");
+    console.WriteLine("[Structures] section not found in ini-file");
     // Nothing is left to do with the scenario, so it goes back under its own name.
     scenario::MoveBackupBack(scenario, "while it was read");
     return 1;
   }
-  WriteLine("Found " + scenario::NumberToText(scenario::StructureCount(scenario.Table)) +
-            " structure(s) not owned by " + scenario.Player);
-  scenario::ReadBase(scenario, ShowBaseMatches);
+  console.WriteLine("Found " + scenario::NumberToText(scenario::StructureCount(scenario.Table)) +
+                    " structure(s) not owned by " + scenario.Player);
+  scenario::ReadBase(scenario,
+                     [&console](std::int64_t matches) { ShowBaseMatches(console, matches); });
 
-  if (!screen::ShowSelectionScreen(run.List)) return LeaveUnchanged(run);
-  RestoreScreen();
-  WriteLine("Updating....");
-  WriteLine();
+  if (!screen::ShowSelectionScreen(console, run.List)) return LeaveUnchanged(run);
+  RestoreScreen(console);
+  console.WriteLine("Updating....");
+  console.WriteLine();
   writer::WriteScenario(scenario, HomePage);
-  WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(scenario.Name)) WriteLine(*notice);
-  WriteLine("A backup can be found as a .BAK file");
-  WriteLine();
-  ShowFarewell();
+  console.WriteLine("Changes have been written to the ini-file.");
+  if (std::optional<std::string> notice = check::GameLimitNotice(scenario.Name))
+    console.WriteLine(*notice);
+  console.WriteLine("A backup can be found as a .BAK file");
+  console.WriteLine();
+  ShowFarewell(console);
   return 0;
 }
 
@@ -86,6 +88,7 @@ int RunProgram(int argc, char** argv) {
 }
 
 int RunProgram(const std::vector<std::string>& arguments) {
+  UseReportWords();
   // Read-only: neither the terminal nor any file's place or lock is touched.
   if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
     std::vector<std::string> files;
@@ -106,8 +109,9 @@ int RunProgram(const std::vector<std::string>& arguments) {
     }
     return 0;
   }
-  platform::StartPlatform(true);
-  Run run;
+  platform::Console console;
+  console.StartPlatform(true);
+  Run run{console};
   int exitCode = 0;
   std::string report;
   try {
@@ -125,7 +129,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
     }
   }
   try {
-    platform::StopPlatform(!report.empty());
+    console.StopPlatform(!report.empty());
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "scenario/scenario.h"
 #include "screen/list_lines.h"
 
 namespace driver {
 
-// Everything one run has: the scenario's names and files, what the passes found, and the list.
-// Made by RunProgram and handed to each stage; a test makes a new one for each run.
+// Everything one run has: the console it shows itself on, the scenario's names and files, what
+// the passes found, and the list. Made by RunProgram and handed to each stage; a test makes a
+// new one for each run.
 struct Run {
+  platform::Console& Console;
   scenario::Scenario Scenario;
   screen::ListState List{Scenario.Table};
 };

@@ -9,6 +9,7 @@
 
 #include "platform/files/file_error.h"
 #include "platform/files/file_types.h"
+#include "platform/handler_state.h"
 
 namespace platform {
 
@@ -36,6 +37,9 @@ enum class FileOp {
   ConsoleWrite,
   KeyRead,
 };
+
+// Takes the words of the reports; kept for the rest of the process.
+void SetReportWords(const ReportWords& words);
 
 // An expected stop: the program has printed what it has to say.
 [[noreturn]] void EndRun(int exitCode);
@@ -69,12 +73,9 @@ enum class ScenarioPlace {
   BackupRemoved,  // the backup was removed (or renamed) by another program; nothing written
 };
 // The names the texts give; set before the place leaves Unknown. False, with the names left as
-// they were, when either is too long for what the signal handlers keep (below): such a name is
-// refused before anything is touched.
+// they were, when either is too long for what the signal handlers keep (SignalNameRoom): such a
+// name is refused before anything is touched.
 bool SetScenarioNames(std::string_view scenario, std::string_view backup);
-// Room for a name where the handlers read it: the UTF-8 of the longest Windows path (32,767
-// UTF-16 units of at most 3 bytes each), which is also far more than POSIX systems take.
-constexpr std::size_t SignalNameRoom = 3 * 32767 + 1;
 // Unknown also starts a new run: the place is no longer settled.
 void SetScenarioPlace(ScenarioPlace place);
 ScenarioPlace CurrentScenarioPlace();

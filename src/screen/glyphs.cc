@@ -21,12 +21,14 @@ constexpr std::array<Glyph, 2> LogoGlyphs = {{{U'▟', false}, {U'▙', false}}}
 
 }  // namespace
 
-void LoadFrameGlyphs() { platform::LoadUserGlyphs(FrameTopLeft, FrameGlyphs); }
-void LoadLogoGlyphs() { platform::LoadUserGlyphs(LogoLeft, LogoGlyphs); }
-void LoadMarkGlyphs() { platform::LoadUserGlyphs(MarkY, MarkGlyphs); }
+void LoadFrameGlyphs(platform::Console& console) {
+  console.LoadUserGlyphs(FrameTopLeft, FrameGlyphs);
+}
+void LoadLogoGlyphs(platform::Console& console) { console.LoadUserGlyphs(LogoLeft, LogoGlyphs); }
+void LoadMarkGlyphs(platform::Console& console) { console.LoadUserGlyphs(MarkY, MarkGlyphs); }
 
 // Start line 6 with bit 5 set switches the cursor off.
-void HideCursor() { platform::SetCursorShape(0x26); }
-void ShowCursor() { platform::SetCursorShape(0x05); }
+void HideCursor(platform::Console& console) { console.SetCursorShape(0x26); }
+void ShowCursor(platform::Console& console) { console.SetCursorShape(0x05); }
 
 }  // namespace screen

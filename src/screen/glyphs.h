@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console/console.h"
+
 namespace screen {
 
 enum : std::uint8_t {
@@ -31,12 +33,12 @@ enum : std::uint8_t {
 inline constexpr std::string_view YesMark = "\x82\x83\x84";
 inline constexpr std::string_view NoMark = "\x85\x86 ";
 
-void LoadFrameGlyphs();
-void LoadLogoGlyphs();
-void LoadMarkGlyphs();
+void LoadFrameGlyphs(platform::Console& console);
+void LoadLogoGlyphs(platform::Console& console);
+void LoadMarkGlyphs(platform::Console& console);
 
 // A fixed shape, not the one in force before HideCursor.
-void HideCursor();
-void ShowCursor();
+void HideCursor(platform::Console& console);
+void ShowCursor(platform::Console& console);
 
 }  // namespace screen

@@ -11,26 +11,26 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Column 80 would make the console wrap inside the one-row window, which scrolls the bar away;
 // whatever a text holds beyond column 79 is left out.
-void Put(std::uint8_t code) {
-  if (platform::CursorColumn() < platform::ScreenColumns) platform::WriteChar(code);
+void Put(platform::Console& console, std::uint8_t code) {
+  if (console.CursorColumn() < platform::ScreenColumns) console.WriteChar(code);
 }
 
 }  // namespace
 
-void DrawHintBar(std::string_view text, std::int16_t normalColor, std::int16_t barBackground,
-                 std::int16_t highlightColor) {
+void DrawHintBar(platform::Console& console, std::string_view text, std::int16_t normalColor,
+                 std::int16_t barBackground, std::int16_t highlightColor) {
   if (text.empty()) return;
-  platform::SetTextWindow(1, platform::ScreenRows, platform::ScreenColumns, platform::ScreenRows);
-  platform::SetTextColor(normalColor);
-  platform::SetBackground(barBackground);
+  console.SetTextWindow(1, platform::ScreenRows, platform::ScreenColumns, platform::ScreenRows);
+  console.SetTextColor(normalColor);
+  console.SetBackground(barBackground);
   bool highlight = false;
-  platform::ClearWindow();
+  console.ClearWindow();
 
   // The digits after a "#" count as visible although they show as one character.
   const auto signs =
       std::count(text.begin(), text.end(), '~') + std::count(text.begin(), text.end(), '#');
   const int visible = static_cast<int>(text.size() - signs);
-  for (int i = 40 - visible / 2; i > 0; --i) Put(' ');
+  for (int i = 40 - visible / 2; i > 0; --i) Put(console, ' ');
 
   // Each step takes at most one "~", then either one "#" code or one plain character, so a "~"
   // right after a "~" is written as a character.
@@ -38,7 +38,7 @@ void DrawHintBar(std::string_view text, std::int16_t normalColor, std::int16_t b
   while (at < text.size()) {
     if (text[at] == '~') {
       highlight = !highlight;
-      platform::SetTextColor(highlight ? highlightColor : normalColor);
+      console.SetTextColor(highlight ? highlightColor : normalColor);
       if (++at == text.size()) break;
     }
     if (text[at] == '#') {
@@ -47,10 +47,10 @@ void DrawHintBar(std::string_view text, std::int16_t normalColor, std::int16_t b
       std::size_t digits = 0;
       while (digits < 3 && at + digits < text.size() && IsDigit(text[at + digits]))
         value = value * 10 + (text[at + digits++] - '0');
-      Put(static_cast<std::uint8_t>(value % 256));
+      Put(console, static_cast<std::uint8_t>(value % 256));
       at += digits;
     } else {
-      Put(static_cast<std::uint8_t>(text[at++]));
+      Put(console, static_cast<std::uint8_t>(text[at++]));
     }
   }
 }

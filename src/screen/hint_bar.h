@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console/console.h"
+
 namespace screen {
 
 // Clears row 25 in barBackground and writes the text centred on it. Leaves row 25 as the current
 // text window, with the colour the last "~" left. An empty text changes nothing at all.
-void DrawHintBar(std::string_view text, std::int16_t normalColor, std::int16_t barBackground,
-                 std::int16_t highlightColor);
+void DrawHintBar(platform::Console& console, std::string_view text, std::int16_t normalColor,
+                 std::int16_t barBackground, std::int16_t highlightColor);
 
 }  // namespace screen

@@ -48,21 +48,21 @@ void FlipMark(ListState& list, ListLine& line) {
 
 }  // namespace
 
-std::int64_t ChooseLine(ListState& list) {
-  DrawListFrame(list.Window);
+std::int64_t ChooseLine(platform::Console& console, ListState& list) {
+  DrawListFrame(console, list.Window);
   ListLine* pageTop = list.Window.ListHead;
   ListLine* currentLine = list.Window.ListHead;
-  PaintPage(list, pageTop, currentLine);
+  PaintPage(console, list, pageTop, currentLine);
 
   int key;
   for (;;) {
-    key = platform::ReadKey();
+    key = console.ReadKey();
     if (key == KeyEnter || key == KeyEsc) break;
     if (key == KeySpace) {
       if (currentLine == nullptr) continue;
       FlipMark(list, *currentLine);
     } else if (key == KeyExtended) {
-      const int scan = platform::ReadKey();
+      const int scan = console.ReadKey();
       if (currentLine == nullptr) continue;
       switch (scan) {
         case ScanUp:
@@ -83,7 +83,7 @@ std::int64_t ChooseLine(ListState& list) {
     } else {
       continue;
     }
-    PaintPage(list, pageTop, currentLine);
+    PaintPage(console, list, pageTop, currentLine);
   }
   if (key == KeyEsc || currentLine == nullptr) return 0;
   return currentLine->Index;

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "platform/console/console.h"
+
 namespace screen {
 
 struct ListState;
 
 // The table position of the current line after Enter; 0 after Esc, and 0 whenever the list is
 // empty. Flags flipped with Space stay flipped whichever key ends the loop.
-std::int64_t ChooseLine(ListState& list);
+std::int64_t ChooseLine(platform::Console& console, ListState& list);
 
 }  // namespace screen

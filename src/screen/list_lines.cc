@@ -154,16 +154,17 @@ const ListLine* BottomLine(const ListState& list, const ListLine* pageTop) {
   return line;
 }
 
-void PaintPage(ListState& list, const ListLine* pageTop, const ListLine* currentLine) {
-  platform::ClearWindow();
+void PaintPage(platform::Console& console, ListState& list, const ListLine* pageTop,
+               const ListLine* currentLine) {
+  console.ClearWindow();
   if (pageTop == nullptr) return;
   const ListLine* bottom = BottomLine(list, pageTop);
   for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
-    platform::SetTextColor(line == currentLine ? list.Window.SelectColor : list.Window.ItemColor);
-    platform::WriteChar(' ');
-    platform::WriteText(TextOf(list, *line));
+    console.SetTextColor(line == currentLine ? list.Window.SelectColor : list.Window.ItemColor);
+    console.WriteChar(' ');
+    console.WriteText(TextOf(list, *line));
     if (line == bottom) break;
-    platform::WriteLine();
+    console.WriteLine();
   }
 }
 

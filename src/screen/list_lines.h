@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/console/console.h"
 #include "platform/files/record_arena.h"
 #include "scenario/structure_table.h"
 #include "screen/list_window.h"
@@ -86,7 +87,8 @@ const LineText& TextOf(ListState& list, const ListLine& line);
 // Paints one page into the current text window (the list area): up to Height - 3 lines from
 // pageTop on, currentLine in SelectColor and the others in ItemColor. The last row of a full
 // page is written without a line end, so the window never scrolls.
-void PaintPage(ListState& list, const ListLine* pageTop, const ListLine* currentLine);
+void PaintPage(platform::Console& console, ListState& list, const ListLine* pageTop,
+               const ListLine* currentLine);
 
 // The line Height - 4 steps after pageTop, or none when the list ends sooner.
 const ListLine* BottomLine(const ListState& list, const ListLine* pageTop);

@@ -10,8 +10,8 @@ namespace screen {
 
 namespace {
 
-void WriteRepeated(std::uint8_t code, int count) {
-  for (int i = 0; i < count; ++i) platform::WriteChar(code);
+void WriteRepeated(platform::Console& console, std::uint8_t code, int count) {
+  for (int i = 0; i < count; ++i) console.WriteChar(code);
 }
 
 }  // namespace
@@ -31,21 +31,21 @@ void InitListWindow(ListWindowState& window, std::int16_t x, std::int16_t y, std
 // Every row is exactly as wide as the drawing window and is written without line breaks: the
 // console's own wrap takes the cursor to the next row. The drawing window has one spare row below
 // the frame, so the wrap after the bottom-right corner does not scroll the frame away.
-void DrawListFrame(ListWindowState& window) {
+void DrawListFrame(platform::Console& console, ListWindowState& window) {
   const int x = window.X;
   const int y = window.Y;
   const int width = window.Width;
   const int height = window.Height;
 
-  platform::SetBackground(window.BackColor);
-  platform::SetTextWindow(x, y, x + width + 4, y + height);
-  platform::ClearWindow();
-  platform::SetTextWindow(x, y, x + width + 4, y + height + 1);
-  platform::SetTextColor(window.FrameColor);
+  console.SetBackground(window.BackColor);
+  console.SetTextWindow(x, y, x + width + 4, y + height);
+  console.ClearWindow();
+  console.SetTextWindow(x, y, x + width + 4, y + height + 1);
+  console.SetTextColor(window.FrameColor);
 
-  platform::WriteChar(FrameTopLeft);
-  WriteRepeated(FrameTop, width + 3);
-  platform::WriteChar(FrameTopRight);
+  console.WriteChar(FrameTopLeft);
+  WriteRepeated(console, FrameTop, width + 3);
+  console.WriteChar(FrameTopRight);
 
   // The centred title is longer than Width, so centring it again adds nothing.
   std::string& title = window.Title;
@@ -53,30 +53,30 @@ void DrawListFrame(ListWindowState& window) {
   title.insert(0, static_cast<std::size_t>(lead), ' ');
   if (title.size() < static_cast<std::size_t>(width + 2)) title.resize(width + 2, ' ');
 
-  platform::WriteChar(FrameLeft);
-  platform::SetTextColor(window.TitleColor);
-  platform::WriteText(title);
-  platform::SetTextColor(window.FrameColor);
-  platform::WriteChar(' ');
-  platform::WriteChar(FrameRight);
+  console.WriteChar(FrameLeft);
+  console.SetTextColor(window.TitleColor);
+  console.WriteText(title);
+  console.SetTextColor(window.FrameColor);
+  console.WriteChar(' ');
+  console.WriteChar(FrameRight);
 
-  platform::WriteChar(FrameLeftTee);
-  WriteRepeated(196, width + 3);
-  platform::WriteChar(FrameRightTee);
+  console.WriteChar(FrameLeftTee);
+  WriteRepeated(console, 196, width + 3);
+  console.WriteChar(FrameRightTee);
 
   for (int row = 0; row < height - 3; ++row) {
-    platform::WriteChar(FrameLeft);
-    WriteRepeated(' ', width + 3);
-    platform::WriteChar(FrameRight);
+    console.WriteChar(FrameLeft);
+    WriteRepeated(console, ' ', width + 3);
+    console.WriteChar(FrameRight);
   }
 
-  platform::WriteChar(FrameBottomLeft);
-  WriteRepeated(FrameBottom, width + 3);
-  platform::WriteChar(FrameBottomRight);
+  console.WriteChar(FrameBottomLeft);
+  WriteRepeated(console, FrameBottom, width + 3);
+  console.WriteChar(FrameBottomRight);
 
-  platform::SetBackground(window.BackColor);
-  platform::SetTextWindow(x + 1, y + 3, x + width + 2, y + height - 1);
-  platform::ClearWindow();
+  console.SetBackground(window.BackColor);
+  console.SetTextWindow(x + 1, y + 3, x + width + 2, y + height - 1);
+  console.ClearWindow();
 }
 
 }  // namespace screen

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/console/console.h"
+
 namespace screen {
 
 struct ListLine;
@@ -28,6 +30,6 @@ void InitListWindow(ListWindowState& window, std::int16_t x, std::int16_t y, std
 
 // Draws frame, centred title and separator, and leaves the list area as the current, cleared
 // text window in FrameColor on BackColor.
-void DrawListFrame(ListWindowState& window);
+void DrawListFrame(platform::Console& console, ListWindowState& window);
 
 }  // namespace screen

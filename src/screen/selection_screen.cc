@@ -12,7 +12,7 @@
 
 namespace screen {
 
-bool ShowSelectionScreen(ListState& list) {
+bool ShowSelectionScreen(platform::Console& console, ListState& list) {
   namespace role = platform::role;
   ListWindowState& window = list.Window;
   window.FrameColor = role::Frame;
@@ -24,20 +24,21 @@ bool ShowSelectionScreen(ListState& list) {
   const std::int64_t count = scenario::StructureCount(list.Table);
   PrepareLines(list, count);
   for (std::int64_t i = 1; i <= count; ++i) AppendEntryLine(list, i);
-  HideCursor();
+  HideCursor(console);
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
-  DrawHintBar("~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
+  DrawHintBar(console,
+              "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
               role::HintText, role::HintBackground, role::HintKey);
   std::int64_t chosen = 0;
   try {
-    chosen = ChooseLine(list);
+    chosen = ChooseLine(console, list);
   } catch (...) {
     // A run ended in the loop (Ctrl-Break, a failed write) still releases the lines.
     FreeLines(list);
     throw;
   }
   FreeLines(list);
-  ShowCursor();
+  ShowCursor(console);
   return chosen != 0;
 }
 

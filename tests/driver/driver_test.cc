@@ -18,6 +18,8 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::ReadFile;
@@ -69,8 +71,8 @@ class DriverTest : public testing_support::ProgramStateTest {
  protected:
   // Runs the whole sequence in-process with the given keys, as a new run; returns the exit code.
   int Run(const std::vector<std::string>& arguments, const std::string& keys) {
-    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
-    run_ = std::make_unique<driver::Run>();
+    testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
+    run_ = std::make_unique<driver::Run>(testing_support::TheConsole());
     try {
       return driver::RunSequence(*run_, arguments);
     } catch (const platform::RunEnded& end) {
@@ -99,7 +101,7 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
     std::string path = dir_.Path() + "/" + c.Argument;
     EXPECT_EQ(Run({path}, ""), 1);
     EXPECT_EQ(run_->Scenario.Name, dir_.Path() + "/" + c.Scenario);
-    EXPECT_NE(platform::TranscriptSinceClear().find(run_->Scenario.Name + " does not exist\n"),
+    EXPECT_NE(testing_support::TheConsole().TranscriptSinceClear().find(run_->Scenario.Name + " does not exist\n"),
               std::string::npos);
   }
 }
@@ -120,7 +122,7 @@ TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
 }
 
 TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
-  driver::Run run;
+  driver::Run run{testing_support::TheConsole()};
   run.Scenario.Name = dir_.File("scen.ini");
   WriteFile(run.Scenario.Name, "new");
   WriteFile(dir_.File("scen.bak"), "old");
@@ -149,7 +151,7 @@ TEST_F(DriverTest, EscLeavesTheScenarioAsItWas) {
   EXPECT_EQ(report_, "");
   EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.ini"});
-  EXPECT_EQ(platform::TranscriptSinceClear().substr(0, 49),
+  EXPECT_EQ(TheConsole().TranscriptSinceClear().substr(0, 49),
             "Changes have not been written to the ini-file.\n\nT");
 }
 
@@ -182,13 +184,13 @@ TEST_F(DriverTest, NormalEndsAreReturnedNotThrown) {
     ::unlink(ini.c_str());
     ::unlink(dir_.File("scen.bak").c_str());
     if (c.scenario != nullptr) WriteFile(ini, *c.scenario);
-    platform::UseDisplay(platform::MakeScriptedDisplay(c.keys));
-    driver::Run run;
+    testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(c.keys));
+    driver::Run run{testing_support::TheConsole()};
     int exitCode = -1;
     EXPECT_NO_THROW(exitCode = driver::RunSequence(run, c.arguments));
     EXPECT_EQ(exitCode, std::string(c.name) == "Enter" ? 0 : 1);
-    EXPECT_NE(platform::TranscriptSinceClear().find(c.said), std::string::npos)
-        << platform::TranscriptSinceClear();
+    EXPECT_NE(testing_support::TheConsole().TranscriptSinceClear().find(c.said), std::string::npos)
+        << testing_support::TheConsole().TranscriptSinceClear();
     // Whatever the end, the scenario is under its own name again.
     if (c.scenario != nullptr) {
       EXPECT_TRUE(testing_support::Exists(ini));
@@ -232,10 +234,10 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
     testing_support::ResetPlatformState();
     WriteFile(dir_.File("scen.ini"), text);
     WriteFile(dir_.File("scen.bak"), "an older backup");
-    platform::UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
+    testing_support::TheConsole().UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
     int exitCode = -1;
     std::string report;
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     try {
       exitCode = driver::RunSequence(run, {dir_.File("scen.ini")});
     } catch (const platform::RunEnded& end) {
@@ -248,7 +250,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
     EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
     EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup") << "not even the older backup";
     if (c.esc) {
-      EXPECT_NE(platform::TranscriptSinceClear().find(
+      EXPECT_NE(TheConsole().TranscriptSinceClear().find(
                     "Changes have not been written to the ini-file.\n\nThank you for using"),
                 std::string::npos);
     }
@@ -306,7 +308,7 @@ TEST_F(DriverTest, ANameTooLongForItsTemporaryIsRefusedBeforeAnythingIsTouched) 
   ASSERT_LT(scenarioName.size(), static_cast<std::size_t>(PATH_MAX));
   WriteFile(scenarioName, "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n");
   EXPECT_EQ(Run({scenarioName}, "\r"), 1);
-  EXPECT_NE(platform::TranscriptSinceClear().find(
+  EXPECT_NE(TheConsole().TranscriptSinceClear().find(
                 scenarioName + " cannot be rewritten: its name is too long for a temporary file "
                                "beside it\n"),
             std::string::npos);

@@ -15,6 +15,8 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -35,13 +37,13 @@ class ChangedBackup : public testing_support::ProgramStateTest {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     testing_support::ResetPlatformState();
-    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
+    testing_support::TheConsole().UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [meddle = std::move(whileListed)](std::size_t read) {
           if (read == 0 && meddle) meddle();
         }));
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::RunEnded end;
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     try {
       end.ExitCode = driver::RunSequence(run, {Ini()});
     } catch (const platform::RunEnded& e) {
@@ -116,7 +118,7 @@ TEST_F(ChangedBackup, AStopThatWouldPutTheScenarioBackReportsAChangeInstead) {
                               "\nNothing has been written. Your scenario is " + Bak() +
                               " as the other program left it; rename it to " + Ini() +
                               " to use it again.\n");
-    EXPECT_EQ(platform::TranscriptSinceClear().find("[Structures] section not found"),
+    EXPECT_EQ(TheConsole().TranscriptSinceClear().find("[Structures] section not found"),
               std::string::npos);
     EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
     EXPECT_EQ(ReadFile(Bak()), c.Left);

@@ -28,6 +28,8 @@
 #include "scenario/file_roles.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -158,12 +160,12 @@ class FaultSweep : public testing_support::ProgramStateTest {
   Outcome Run(const std::string& keys, const FaultPlan* plan) {
     PrepareFolder();
     testing_support::ResetPlatformState();
-    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
+    testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
     Outcome outcome;
     platform::sys::SetCallLog(&outcome.Calls);
     if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
     platform::sys::RefuseLocks(LocksRefused);
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     try {
       outcome.ExitCode = driver::RunSequence(run, {Ini()});
     } catch (const platform::RunEnded& end) {
@@ -182,7 +184,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
     }
     platform::sys::ClearFaultPlan();
     platform::sys::SetCallLog(nullptr);
-    outcome.Transcript = platform::TranscriptSinceClear();
+    outcome.Transcript = TheConsole().TranscriptSinceClear();
     // A run cut short leaves its input open; the real process would exit here.
     for (platform::TextFile* f : {&run.Scenario.Backup, &run.Scenario.Output}) {
       if (f->File.Open() && !(f->File == f->Held)) ::close(static_cast<int>(f->File.Value));
@@ -478,11 +480,11 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     testing_support::ResetPlatformState();
     // Before the first key is read, while the list is shown, another program makes a file under
     // the scenario's name.
-    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
-        keys, [&](std::size_t read) {
+    TheConsole().UseDisplay(
+        std::make_unique<testing_support::KeyedDisplay>(keys, [&](std::size_t read) {
           if (read == 0) WriteFile(Ini(), theirs);
         }));
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     const auto [exitCode, report] = testing_support::RunWholeSequence(run, {Ini()});
     platform::AbandonTemporaries();
     EXPECT_EQ(exitCode, 5) << report;

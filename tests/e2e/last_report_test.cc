@@ -16,6 +16,8 @@
 #include "terminal/tmux_session.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;

@@ -18,6 +18,8 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::Exists;
@@ -55,13 +57,13 @@ class LockFile : public testing_support::ProgramStateTest {
   // A whole run with locks refused, ended as the program ends it.
   platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed = {}) {
     testing_support::ResetPlatformState();
-    platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
+    testing_support::TheConsole().UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [&](std::size_t read) {
           if (read == 0 && whileListed) whileListed();
         }));
     platform::sys::RefuseLocks(true);
     platform::RunEnded end{0, "", ""};
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     try {
       end.ExitCode = driver::RunSequence(run, {Ini()});
       platform::ReleaseLockFile();
@@ -129,8 +131,8 @@ TEST_F(LockFile, ALockFileLeftBehindIsReportedAndLeftAlone) {
   const platform::RunEnded end = Run("\r");
   EXPECT_EQ(end.ExitCode, 1);
   EXPECT_EQ(end.Report(), "");
-  EXPECT_NE(platform::TranscriptSinceClear().find(Refusal(Ini(), Lock())), std::string::npos)
-      << platform::TranscriptSinceClear();
+  EXPECT_NE(TheConsole().TranscriptSinceClear().find(Refusal(Ini(), Lock())), std::string::npos)
+      << TheConsole().TranscriptSinceClear();
   EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini", "scen.lock"}));
   EXPECT_EQ(ReadFile(Ini()), Scenario);
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup\r\n");

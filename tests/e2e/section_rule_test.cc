@@ -13,6 +13,8 @@
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::ReadFile;
@@ -73,9 +75,9 @@ class SectionRule : public testing_support::ProgramStateTest {
     testing_support::ResetPlatformState();
     WriteFile(dir_.File("scen.ini"), scenario);
     ::unlink(dir_.File("scen.bak").c_str());
-    platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
+    TheConsole().UseDisplay(platform::MakeScriptedDisplay("\r"));
     Outcome o;
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     o.ExitCode = testing_support::RunWholeSequence(run, {dir_.File("scen.ini")}).ExitCode;
     for (const auto& e : run.Scenario.Table) o.Marks.push_back(e.Rebuild);
     o.Written = ReadFile(dir_.File("scen.ini"));

@@ -17,6 +17,8 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::sys::Call;
@@ -43,14 +45,14 @@ class SignalStages : public testing_support::ProgramStateTest {
     return RunInChild([&] {
       testing_support::ResetPlatformState();
       const bool atKey = kind == Call::Any;
-      platform::UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
+      TheConsole().UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
         if (atKey) ::raise(signal);
       }));
       platform::InstallFatalSignalHandlers();
       // Held by a lock file instead, which the handler removes too.
       platform::sys::RefuseLocks(refuseLocks);
       if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
-      driver::Run run;
+      driver::Run run{testing_support::TheConsole()};
       ::_exit(testing_support::RunWholeSequence(run, {Ini()}).ExitCode);
     });
   }
@@ -133,12 +135,12 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
 ChildEnd StoppedAfter(const std::string& ini, const std::function<void()>& meddle) {
   return RunInChild([&] {
     testing_support::ResetPlatformState();
-    platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
+    testing_support::TheConsole().UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
       meddle();
       ::raise(SIGTERM);
     }));
     platform::InstallFatalSignalHandlers();
-    driver::Run run;
+    driver::Run run{testing_support::TheConsole()};
     testing_support::RunWholeSequence(run, {ini});
   });
 }

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/report_words.h"
 #include "driver/run.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
@@ -138,8 +139,14 @@ Kept KeptLines(const Lines& input) {
 
 std::string Decimal(long long n) { return std::to_string(n); }
 
+// The console every run draws on, as the driver makes one for a run.
+platform::Console& FuzzConsole() {
+  static platform::Console console;
+  return console;
+}
+
 // The run of the input being checked: a new one for every rewrite.
-std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>();
+std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>(FuzzConsole());
 
 // The file a rewrite of `input` must have written, given the table it wrote from.
 void CheckRewrite(const Lines& input, const Lines& out) {
@@ -256,7 +263,7 @@ std::vector<std::string> FolderNames() {
 void Fresh() {
   // The file buffers (a quarter and a whole MiB) go from run to run: fresh ones for every run,
   // their pages brought in anew, took more time than the run. Their content never counts.
-  auto next = std::make_unique<driver::Run>();
+  auto next = std::make_unique<driver::Run>(FuzzConsole());
   next->Scenario.Backup.Buffer = std::move(current->Scenario.Backup.Buffer);
   next->Scenario.Output.Buffer = std::move(current->Scenario.Output.Buffer);
   current = std::move(next);
@@ -266,11 +273,12 @@ void Fresh() {
     platform::ReleaseLockFile();
   } catch (const platform::RunEnded&) {
   }
-  platform::StartConsole();
+  FuzzConsole().Start();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
   platform::ClearBreak();
-  platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
+  FuzzConsole().UseDisplay(platform::MakeScriptedDisplay("\r"));
+  driver::UseReportWords();
 }
 
 // One rewrite of `bytes` with Enter; returns what was written under the scenario's name.

@@ -16,6 +16,8 @@
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::Exists;
@@ -26,7 +28,7 @@ class PassTest : public testing_support::ProgramStateTest {
  protected:
   void SetUp() override {
     ProgramStateTest::SetUp();
-    platform::StartConsole();
+    testing_support::TheConsole().Start();
     NewScenario();
   }
 
@@ -49,14 +51,14 @@ class PassTest : public testing_support::ProgramStateTest {
   // the driver's), and must leave the backup closed.
   template <typename Pass>
   void Run(Pass pass) {
-    const std::string before = platform::TranscriptSinceClear();
+    const std::string before = testing_support::TheConsole().TranscriptSinceClear();
     try {
       pass();
     } catch (const platform::RunEnded& end) {
       ADD_FAILURE() << "the pass ended the run: " << end.ExitCode << " " << end.Report();
     }
     EXPECT_EQ(S().Backup.State, platform::TextFile::Mode::Closed);
-    EXPECT_EQ(platform::TranscriptSinceClear(), before) << "a pass prints nothing";
+    EXPECT_EQ(testing_support::TheConsole().TranscriptSinceClear(), before) << "a pass prints nothing";
   }
   void ReadPlayer() {
     Run([&] { player_ = scenario::ReadPlayer(S()); });

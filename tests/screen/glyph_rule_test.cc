@@ -11,12 +11,14 @@
 #include "platform/run_end.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 std::set<int> RedefinedCodes() {
   std::set<int> codes;
   for (int code = 0; code < 256; ++code)
-    if (platform::Console().UserGlyphs[code]) codes.insert(code);
+    if (TheConsole().State().UserGlyphs[code]) codes.insert(code);
   return codes;
 }
 
@@ -27,8 +29,8 @@ std::set<int> Range(int first, int last) {
 }
 
 int RunWithKeys(const std::vector<std::string>& arguments, const std::string& keys) {
-  platform::UseDisplay(platform::MakeScriptedDisplay(keys));
-  driver::Run run;
+  testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
+  driver::Run run{testing_support::TheConsole()};
   return testing_support::RunWholeSequence(run, arguments).ExitCode;
 }
 

@@ -11,6 +11,8 @@
 #include "screen/screen_dump.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 constexpr int Normal = 15, Background = 1, Highlight = 14;
@@ -55,9 +57,9 @@ TEST_F(HintBarTest, Markup) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    platform::StartConsole();
-    screen::DrawHintBar(c.text, Normal, Background, Highlight);
-    const auto& console = platform::Console();
+    TheConsole().Start();
+    screen::DrawHintBar(TheConsole(), c.text, Normal, Background, Highlight);
+    const auto& console = TheConsole().State();
     std::string want = std::string(c.lead, ' ') + c.shown;
     want.resize(80, ' ');
     std::string got, colors;
@@ -81,25 +83,27 @@ TEST_F(HintBarTest, Markup) {
 
 TEST_F(HintBarTest, TheSelectionScreenText) {
   screen::DrawHintBar(
+      TheConsole(),
       "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit", Normal,
       Background, Highlight);
   EXPECT_EQ(testing_support::RowText(25),
             "         Space Change   ↑ ↓ PgUp PgDn Move    Enter Accept    Esc Exit");
   std::string yellow;
-  for (int x = 1; x <= 80; ++x) yellow += platform::Console().At(x, 25).Fg == Highlight ? 'Y' : '.';
+  for (int x = 1; x <= 80; ++x)
+    yellow += TheConsole().State().At(x, 25).Fg == Highlight ? 'Y' : '.';
   EXPECT_EQ(yellow,
             ".........YYYYY..........Y.Y.YYYY.YYYY.........YYYYY...........YYY...............");
-  EXPECT_EQ(platform::CursorColumn(), 71);
+  EXPECT_EQ(TheConsole().CursorColumn(), 71);
 }
 
 TEST_F(HintBarTest, AnEmptyTextChangesNothing) {
-  platform::SetTextWindow(3, 4, 50, 20);
-  platform::SetTextColor(5);
-  platform::SetBackground(2);
-  platform::WriteText("kept");
-  const auto before = platform::Console();
-  screen::DrawHintBar("", Normal, Background, Highlight);
-  const auto& after = platform::Console();
+  TheConsole().SetTextWindow(3, 4, 50, 20);
+  TheConsole().SetTextColor(5);
+  TheConsole().SetBackground(2);
+  TheConsole().WriteText("kept");
+  const auto before = TheConsole().State();
+  screen::DrawHintBar(TheConsole(), "", Normal, Background, Highlight);
+  const auto& after = TheConsole().State();
   EXPECT_EQ(testing_support::DumpScreen(after), testing_support::DumpScreen(before));
   EXPECT_EQ(std::tie(after.Left, after.Top, after.Right, after.Bottom, after.X, after.Y, after.Fg,
                      after.Bg),

@@ -15,6 +15,8 @@
 #include "screen/list_window.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 const std::string Up("\0H", 2), PgUp("\0I", 2), Down("\0P", 2), PgDn("\0Q", 2);
@@ -28,7 +30,7 @@ std::string Times(const std::string& key, int n) {
 // The list area: columns 10-70, rows 13-22. Line k shows the structure on cell k.
 int CellShownOn(int row) {
   std::string digits;
-  for (int x = 19; x <= 22; ++x) digits += static_cast<char>(platform::Console().At(x, row).Ch);
+  for (int x = 19; x <= 22; ++x) digits += static_cast<char>(TheConsole().State().At(x, row).Ch);
   return digits.find_first_not_of(' ') == std::string::npos ? 0 : std::stoi(digits);
 }
 
@@ -60,8 +62,8 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
   }
 
   std::int64_t Choose(const std::string& keys) {
-    platform::UseDisplay(platform::MakeScriptedDisplay(keys));
-    return screen::ChooseLine(list_);
+    testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
+    return screen::ChooseLine(testing_support::TheConsole(), list_);
   }
 
   scenario::StructureTable table_;
@@ -96,7 +98,7 @@ TEST_F(KeyLoopTest, ThePageFollowsTheCurrentLine) {
     SCOPED_TRACE(c.name);
     MakeList(c.lines);
     EXPECT_EQ(Choose(c.keys + "\r"), c.current) << "Enter returns the current line's position";
-    const auto& console = platform::Console();
+    const auto& console = TheConsole().State();
     int highlighted = 0;
     for (int row = 0; row < 10; ++row) {
       const int line = c.top + row;
@@ -130,7 +132,7 @@ TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
 
   // On screen the mark stands in columns 65-67, under "Rebuild".
   std::string marks;
-  for (int x = 65; x <= 67; ++x) marks += static_cast<char>(platform::Console().At(x, 14).Ch);
+  for (int x = 65; x <= 67; ++x) marks += static_cast<char>(TheConsole().State().At(x, 14).Ch);
   EXPECT_EQ(marks, screen::YesMark);
 }
 
@@ -164,13 +166,13 @@ class RepaintProbe final : public platform::Display {
   }
   void Show(const platform::ConsoleState&) override {}
   int ReadKey() override {
-    if (marked_) repainted_.push_back(platform::Console().At(70, 13).Ch != '*');
+    if (marked_) repainted_.push_back(TheConsole().State().At(70, 13).Ch != '*');
     marked_ = false;
     if (next_ >= bytes_.size()) return 13;
     const auto [byte, last] = bytes_[next_++];
     if (last) {
-      platform::PlaceCursor(61, 1);
-      platform::WriteChar('*');
+      TheConsole().PlaceCursor(61, 1);
+      TheConsole().WriteChar('*');
       marked_ = true;
     }
     return static_cast<unsigned char>(byte);
@@ -216,9 +218,9 @@ TEST_F(KeyLoopTest, OnlyTheMovingKeysAndSpaceRepaint) {
     SCOPED_TRACE(c.name);
     MakeList(c.lines);
     std::vector<bool> repainted;
-    platform::UseDisplay(
+    TheConsole().UseDisplay(
         std::make_unique<RepaintProbe>(std::vector<std::string>{c.key, "\r"}, repainted));
-    EXPECT_EQ(screen::ChooseLine(list_), c.result);
+    EXPECT_EQ(screen::ChooseLine(testing_support::TheConsole(), list_), c.result);
     ASSERT_EQ(repainted.size(), 1u);
     EXPECT_EQ(repainted[0], c.repaints);
   }

@@ -11,6 +11,8 @@
 #include "screen/list_window.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using scenario::StructureEntry;
@@ -134,8 +136,8 @@ TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
   screen::FreeLines(list_);
   table_.resize(20, {"BADGUY", "SAM", 9, false});
   for (std::int64_t i = 1; i <= 20; ++i) screen::AppendEntryLine(list_, i);
-  platform::SetTextWindow(10, 11, 70, 21);
-  screen::PaintPage(list_, ListWindow.ListHead->Next, ListWindow.ListHead->Next);
+  testing_support::TheConsole().SetTextWindow(10, 11, 70, 21);
+  screen::PaintPage(testing_support::TheConsole(), list_, ListWindow.ListHead->Next, ListWindow.ListHead->Next);
   int made = 0;
   for (const screen::ListLine* l = ListWindow.ListHead; l != nullptr; l = l->Next)
     made += l->Text != nullptr ? 1 : 0;
@@ -201,21 +203,21 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from " << c.top);
     screen::FreeLines(list_);
     for (int i = 1; i <= c.lines; ++i) screen::AppendLine(list_, "LINE " + std::to_string(i), i);
-    screen::DrawListFrame(ListWindow);
+    screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
     // Leftovers that the page must clear.
-    platform::PlaceCursor(5, 1);
-    platform::WriteText("junk");
-    platform::PlaceCursor(1, 10);
-    platform::WriteText("junk");
+    TheConsole().PlaceCursor(5, 1);
+    TheConsole().WriteText("junk");
+    TheConsole().PlaceCursor(1, 10);
+    TheConsole().WriteText("junk");
 
     const screen::ListLine* top = ListWindow.ListHead;
     const screen::ListLine* current = nullptr;
     for (int i = 1; top != nullptr && i < c.top; ++i) top = top->Next;
     for (const screen::ListLine* l = ListWindow.ListHead; l; l = l->Next)
       if (l->Index == c.current) current = l;
-    screen::PaintPage(list_, top, current);
+    screen::PaintPage(testing_support::TheConsole(), list_, top, current);
 
-    const auto& console = platform::Console();
+    const auto& console = TheConsole().State();
 
     for (int row = 0; row < 10; ++row) {
       SCOPED_TRACE(testing::Message() << "row " << 13 + row);
@@ -232,8 +234,8 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
         }
       }
     }
-    EXPECT_EQ(platform::CursorRow(), c.cursorRow);
-    EXPECT_EQ(platform::CursorColumn(), c.cursorColumn);
+    EXPECT_EQ(TheConsole().CursorRow(), c.cursorRow);
+    EXPECT_EQ(TheConsole().CursorColumn(), c.cursorColumn);
   }
 }
 

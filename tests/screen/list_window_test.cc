@@ -10,12 +10,14 @@
 #include "screen/screen_dump.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 // Raw character codes of row `row`, columns `from` to `to`.
 std::string Codes(int row, int from, int to) {
   std::string codes;
-  for (int x = from; x <= to; ++x) codes += static_cast<char>(platform::Console().At(x, row).Ch);
+  for (int x = from; x <= to; ++x) codes += static_cast<char>(TheConsole().State().At(x, row).Ch);
   return codes;
 }
 
@@ -28,9 +30,9 @@ class ListWindowTest : public testing_support::ProgramStateTest {
     ListWindow.BackColor = 1;
     ListWindow.Height = 13;
     // Something everywhere, so untouched cells can be told from cleared ones.
-    platform::SetTextColor(2);
+    TheConsole().SetTextColor(2);
     for (int i = 0; i < platform::ScreenColumns * platform::ScreenRows - 1; ++i)
-      platform::WriteChar('.');
+      TheConsole().WriteChar('.');
   }
   screen::ListWindowState ListWindow;
 };
@@ -38,7 +40,7 @@ class ListWindowTest : public testing_support::ProgramStateTest {
 TEST_F(ListWindowTest, DrawsTheFrameAndLeavesTheListAreaCleared) {
   screen::InitListWindow(ListWindow, 3, 4, "Title", 20);
   ListWindow.Height = 6;
-  screen::DrawListFrame(ListWindow);
+  screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
   // Frame columns 3-27, rows 4-10; row 11 is the spare row.
   const std::string inner(23, ' ');
   EXPECT_EQ(Codes(4, 3, 27), std::string("\xCF").append(23, '\xD0').append("\xD1"));
@@ -52,7 +54,7 @@ TEST_F(ListWindowTest, DrawsTheFrameAndLeavesTheListAreaCleared) {
   EXPECT_EQ(Codes(11, 1, 80), std::string(80, '.'));
   EXPECT_EQ(Codes(7, 1, 2) + Codes(7, 28, 80), std::string(55, '.'));
 
-  const auto& console = platform::Console();
+  const auto& console = TheConsole().State();
   for (int row = 4; row <= 10; ++row)
     for (int x = 3; x <= 27; ++x) {
       const bool title = row == 5 && x >= 4 && x <= 25;
@@ -86,12 +88,12 @@ TEST_F(ListWindowTest, TitleIsCutThenCentredWithTheOddSpaceOnTheRight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     screen::InitListWindow(ListWindow, 2, 2, c.title, c.width);
-    screen::DrawListFrame(ListWindow);
+    screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
     EXPECT_EQ(Codes(3, 3, 4 + c.width), c.want);
     // A second drawing centres nothing more and gives the same screen.
-    const std::string first = testing_support::DumpScreen(platform::Console());
-    screen::DrawListFrame(ListWindow);
-    EXPECT_EQ(testing_support::DumpScreen(platform::Console()), first);
+    const std::string first = testing_support::DumpScreen(testing_support::TheConsole().State());
+    screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
+    EXPECT_EQ(testing_support::DumpScreen(testing_support::TheConsole().State()), first);
   }
 }
 
@@ -99,12 +101,12 @@ TEST_F(ListWindowTest, HeightFourLeavesAOneRowListArea) {
   // The largest frame that fits: all 80 columns, the spare row on row 25.
   screen::InitListWindow(ListWindow, 1, 20, "T", 75);
   ListWindow.Height = 4;
-  screen::DrawListFrame(ListWindow);
+  screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
   EXPECT_EQ(Codes(23, 1, 80), "\xD5" + std::string(78, ' ') + "\xD6");
   EXPECT_EQ(Codes(24, 1, 80), "\xD2" + std::string(78, '\xD3') + "\xD4");
   EXPECT_EQ(Codes(19, 1, 80), std::string(80, '.'));
   EXPECT_EQ(Codes(25, 1, 79), std::string(79, '.'));
-  const auto& console = platform::Console();
+  const auto& console = TheConsole().State();
   EXPECT_EQ(console.Top, 23);
   EXPECT_EQ(console.Bottom, 23);
 }

@@ -16,6 +16,8 @@
 #include "screen/screen_dump.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::ReadFile;
@@ -68,8 +70,8 @@ class SelectionScreenTest : public testing_support::ProgramStateTest {
   int Run(const std::string& scenario, const std::string& keys) {
     WriteFile(dir_.File("scen.ini"), scenario);
     screens_.clear();
-    platform::UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
-    run_ = std::make_unique<driver::Run>();
+    testing_support::TheConsole().UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
+    run_ = std::make_unique<driver::Run>(testing_support::TheConsole());
     return testing_support::RunWholeSequence(*run_, {dir_.File("scen.ini")}).ExitCode;
   }
   std::vector<platform::ConsoleState> screens_;
@@ -113,7 +115,7 @@ TEST_F(SelectionScreenTest, EnterAcceptsOnlyANonEmptyList) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(*c.scenario, c.keys), c.exitCode);
     EXPECT_EQ(run_->List.Window.ListHead, nullptr) << "the lines are freed on both ways out";
-    EXPECT_FALSE(platform::Console().CursorHidden());
+    EXPECT_FALSE(testing_support::TheConsole().State().CursorHidden());
     if (c.exitCode == 1) {
       EXPECT_EQ(ReadFile(dir_.File("scen.ini")), *c.scenario);
       EXPECT_EQ(testing_support::RowText(1), "Changes have not been written to the ini-file.");

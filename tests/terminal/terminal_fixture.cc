@@ -14,6 +14,8 @@
 #include "platform/console/terminal_map.h"
 #include "platform/run_end.h"
 
+using testing_support::TheConsole;
+
 namespace terminal_testing {
 
 using platform::ConsoleState;
@@ -114,14 +116,14 @@ VirtualRun TerminalTest::RunVirtually(const std::string& keys) {
   testing_support::ResetPlatformState();
   WriteFile(dir_.File("scen.ini"), Scenario);
   VirtualRun run;
-  platform::UseDisplay(std::make_unique<Recorder>(keys, run.Before));
+  testing_support::TheConsole().UseDisplay(std::make_unique<Recorder>(keys, run.Before));
   {
-    driver::Run sequence;
+    driver::Run sequence{testing_support::TheConsole()};
     run.ExitCode = testing_support::RunWholeSequence(sequence, {dir_.File("scen.ini")}).ExitCode;
   }
-  run.Final = platform::Console();
+  run.Final = TheConsole().State();
   run.Rewritten = ReadFile(dir_.File("scen.ini"));
-  platform::UseDisplay(platform::MakeScriptedDisplay(""));
+  testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(""));
   testing_support::ResetPlatformState();
   return run;
 }

@@ -14,6 +14,8 @@
 #include "scenario/structure_table.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::Exists;
@@ -192,7 +194,7 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
 TEST_F(WriterTest, PrintsNothing) {
   // What the run says about the rewrite is the driver's.
   Rewrite("[Base]\r\n", {});
-  EXPECT_EQ(platform::TranscriptSinceClear(), "");
+  EXPECT_EQ(testing_support::TheConsole().TranscriptSinceClear(), "");
 }
 
 }  // namespace

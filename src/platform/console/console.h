@@ -11,11 +11,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/console/colors.h"
+#include "platform/console/transcript.h"
 
 namespace platform {
 
@@ -50,38 +53,84 @@ struct ConsoleState {
   bool CursorHidden() const { return (CursorStart & 0x20) != 0; }
 };
 
-const ConsoleState& Console();
-
-// Start-up: an 80 x 25 colour text mode (mode 3), light grey on black, blank, whole-screen window,
-// standard font and cursor. Also used by tests to reset the console.
-void StartConsole();
-
-void SetTextWindow(int left, int top, int right, int bottom);
-void ClearWindow();
-void PlaceCursor(int column, int row);  // window-relative, 1-based; outside the window: ignored
-int CursorColumn();                     // window-relative
-int CursorRow();                        // window-relative
-void SetTextColor(int color);           // 0-15
-void SetBackground(int color);          // 0-7
-
-void WriteChar(std::uint8_t code);
-void WriteText(std::string_view text);
-void WriteLine(std::string_view text = {});  // the text, then CR and LF
-
-// Sets the video mode recorded at start-up again: the screen is cleared, the standard font and
-// cursor shape come back, the whole screen is the text window and the start-up colours are set.
-void SetStartMode();
-
-// Video BIOS services: load user glyphs from code `first` on (only those codes change), and set
-// the cursor shape. Only the start line's hide bit shows anywhere, so the end line is not kept.
-void LoadUserGlyphs(std::uint8_t first, std::span<const Glyph> glyphs);
-void SetCursorShape(std::uint8_t startLine);
-
 // How a display without a loadable character generator shows a code: the stand-in of a user
 // glyph, or the standard code-page-437 shape.
 char32_t ShownCharacter(const ConsoleState& console, std::uint8_t code);
 
-// One key code; waits when none is pending. An extended key comes as 0, then its scan code.
-int ReadKey();
+class Display;
+
+// The console of one run: the screen model, the display that shows it and gives keys, and the
+// transcript of whole-screen output. The driver makes one and hands it to whatever draws.
+class Console {
+ public:
+  // The scripted display with no keys, until StartPlatform or UseDisplay.
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  const ConsoleState& State() const { return state_; }
+
+  // Start-up: an 80 x 25 colour text mode (mode 3), light grey on black, blank, whole-screen
+  // window, standard font and cursor. Also used by tests to reset the console.
+  void Start();
+
+  void SetTextWindow(int left, int top, int right, int bottom);
+  void ClearWindow();
+  void PlaceCursor(int column, int row);  // window-relative, 1-based; outside the window: ignored
+  int CursorColumn() const;               // window-relative
+  int CursorRow() const;                  // window-relative
+  void SetTextColor(int color);           // 0-15
+  void SetBackground(int color);          // 0-7
+
+  void WriteChar(std::uint8_t code);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text = {});  // the text, then CR and LF
+
+  // Sets the video mode recorded at start-up again: the screen is cleared, the standard font
+  // and cursor shape come back, the whole screen is the text window and the start-up colours
+  // are set.
+  void SetStartMode();
+
+  // Video BIOS services: load user glyphs from code `first` on (only those codes change), and
+  // set the cursor shape. Only the start line's hide bit shows anywhere, so the end line is not
+  // kept.
+  void LoadUserGlyphs(std::uint8_t first, std::span<const Glyph> glyphs);
+  void SetCursorShape(std::uint8_t startLine);
+
+  // One key code; waits when none is pending. An extended key comes as 0, then its scan code.
+  int ReadKey();
+
+  // Starts the console with the display that fits the standard streams; `allowTerminal` false
+  // forces plain mode. Installs the break handler and the handlers of fatal signals first.
+  void StartPlatform(bool allowTerminal);
+  // Shows the last screen, restores the terminal and flushes the transcript. Idempotent; a
+  // failing flush of standard output ends the run as a run-time error unless `quiet` is set.
+  // The handlers stay: a signal that comes before the report is written out still gets its own.
+  void StopPlatform(bool quiet = false);
+
+  void UseDisplay(std::unique_ptr<Display> display);
+  Display& CurrentDisplay() { return *display_; }
+  // The display's WaitForUsableScreen; a Ctrl-C there ends the run as Ctrl-Break.
+  bool WaitForUsableScreen();
+
+  // What the screen shows since it was last cleared, as the transcript has it; and the pending
+  // row written out (see Transcript::Finish).
+  const std::string& TranscriptSinceClear() const { return transcript_.SinceClear(); }
+  void FinishTranscript(bool quiet) { transcript_.Finish(quiet); }
+
+ private:
+  bool WholeScreen() const;
+  Cell& CellAt(int column, int row);
+  void BlankRow(int row);
+  void ScrollUp();
+  void NextRow();
+  void LineFeed();
+
+  ConsoleState state_;
+  Transcript transcript_;
+  std::unique_ptr<Display> display_;
+  bool started_ = false;  // by StartPlatform, until StopPlatform
+};
 
 }  // namespace platform

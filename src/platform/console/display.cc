@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "platform/console/keyboard.h"
-#include "platform/console/transcript.h"
 #include "platform/fatal_signals.h"
 #include "platform/files/lock_file.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
+#include "platform/handler_state.h"
 #include "platform/run_end.h"
 
 namespace platform {
@@ -32,21 +32,16 @@ class ScriptedDisplay final : public Display {
   std::size_t next_ = 0;
 };
 
-std::unique_ptr<Display> current = std::make_unique<ScriptedDisplay>("");
-bool started = false;
-
 }  // namespace
 
 std::unique_ptr<Display> MakeScriptedDisplay(std::string keys) {
   return std::make_unique<ScriptedDisplay>(std::move(keys));
 }
 
-void UseDisplay(std::unique_ptr<Display> display) {
-  current = std::move(display);
-  StreamTranscript(current->StreamsTranscript());
+void Console::UseDisplay(std::unique_ptr<Display> display) {
+  display_ = std::move(display);
+  transcript_.Stream(display_->StreamsTranscript());
 }
-
-Display& CurrentDisplay() { return *current; }
 
 bool NoColorRequested() {
   const char* value = std::getenv("NO_COLOR");
@@ -54,20 +49,20 @@ bool NoColorRequested() {
 }
 
 void StopAtExit(void (*stop)()) {
-  static bool registered = false;
+  bool& registered = handlerState.StopAtExitRegistered;
   if (!registered) registered = std::atexit(stop) == 0;
 }
 
-bool WaitForUsableScreen() {
+bool Console::WaitForUsableScreen() {
   CheckBreak();
-  bool usable = current->WaitForUsableScreen();
+  bool usable = display_->WaitForUsableScreen();
   CheckBreak();
   return usable;
 }
 
-void StartPlatform(bool allowTerminal) {
+void Console::StartPlatform(bool allowTerminal) {
   PrepareStandardStreams();
-  StartConsole();
+  Start();
   // Before the terminal is set up, so that curses finds them in place and keeps its own
   // handlers (which end the process with exit code 1) out.
   InstallBreakHandler();
@@ -76,12 +71,12 @@ void StartPlatform(bool allowTerminal) {
   if (allowTerminal) display = StartTerminalDisplay();
   if (!display) display = MakePlainDisplay();
   UseDisplay(std::move(display));
-  started = true;
+  started_ = true;
 }
 
-void StopPlatform(bool quiet) {
-  if (!started) return;
-  started = false;
+void Console::StopPlatform(bool quiet) {
+  if (!started_) return;
+  started_ = false;
   SettleScenarioPlace();
   AbandonTemporaries();
   std::optional<RunEnded> failure;
@@ -91,12 +86,12 @@ void StopPlatform(bool quiet) {
     failure = e;
   }
   try {
-    current->Show(Console());
-    FinishTranscript(quiet || failure.has_value());
+    display_->Show(state_);
+    transcript_.Finish(quiet || failure.has_value());
   } catch (const RunEnded& e) {
     failure = e;
   }
-  current->Stop(TranscriptSinceClear());
+  display_->Stop(transcript_.SinceClear());
   if (failure && !quiet) throw *failure;
 }
 

@@ -54,22 +54,9 @@ void PrepareStandardStreams();
 // Keys from a string, nothing shown or streamed; past the end every read gives Esc. The display
 // in use before StartPlatform, and the one tests drive the key loop with.
 std::unique_ptr<Display> MakeScriptedDisplay(std::string keys);
-void UseDisplay(std::unique_ptr<Display> display);
 
-// Starts the console with the display that fits the standard streams; `allowTerminal` false
-// forces plain mode. Installs the break handler and the handlers of fatal signals first.
-void StartPlatform(bool allowTerminal);
-// Shows the last screen, restores the terminal and flushes the transcript. Idempotent; a
-// failing flush of standard output ends the run as a run-time error unless `quiet` is set. The
-// handlers stay: a signal that comes before the report is written out still gets its own.
-void StopPlatform(bool quiet = false);
 // Once the last byte of the report is written: the break and signal handlers go, and SIGXFSZ
 // ends the process again, as before the run.
 void FinishPlatform();
-// The display in use (plain before StartPlatform).
-Display& CurrentDisplay();
-
-// The current display's WaitForUsableScreen; a Ctrl-C there ends the run as Ctrl-Break.
-bool WaitForUsableScreen();
 
 }  // namespace platform

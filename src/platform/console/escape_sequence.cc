@@ -8,7 +8,7 @@ namespace {
 // Sequences that terminals send for keys, in both cursor-key modes, for terminals whose
 // terminfo entry does not list them all.
 // clang-format off
-const KnownSequence Known[] = {
+constexpr KnownSequence Known[] = {
     {"\033[A", NamedKey::Up},        {"\033OA", NamedKey::Up},
     {"\033[B", NamedKey::Down},      {"\033OB", NamedKey::Down},
     {"\033[C", NamedKey::Right},     {"\033OC", NamedKey::Right},

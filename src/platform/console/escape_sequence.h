@@ -52,7 +52,7 @@ NamedKey KeyForSequence(std::string_view sequence);
 
 // Every sequence KeyForSequence knows, with its Esc, for a back end that registers them.
 struct KnownSequence {
-  const char* Bytes;
+  char Bytes[8];  // in place rather than a pointer, so that the table is read-only data
   NamedKey Key;
 };
 std::span<const KnownSequence> KnownSequences();

@@ -2,14 +2,15 @@
 
 #include <atomic>
 
+#include "platform/handler_state.h"
 #include "platform/run_end.h"
 
 namespace platform {
 namespace {
 
-// Set from a signal handler or another thread (a console's control handler): lock-free.
-std::atomic<int> breakPending{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+// Set from a signal handler or another thread (a console's control handler), so it is kept in
+// handlerState.
+std::atomic<int>& breakPending = handlerState.BreakPending;
 
 }  // namespace
 

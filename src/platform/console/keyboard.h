@@ -6,7 +6,7 @@ namespace platform {
 
 // The key a user stops a run with, as the report names it: Ctrl-C on a terminal, Ctrl-Break in a
 // Windows console.
-extern const char* const BreakKeyName;
+extern const char BreakKeyName[];
 
 void InstallBreakHandler();
 void RemoveBreakHandler();

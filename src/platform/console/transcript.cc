@@ -6,84 +6,75 @@
 #include "platform/run_end.h"
 
 namespace platform {
-namespace {
 
-int pendingRow = 0;  // 0: nothing written since the cursor came to its row
-bool streaming = false;
-std::string sinceClear;
-std::string line;
-
-void WriteOut(const std::string& text) {
+void Transcript::WriteOut(const std::string& text) {
   if (int err = WriteAllTo(StandardOutput(), text); err != 0) {
-    streaming = false;  // the report must not try the same stream again
+    streaming_ = false;  // the report must not try the same stream again
     RunTimeError(err, FileOp::ConsoleWrite, "standard output");
   }
 }
 
-void Emit(int row, bool newline) {
-  const ConsoleState& console = Console();
-  line.clear();
+void Transcript::Emit(int row, bool newline) {
+  line_.clear();
   int last = ScreenColumns;
   if (newline)
-    while (last > 0 && ShownCharacter(console, console.At(last, row).Ch) == U' ') --last;
-  for (int x = 1; x <= last; ++x) AppendUtf8(line, ShownCharacter(console, console.At(x, row).Ch));
-  if (newline) line += '\n';
-  sinceClear += line;
-  if (streaming) WriteOut(line);
+    while (last > 0 && ShownCharacter(console_, console_.At(last, row).Ch) == U' ') --last;
+  for (int x = 1; x <= last; ++x)
+    AppendUtf8(line_, ShownCharacter(console_, console_.At(x, row).Ch));
+  if (newline) line_ += '\n';
+  sinceClear_ += line_;
+  if (streaming_) WriteOut(line_);
 }
 
-}  // namespace
-
-void TranscriptReset() {
-  pendingRow = 0;
-  sinceClear.clear();
+void Transcript::Reset() {
+  pendingRow_ = 0;
+  sinceClear_.clear();
 }
 
-void TranscriptWrote(int row) {
-  if (pendingRow != 0 && pendingRow != row) TranscriptFlushRow();
-  pendingRow = row;
+void Transcript::Wrote(int row) {
+  if (pendingRow_ != 0 && pendingRow_ != row) FlushRow();
+  pendingRow_ = row;
 }
 
-void TranscriptWrapped(int row) {
+void Transcript::Wrapped(int row) {
   Emit(row, false);
-  pendingRow = 0;
+  pendingRow_ = 0;
 }
 
-void TranscriptLineEnd(int row) {
-  if (pendingRow != 0 && pendingRow != row) TranscriptFlushRow();
-  if (pendingRow == row) {
-    pendingRow = 0;
+void Transcript::LineEnd(int row) {
+  if (pendingRow_ != 0 && pendingRow_ != row) FlushRow();
+  if (pendingRow_ == row) {
+    pendingRow_ = 0;
     Emit(row, true);
     return;
   }
-  sinceClear += '\n';
-  if (streaming) WriteOut("\n");
+  sinceClear_ += '\n';
+  if (streaming_) WriteOut("\n");
 }
 
-void TranscriptFlushRow() {
-  if (pendingRow == 0) return;
-  int row = pendingRow;
-  pendingRow = 0;
+void Transcript::FlushRow() {
+  if (pendingRow_ == 0) return;
+  int row = pendingRow_;
+  pendingRow_ = 0;
   Emit(row, true);
 }
 
-void TranscriptCleared() {
-  TranscriptFlushRow();
-  sinceClear.clear();
+void Transcript::Cleared() {
+  FlushRow();
+  sinceClear_.clear();
 }
 
-void StreamTranscript(bool on) { streaming = on; }
-
-void FinishTranscript(bool quiet) {
+void Transcript::Finish(bool quiet) {
   try {
-    TranscriptFlushRow();
+    FlushRow();
   } catch (const RunEnded&) {
     if (!quiet) throw;
   }
 }
 
-const std::string& TranscriptSinceClear() { return sinceClear; }
-
-void WriteStandardOutput(const std::string& text) { WriteOut(text); }
+void WriteStandardOutput(const std::string& text) {
+  if (int err = WriteAllTo(StandardOutput(), text); err != 0)
+    RunTimeError(err, FileOp::ConsoleWrite, "standard output");
+}
 
 }  // namespace platform

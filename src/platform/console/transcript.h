@@ -8,21 +8,39 @@
 
 namespace platform {
 
-// Called by the console for whole-screen output.
-void TranscriptReset();
-void TranscriptWrote(int row);
-void TranscriptWrapped(int row);   // the row is full and the cursor goes on below it
-void TranscriptLineEnd(int row);   // a line feed on the row
-void TranscriptFlushRow();         // the cursor leaves the pending row some other way
-void TranscriptCleared();
+struct ConsoleState;
 
-// Plain mode: also write each finished row to standard output. A failing write ends the run.
-void StreamTranscript(bool on);
-// Writes out the pending row. With `quiet`, a failing write is not reported (the run is already
-// ending with a report of its own).
-void FinishTranscript(bool quiet);
+class Transcript {
+ public:
+  // Of the console `console`, which it reads the rows from.
+  explicit Transcript(const ConsoleState& console) : console_(console) {}
 
-const std::string& TranscriptSinceClear();
+  // Called by the console for whole-screen output.
+  void Reset();
+  void Wrote(int row);
+  void Wrapped(int row);  // the row is full and the cursor goes on below it
+  void LineEnd(int row);  // a line feed on the row
+  void FlushRow();        // the cursor leaves the pending row some other way
+  void Cleared();
+
+  // Plain mode: also write each finished row to standard output. A failing write ends the run.
+  void Stream(bool on) { streaming_ = on; }
+  // Writes out the pending row. With `quiet`, a failing write is not reported (the run is
+  // already ending with a report of its own).
+  void Finish(bool quiet);
+
+  const std::string& SinceClear() const { return sinceClear_; }
+
+ private:
+  void WriteOut(const std::string& text);
+  void Emit(int row, bool newline);
+
+  const ConsoleState& console_;
+  int pendingRow_ = 0;  // 0: nothing written since the cursor came to its row
+  bool streaming_ = false;
+  std::string sinceClear_;
+  std::string line_;  // kept for its room: a row is built in it for every line written
+};
 
 // `text` on standard output as it is, outside the console; a failing write ends the run.
 void WriteStandardOutput(const std::string& text);

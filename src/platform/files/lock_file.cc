@@ -7,21 +7,21 @@
 #include <cstring>
 
 #include "platform/files/sys.h"
+#include "platform/handler_state.h"
 #include "platform/hold_signals.h"
 #include "platform/run_end.h"
 
 namespace platform {
 namespace {
 
-// The lock file this run made, where a signal handler can reach it.
-constexpr std::size_t PathRoom = 32 * 1024;
-char lockPath[PathRoom];
-volatile std::sig_atomic_t held = 0;
+// The lock file this run made is kept in handlerState, where a signal handler can reach it.
+char (&lockPath)[HandlerPathRoom] = handlerState.LockPath;
+std::atomic<int>& held = handlerState.LockHeld;
 
 }  // namespace
 
 FileError TakeLockFile(const std::string& path) {
-  if (path.size() >= std::min(sys::PathLimit(), PathRoom)) return FileError(ENAMETOOLONG);
+  if (path.size() >= std::min(sys::PathLimit(), HandlerPathRoom)) return FileError(ENAMETOOLONG);
   // Made and noted together, so that a signal handler never misses it.
   HoldSignals holding;
   const FileHandle file = sys::CreateNew(path.c_str());

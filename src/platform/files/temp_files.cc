@@ -8,23 +8,21 @@
 #include <cstring>
 
 #include "platform/files/sys.h"
+#include "platform/handler_state.h"
 
 namespace platform {
 namespace {
 
-// Temporaries not yet renamed into place, kept where a signal handler can reach them.
-constexpr std::size_t PathRoom = 32 * 1024;
-struct TempSlot {
-  // Atomic: read by a signal handler, and on Windows by a handler on a thread of its own.
-  std::atomic<int> Used;
-  char Path[PathRoom];
-};
-TempSlot temps[16];
-static_assert(std::atomic<int>::is_always_lock_free);
+// Temporaries not yet renamed into place are kept in handlerState, where a signal handler can
+// reach them; Used is atomic, as on Windows a handler reads it from a thread of its own.
+using TempSlot = HandlerState::TempSlot;
+auto& temps = handlerState.Temps;
 
-std::size_t LongestPath() { return std::min(sys::PathLimit(), PathRoom); }
+std::size_t LongestPath() { return std::min(sys::PathLimit(), HandlerPathRoom); }
 
 std::uint64_t NextRandom() {
+  // Seeded once for the process and never reset, so that no two temporaries of one process,
+  // in tests many runs, draw the same name.
   static std::uint64_t state = 0;
   if (state == 0) state = sys::UniqueSeed() ^ reinterpret_cast<std::uintptr_t>(&state);
   // splitmix64

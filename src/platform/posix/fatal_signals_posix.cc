@@ -10,12 +10,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "platform/files/lock_file.h"
 #include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/write_all.h"
+#include "platform/posix/handler_state_posix.h"
 #include "platform/run_end.h"
 
 namespace platform {
@@ -28,28 +29,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSY
 constexpr int kStopSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,   SIGSTKFLT};
 
-struct Handled {
-  int Signal;
-  struct sigaction Previous;
-  bool Ours;  // false when it was ignored and stays so
-};
-std::vector<Handled> handled;
-struct sigaction previousFileSize;
-bool installed = false;
-volatile std::sig_atomic_t hangUpHandled = 0;
-
-struct TerminalRestore {
-  int ModeFd;
-  termios Mode;
-  int OutFd;
-  char Bytes[1024];
-  std::size_t Size;
-};
-TerminalRestore restores[2];
-volatile std::sig_atomic_t restoreInUse = -1;  // -1: nothing to restore
-
-// A crash from a stack overflow needs a stack of its own for the handler.
-alignas(16) char alternateStack[64 * 1024];
+PosixHandlerState& posix = posixHandlerState;
 
 bool IsCrash(int signal) {
   return std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signal) !=
@@ -69,7 +49,7 @@ sigset_t StopSet() {
 // Puts the entries of the folder that holds `name` on the disk, with system calls only: the
 // move back survives a power cut, as every other move of the scenario.
 void FlushFolderOf(const char* name) {
-  static char folder[4096 + 16];
+  char folder[4096 + 16];  // on the handler's own stack, which has room
   const char* slash = std::strrchr(name, '/');
   std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
   if (length >= sizeof folder) return;
@@ -97,12 +77,12 @@ void OnFatalSignal(int signal) {
     FlushFolderOf(ScenarioNameForSignal());
   // Only now, with the scenario where it stays: before, another run could take it over.
   ReleaseLockFileFromSignal();
-  int slot = restoreInUse;
+  const int slot = posix.RestoreSlot - 1;
   if (slot >= 0) {
-    const TerminalRestore& restore = restores[slot];
+    const PosixHandlerState::TerminalRestore& restore = posix.Restores[slot];
     ::tcsetattr(restore.ModeFd, TCSANOW, &restore.Mode);
     WriteAllFromSignal(FileHandle{restore.OutFd}, restore.Bytes, restore.Size);
-    restoreInUse = -1;
+    posix.RestoreSlot = 0;
   }
   const char* message = FatalSignalMessage(signal);
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
@@ -114,11 +94,12 @@ void OnFatalSignal(int signal) {
 }
 
 void Install(int signal, const struct sigaction& action) {
-  Handled h{signal, {}, false};
+  if (posix.SignalCount == std::size(posix.Signals)) return;
+  PosixHandlerState::Handled h{signal, {}, false};
   if (sigaction(signal, nullptr, &h.Previous) != 0) return;
   if (h.Previous.sa_handler != SIG_IGN) h.Ours = sigaction(signal, &action, nullptr) == 0;
-  if (signal == SIGHUP) hangUpHandled = h.Ours;
-  handled.push_back(h);
+  if (signal == SIGHUP) posix.HangUpHandled = h.Ours;
+  posix.Signals[posix.SignalCount++] = h;
 }
 
 }  // namespace
@@ -150,10 +131,10 @@ const char* FatalSignalMessage(int signal) {
 }
 
 void InstallFatalSignalHandlers() {
-  if (installed) return;
+  if (posix.FatalInstalled) return;
   stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
+  stack.ss_sp = posix.AlternateStack;
+  stack.ss_size = sizeof posix.AlternateStack;
   ::sigaltstack(&stack, nullptr);
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
@@ -161,40 +142,42 @@ void InstallFatalSignalHandlers() {
   action.sa_mask = StopSet();
   for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  handled.clear();
+  posix.SignalCount = 0;
   for (int signal : kCrashSignals) Install(signal, action);
   for (int signal : kStopSignals) Install(signal, action);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, action);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &previousFileSize);
-  installed = true;
+  sigaction(SIGXFSZ, &ignore, &posix.PreviousFileSize);
+  posix.FatalInstalled = true;
 }
 
 void RemoveFatalSignalHandlers() {
-  if (!installed) return;
-  for (const Handled& h : handled)
+  if (!posix.FatalInstalled) return;
+  for (std::size_t i = 0; i < posix.SignalCount; ++i) {
+    const PosixHandlerState::Handled& h = posix.Signals[i];
     if (h.Ours) sigaction(h.Signal, &h.Previous, nullptr);
-  handled.clear();
-  hangUpHandled = 0;
-  sigaction(SIGXFSZ, &previousFileSize, nullptr);
-  installed = false;
+  }
+  posix.SignalCount = 0;
+  posix.HangUpHandled = 0;
+  sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
+  posix.FatalInstalled = false;
 }
 
 void SetTerminalRestore(int modeFd, const termios& mode, int outFd, std::string_view bytes) {
-  int next = restoreInUse == 0 ? 1 : 0;
-  TerminalRestore& restore = restores[next];
+  const int next = posix.RestoreSlot == 1 ? 1 : 0;  // the slot not in use
+  PosixHandlerState::TerminalRestore& restore = posix.Restores[next];
   restore.ModeFd = modeFd;
   restore.Mode = mode;
   restore.OutFd = outFd;
   restore.Size = std::min(bytes.size(), sizeof restore.Bytes - 1);
   std::memcpy(restore.Bytes, bytes.data(), restore.Size);
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  restoreInUse = next;
+  posix.RestoreSlot = next + 1;
 }
 
-void ClearTerminalRestore() { restoreInUse = -1; }
+void ClearTerminalRestore() { posix.RestoreSlot = 0; }
 
 static_assert(sizeof(sigset_t) <= 256, "HoldSignals keeps the signal mask in its room");
 
@@ -208,7 +191,7 @@ HoldSignals::~HoldSignals() {
 }
 
 void HangUp() {
-  if (hangUpHandled) ::raise(SIGHUP);
+  if (posix.HangUpHandled) ::raise(SIGHUP);
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include "platform/console/terminal_map.h"
 #include "platform/fatal_signals.h"
 #include "platform/files/write_all.h"
+#include "platform/handler_state.h"
 #include "platform/posix/provide_curses.h"
 #include "platform/posix/terminal_restore_posix.h"
 
@@ -102,6 +103,8 @@ std::string Capability(const char* name) {
   return value;
 }
 
+// Where AppendExpanded puts what tputs gives it, while Expanded runs: tputs hands its callback
+// nothing but the byte.
 std::string* expandInto = nullptr;
 int AppendExpanded(int c) {
   expandInto->push_back(static_cast<char>(c));
@@ -130,9 +133,6 @@ bool CanDrawOn(int fd) {
   del_curterm(cur_term);
   return usable;
 }
-
-class TerminalDisplay;
-TerminalDisplay* running = nullptr;
 
 class TerminalDisplay final : public SizeNoticeDisplay<TerminalDisplay> {
  public:
@@ -361,7 +361,7 @@ std::optional<DosKey> TerminalDisplay::NextKey(bool untilUsable) {
 void TerminalDisplay::Stop(const std::string& finalText) {
   if (stopped_) return;
   stopped_ = true;
-  running = nullptr;
+  handlerState.Terminal.store(nullptr);
   keypad(stdscr, FALSE);
   endwin();
   ClearTerminalRestore();
@@ -375,7 +375,7 @@ void TerminalDisplay::Stop(const std::string& finalText) {
 }
 
 void StopRunning() {
-  if (running != nullptr) running->Stop({});
+  if (Display* display = handlerState.Terminal.load()) display->Stop({});
 }
 
 }  // namespace
@@ -398,7 +398,7 @@ std::unique_ptr<Display> StartTerminalDisplay() {
   auto display = std::make_unique<TerminalDisplay>(screen, shellMode, utf8);
   display->SetUp();
   StopAtExit(StopRunning);
-  running = display.get();
+  handlerState.Terminal.store(display.get());
   return display;
 }
 

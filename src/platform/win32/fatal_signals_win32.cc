@@ -20,17 +20,12 @@
 #include "platform/files/write_all.h"
 #include "platform/run_end.h"
 #include "platform/win32/console_restore_win32.h"
+#include "platform/win32/handler_state_win32.h"
 
 namespace platform {
 namespace {
 
-// Held while the program moves the scenario: a handler waits for the move to be whole.
-std::recursive_mutex moving;
-std::atomic<void (*)()> consoleRestore{nullptr};
-bool installed = false;
-LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
-void (*previousAbort)(int) = SIG_DFL;
-std::terminate_handler previousTerminate = nullptr;
+Win32HandlerState& win32 = win32HandlerState;
 
 // The exit code of a run ended so, as a shell shows a POSIX run ended by SIGHUP.
 constexpr UINT HungUp = 128 + 1;
@@ -41,7 +36,7 @@ void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
   AbandonTemporariesFromSignal();
   if (putBack) PutScenarioBackFromSignal();
   ReleaseLockFileFromSignal();  // only with the scenario where it stays
-  if (void (*restore)() = consoleRestore.exchange(nullptr)) restore();
+  if (void (*restore)() = win32.ConsoleRestore.exchange(nullptr)) restore();
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
   WriteWhereaboutsFromSignal(StandardError());
   // Not ExitProcess: the program's own thread is still running, and nothing of it may run
@@ -52,7 +47,7 @@ void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
 BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
     return FALSE;
-  std::lock_guard<std::recursive_mutex> wait(moving);
+  std::lock_guard<std::recursive_mutex> wait(win32.Moving);
   SayAndEnd(FatalSignalMessage(static_cast<int>(event)), true, HungUp);
   return TRUE;
 }
@@ -87,32 +82,32 @@ const char* FatalSignalMessage(int event) {
 }
 
 void InstallFatalSignalHandlers() {
-  if (installed) return;
+  if (win32.FatalInstalled) return;
   SetConsoleCtrlHandler(OnControl, TRUE);
-  previousFilter = SetUnhandledExceptionFilter(OnCrash);
-  previousAbort = std::signal(SIGABRT, OnAbort);
-  previousTerminate = std::set_terminate(OnTerminate);
-  installed = true;
+  win32.PreviousFilter = SetUnhandledExceptionFilter(OnCrash);
+  win32.PreviousAbort = std::signal(SIGABRT, OnAbort);
+  win32.PreviousTerminate = std::set_terminate(OnTerminate);
+  win32.FatalInstalled = true;
 }
 
 void RemoveFatalSignalHandlers() {
-  if (!installed) return;
+  if (!win32.FatalInstalled) return;
   SetConsoleCtrlHandler(OnControl, FALSE);
-  SetUnhandledExceptionFilter(previousFilter);
-  std::signal(SIGABRT, previousAbort == SIG_ERR ? SIG_DFL : previousAbort);
-  std::set_terminate(previousTerminate);
-  installed = false;
+  SetUnhandledExceptionFilter(win32.PreviousFilter);
+  std::signal(SIGABRT, win32.PreviousAbort == SIG_ERR ? SIG_DFL : win32.PreviousAbort);
+  std::set_terminate(win32.PreviousTerminate);
+  win32.FatalInstalled = false;
 }
 
 void HangUp() {
-  std::lock_guard<std::recursive_mutex> wait(moving);
+  std::lock_guard<std::recursive_mutex> wait(win32.Moving);
   SayAndEnd(FatalSignalMessage(CTRL_CLOSE_EVENT), true, HungUp);
 }
 
-void SetConsoleRestore(void (*restore)()) { consoleRestore.store(restore); }
-void ClearConsoleRestore() { consoleRestore.store(nullptr); }
+void SetConsoleRestore(void (*restore)()) { win32.ConsoleRestore.store(restore); }
+void ClearConsoleRestore() { win32.ConsoleRestore.store(nullptr); }
 
-HoldSignals::HoldSignals() { moving.lock(); }
-HoldSignals::~HoldSignals() { moving.unlock(); }
+HoldSignals::HoldSignals() { win32.Moving.lock(); }
+HoldSignals::~HoldSignals() { win32.Moving.unlock(); }
 
 }  // namespace platform

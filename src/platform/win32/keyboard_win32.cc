@@ -7,16 +7,12 @@
 
 #include "platform/console/keyboard.h"
 #include "platform/win32/break_wait_win32.h"
+#include "platform/win32/handler_state_win32.h"
 
 namespace platform {
 namespace {
 
-HANDLE mainThread = nullptr;
-bool installed = false;
-// Auto-reset: a wait that it wakes consumes it, and finds the break request itself.
-HANDLE breakEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-// True while the program's thread may be inside ReadBreakably's ReadFile.
-std::atomic<bool> reading{false};
+Win32HandlerState& win32 = win32HandlerState;
 
 // How long the handler keeps cancelling a read that does not end.
 constexpr int kCancelTries = 2000;  // of 1 ms
@@ -29,51 +25,51 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-const char* const BreakKeyName = "Ctrl-Break";
+const char BreakKeyName[] = "Ctrl-Break";
 
-HANDLE BreakEvent() { return breakEvent; }
+HANDLE BreakEvent() { return win32.BreakEvent; }
 
 void RaiseBreakFromConsole() {
   RequestBreak();
-  ::SetEvent(breakEvent);
+  ::SetEvent(win32.BreakEvent);
   // CancelSynchronousIo cancels only a read already under way: one that the program's thread
   // is about to start would wait on. The reader marks its read before it looks for a break, so
   // either it sees this request or this sees its read, and cancels until the read has ended.
-  for (int tries = 0; reading.load() && tries < kCancelTries; ++tries) {
-    if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
+  for (int tries = 0; win32.Reading.load() && tries < kCancelTries; ++tries) {
+    if (win32.MainThread != nullptr) ::CancelSynchronousIo(win32.MainThread);
     ::Sleep(1);
   }
 }
 
 BOOL ReadBreakably(HANDLE input, void* buffer, DWORD size, DWORD* got) {
   *got = 0;
-  reading.store(true);
+  win32.Reading.store(true);
   if (BreakRequested()) {
-    reading.store(false);
+    win32.Reading.store(false);
     ::SetLastError(ERROR_OPERATION_ABORTED);
     return FALSE;
   }
   const BOOL ok = ::ReadFile(input, buffer, size, got, nullptr);
   const DWORD error = ::GetLastError();
-  reading.store(false);
+  win32.Reading.store(false);
   ::SetLastError(error);
   return ok;
 }
 
 void InstallBreakHandler() {
-  if (installed) return;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
+  if (win32.BreakInstalled) return;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &win32.MainThread,
+                  0, FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(OnControl, TRUE);
-  installed = true;
+  win32.BreakInstalled = true;
 }
 
 void RemoveBreakHandler() {
-  if (!installed) return;
+  if (!win32.BreakInstalled) return;
   SetConsoleCtrlHandler(OnControl, FALSE);
-  if (mainThread != nullptr) CloseHandle(mainThread);
-  mainThread = nullptr;
-  installed = false;
+  if (win32.MainThread != nullptr) CloseHandle(win32.MainThread);
+  win32.MainThread = nullptr;
+  win32.BreakInstalled = false;
 }
 
 }  // namespace platform

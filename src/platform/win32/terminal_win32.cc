@@ -29,8 +29,10 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/terminal_map.h"
 #include "platform/fatal_signals.h"
+#include "platform/handler_state.h"
 #include "platform/win32/break_wait_win32.h"
 #include "platform/win32/console_restore_win32.h"
+#include "platform/win32/handler_state_win32.h"
 #include "platform/win32/key_record_win32.h"
 
 namespace platform {
@@ -66,10 +68,7 @@ bool SameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
   return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
 }
 
-class ConsoleDisplay;
-std::atomic<ConsoleDisplay*> running{nullptr};
-// Every use of the console, by the program's thread or by a handler ending the run.
-ConsoleHandOver handOver;
+ConsoleHandOver& handOver = win32HandlerState.HandOver;
 
 class ConsoleDisplay final : public SizeNoticeDisplay<ConsoleDisplay> {
  public:
@@ -309,7 +308,7 @@ void ConsoleDisplay::PutShellScreenBack() {
 void ConsoleDisplay::Stop(const std::string& finalText) {
   auto use = handOver.Use();
   if (stopped_.exchange(true)) return;
-  running.store(nullptr);
+  handlerState.Terminal.store(nullptr);
   ClearConsoleRestore();
   if (!alternateScreen_) {
     ::SetConsoleActiveScreenBuffer(output_);
@@ -329,7 +328,7 @@ void ConsoleDisplay::Stop(const std::string& finalText) {
 
 void StopRunning() {
   auto use = handOver.Use();
-  if (ConsoleDisplay* display = running.load()) display->Stop({});
+  if (Display* display = handlerState.Terminal.load()) display->Stop({});
 }
 
 // A run that a crash or the console's closing ends still leaves a usable console: from their
@@ -337,7 +336,7 @@ void StopRunning() {
 // from it to the end.
 void StopForHandler() {
   handOver.Take();
-  if (ConsoleDisplay* display = running.load()) display->Stop({});
+  if (Display* display = handlerState.Terminal.load()) display->Stop({});
 }
 
 }  // namespace
@@ -355,7 +354,7 @@ std::unique_ptr<Display> StartTerminalDisplay() {
   auto display = std::make_unique<ConsoleDisplay>(input, inputMode, output, outputMode);
   if (!display->SetUp()) return nullptr;
   StopAtExit(StopRunning);
-  running.store(display.get());
+  handlerState.Terminal.store(display.get());
   SetConsoleRestore(StopForHandler);
   return display;
 }

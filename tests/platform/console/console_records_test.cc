@@ -9,6 +9,9 @@
 
 #include "platform/console/console.h"
 #include "screen/glyphs.h"
+#include "test_support.h"
+
+using testing_support::TheConsole;
 
 namespace {
 
@@ -124,17 +127,17 @@ TEST(ConsoleKeys, RecordsBecomeDosKeys) {
 class ConsoleCellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::StartConsole();
-    screen::LoadFrameGlyphs();
-    screen::LoadLogoGlyphs();
-    screen::LoadMarkGlyphs();
+    TheConsole().Start();
+    screen::LoadFrameGlyphs(TheConsole());
+    screen::LoadLogoGlyphs(TheConsole());
+    screen::LoadMarkGlyphs(TheConsole());
   }
 };
 
 TEST_F(ConsoleCellTest, CellsKeepTheirColourByteAndShowTheirStandIns) {
   // A stand-in that one UTF-16 unit cannot hold.
   const platform::Glyph beyond{U'\U0001FB00', false};
-  platform::LoadUserGlyphs(250, {&beyond, 1});
+  TheConsole().LoadUserGlyphs(250, {&beyond, 1});
   struct Case {
     const char* name;
     platform::Cell cell;
@@ -170,7 +173,7 @@ TEST_F(ConsoleCellTest, CellsKeepTheirColourByteAndShowTheirStandIns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const CellRecord got =
-        platform::CellRecordFor(platform::Console(), c.cell, c.highlighted, c.noColor);
+        platform::CellRecordFor(TheConsole().State(), c.cell, c.highlighted, c.noColor);
     EXPECT_EQ(Units(std::u16string(1, got.Character)), Units(std::u16string(1, c.want.Character)));
     EXPECT_EQ(got.Attributes, c.want.Attributes);
   }

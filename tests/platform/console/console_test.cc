@@ -5,13 +5,15 @@
 #include "platform/console/transcript.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using testing_support::RowText;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::StartConsole(); }
+  void SetUp() override { TheConsole().Start(); }
 };
 
 TEST_F(ConsoleTest, WindowsThatDoNotFitAreIgnored) {
@@ -26,83 +28,83 @@ TEST_F(ConsoleTest, WindowsThatDoNotFitAreIgnored) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::StartConsole();
-    platform::SetTextWindow(3, 4, 20, 10);
-    platform::PlaceCursor(2, 2);
-    platform::SetTextWindow(c.Left, c.Top, c.Right, c.Bottom);
-    EXPECT_EQ(platform::Console().Left, 3);
-    EXPECT_EQ(platform::Console().Bottom, 10);
-    EXPECT_EQ(platform::CursorColumn(), 2) << "the cursor stays where it was";
+    TheConsole().Start();
+    TheConsole().SetTextWindow(3, 4, 20, 10);
+    TheConsole().PlaceCursor(2, 2);
+    TheConsole().SetTextWindow(c.Left, c.Top, c.Right, c.Bottom);
+    EXPECT_EQ(TheConsole().State().Left, 3);
+    EXPECT_EQ(TheConsole().State().Bottom, 10);
+    EXPECT_EQ(TheConsole().CursorColumn(), 2) << "the cursor stays where it was";
   }
 }
 
 TEST_F(ConsoleTest, OutputWrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
-  platform::WriteText("outside");
-  platform::SetTextWindow(3, 2, 6, 3);
-  EXPECT_EQ(platform::Console().X, 3);
-  EXPECT_EQ(platform::Console().Y, 2);
-  platform::SetBackground(1);
-  platform::WriteText("ABCDEFGHIJ");
+  TheConsole().WriteText("outside");
+  TheConsole().SetTextWindow(3, 2, 6, 3);
+  EXPECT_EQ(TheConsole().State().X, 3);
+  EXPECT_EQ(TheConsole().State().Y, 2);
+  TheConsole().SetBackground(1);
+  TheConsole().WriteText("ABCDEFGHIJ");
   EXPECT_EQ(RowText(1), "outside");
   EXPECT_EQ(RowText(2), "  EFGH");
   EXPECT_EQ(RowText(3), "  IJ");
-  EXPECT_EQ(platform::Console().At(5, 3).Bg, 1) << "the blanked row takes the current background";
-  EXPECT_EQ(platform::CursorColumn(), 3);
-  EXPECT_EQ(platform::CursorRow(), 2);
+  EXPECT_EQ(TheConsole().State().At(5, 3).Bg, 1) << "the blanked row takes the current background";
+  EXPECT_EQ(TheConsole().CursorColumn(), 3);
+  EXPECT_EQ(TheConsole().CursorRow(), 2);
 }
 
 TEST_F(ConsoleTest, ControlCodesActInsteadOfShowing) {
-  platform::WriteText("abc\x08X");  // backspace
+  TheConsole().WriteText("abc\x08X");  // backspace
   EXPECT_EQ(RowText(1), "abX");
-  platform::WriteText("\nY");  // line feed keeps the column
+  TheConsole().WriteText("\nY");  // line feed keeps the column
   EXPECT_EQ(RowText(2), "   Y");
-  platform::WriteText("\rZ\x07");  // carriage return, bell
+  TheConsole().WriteText("\rZ\x07");  // carriage return, bell
   EXPECT_EQ(RowText(2), "Z  Y");
-  EXPECT_EQ(platform::Console().Bells, 1u);
-  platform::PlaceCursor(1, 3);
-  platform::WriteText("\x08\x08" "a");
+  EXPECT_EQ(TheConsole().State().Bells, 1u);
+  TheConsole().PlaceCursor(1, 3);
+  TheConsole().WriteText("\x08\x08" "a");
   EXPECT_EQ(RowText(3), "a") << "backspace stops at the window's left edge";
-  platform::WriteChar(0);
-  EXPECT_EQ(platform::Console().At(2, 3).Ch, 0) << "code 0 shows its glyph";
-  EXPECT_EQ(platform::CursorColumn(), 3);
+  TheConsole().WriteChar(0);
+  EXPECT_EQ(TheConsole().State().At(2, 3).Ch, 0) << "code 0 shows its glyph";
+  EXPECT_EQ(TheConsole().CursorColumn(), 3);
 }
 
 TEST_F(ConsoleTest, ColoursApplyToWritingAndClearing) {
-  platform::SetTextColor(14);
-  platform::SetBackground(1);
-  platform::WriteChar('A');
-  EXPECT_EQ(platform::Console().At(1, 1), (platform::Cell{'A', 14, 1}));
-  platform::SetTextWindow(10, 10, 12, 11);
-  platform::SetBackground(4);
-  platform::ClearWindow();
-  EXPECT_EQ(platform::Console().At(12, 11).Bg, 4);
-  EXPECT_EQ(platform::Console().At(13, 11).Bg, 0);
-  EXPECT_EQ(platform::Console().At(1, 1).Ch, 'A');
+  TheConsole().SetTextColor(14);
+  TheConsole().SetBackground(1);
+  TheConsole().WriteChar('A');
+  EXPECT_EQ(TheConsole().State().At(1, 1), (platform::Cell{'A', 14, 1}));
+  TheConsole().SetTextWindow(10, 10, 12, 11);
+  TheConsole().SetBackground(4);
+  TheConsole().ClearWindow();
+  EXPECT_EQ(TheConsole().State().At(12, 11).Bg, 4);
+  EXPECT_EQ(TheConsole().State().At(13, 11).Bg, 0);
+  EXPECT_EQ(TheConsole().State().At(1, 1).Ch, 'A');
 }
 
 TEST_F(ConsoleTest, PlacingTheCursorOutsideTheWindowIsIgnored) {
-  platform::SetTextWindow(5, 5, 10, 10);
-  platform::PlaceCursor(3, 2);
-  EXPECT_EQ(platform::Console().X, 7);
-  EXPECT_EQ(platform::Console().Y, 6);
-  platform::PlaceCursor(7, 1);
-  EXPECT_EQ(platform::Console().X, 7);
+  TheConsole().SetTextWindow(5, 5, 10, 10);
+  TheConsole().PlaceCursor(3, 2);
+  EXPECT_EQ(TheConsole().State().X, 7);
+  EXPECT_EQ(TheConsole().State().Y, 6);
+  TheConsole().PlaceCursor(7, 1);
+  EXPECT_EQ(TheConsole().State().X, 7);
 }
 
 TEST_F(ConsoleTest, StartModeBringsBackFontCursorColoursAndWholeScreen) {
   const platform::Glyph glyph{U'x', false};
-  platform::LoadUserGlyphs(254, std::span(&glyph, 1));
-  platform::LoadUserGlyphs(255, std::span(&glyph, 1));
-  EXPECT_FALSE(platform::Console().UserGlyphs[253]);
-  EXPECT_TRUE(platform::Console().UserGlyphs[254]);
-  platform::SetCursorShape(0x26);
-  EXPECT_TRUE(platform::Console().CursorHidden());
-  platform::SetTextWindow(2, 2, 9, 9);
-  platform::SetTextColor(14);
-  platform::SetBackground(1);
-  platform::WriteText("x");
-  platform::SetStartMode();
-  const auto& c = platform::Console();
+  TheConsole().LoadUserGlyphs(254, std::span(&glyph, 1));
+  TheConsole().LoadUserGlyphs(255, std::span(&glyph, 1));
+  EXPECT_FALSE(TheConsole().State().UserGlyphs[253]);
+  EXPECT_TRUE(TheConsole().State().UserGlyphs[254]);
+  TheConsole().SetCursorShape(0x26);
+  EXPECT_TRUE(TheConsole().State().CursorHidden());
+  TheConsole().SetTextWindow(2, 2, 9, 9);
+  TheConsole().SetTextColor(14);
+  TheConsole().SetBackground(1);
+  TheConsole().WriteText("x");
+  TheConsole().SetStartMode();
+  const auto& c = TheConsole().State();
   EXPECT_FALSE(c.UserGlyphs[254]);
   EXPECT_FALSE(c.CursorHidden());
   EXPECT_EQ(c.Left + c.Top + c.Right + c.Bottom, 1 + 1 + 80 + 25);
@@ -113,30 +115,47 @@ TEST_F(ConsoleTest, StartModeBringsBackFontCursorColoursAndWholeScreen) {
 
 // The log of whole-screen output, as plain mode streams it.
 TEST_F(ConsoleTest, TranscriptHasOneLinePerScreenLine) {
-  platform::WriteLine("first");
-  platform::WriteLine();
+  TheConsole().WriteLine("first");
+  TheConsole().WriteLine();
   for (int i = 1; i <= 1000; ++i) {
-    platform::PlaceCursor(1, platform::CursorRow());
-    platform::WriteText("Found " + std::to_string(i));
+    TheConsole().PlaceCursor(1, TheConsole().CursorRow());
+    TheConsole().WriteText("Found " + std::to_string(i));
   }
-  EXPECT_EQ(platform::TranscriptSinceClear(), "first\n\n") << "a row is written when left";
-  platform::SetTextWindow(10, 10, 20, 20);  // smaller windows are not logged
-  platform::WriteLine("framed");
-  platform::SetTextWindow(1, 1, 80, 25);
-  platform::PlaceCursor(1, 12);
-  platform::WriteText(std::string(85, 'w'));
-  platform::WriteLine();
-  EXPECT_EQ(platform::TranscriptSinceClear(),
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(), "first\n\n") << "a row is written when left";
+  TheConsole().SetTextWindow(10, 10, 20, 20);  // smaller windows are not logged
+  TheConsole().WriteLine("framed");
+  TheConsole().SetTextWindow(1, 1, 80, 25);
+  TheConsole().PlaceCursor(1, 12);
+  TheConsole().WriteText(std::string(85, 'w'));
+  TheConsole().WriteLine();
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(),
             "first\n\nFound 1000\n" + std::string(80, 'w') + "wwwww\n");
-  platform::ClearWindow();
-  EXPECT_EQ(platform::TranscriptSinceClear(), "");
+  TheConsole().ClearWindow();
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(), "");
+}
+
+// A run's console is its own: nothing of one shows on another, the transcript included.
+TEST_F(ConsoleTest, TwoConsolesShareNothing) {
+  platform::Console other;
+  other.Start();
+  TheConsole().SetTextWindow(5, 5, 30, 10);
+  TheConsole().SetTextColor(14);
+  TheConsole().WriteText("mine");
+  other.WriteLine("theirs");
+  EXPECT_EQ(TheConsole().State().At(5, 5).Ch, 'm');
+  EXPECT_EQ(other.State().At(1, 1).Ch, 't');
+  EXPECT_EQ(other.State().At(5, 5).Ch, ' ');
+  EXPECT_EQ(other.State().Left, 1) << "the window is the console's own";
+  EXPECT_EQ(other.State().Fg, platform::role::PlainText) << "and so are the colours";
+  EXPECT_EQ(other.TranscriptSinceClear(), "theirs\n");
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(), "") << "the framed text is not logged";
 }
 
 TEST_F(ConsoleTest, TranscriptShowsRedefinedCodesByTheirShape) {
   const platform::Glyph logo{U'▟', false};
-  platform::LoadUserGlyphs(217, std::span(&logo, 1));
-  platform::WriteLine("\xD9\xDA\xC4");
-  EXPECT_EQ(platform::TranscriptSinceClear(), "▟┌─\n") << "218 keeps its standard shape";
+  TheConsole().LoadUserGlyphs(217, std::span(&logo, 1));
+  TheConsole().WriteLine("\xD9\xDA\xC4");
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(), "▟┌─\n") << "218 keeps its standard shape";
 }
 
 }  // namespace

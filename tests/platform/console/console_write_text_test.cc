@@ -6,6 +6,9 @@
 
 #include "platform/console/console.h"
 #include "platform/console/transcript.h"
+#include "test_support.h"
+
+using testing_support::TheConsole;
 
 namespace {
 
@@ -20,20 +23,20 @@ struct Outcome {
 };
 
 Outcome Write(const Window& w, const std::string& text, bool oneByOne) {
-  platform::StartConsole();
-  platform::WriteLine("before");
-  platform::SetTextWindow(w.Left, w.Top, w.Right, w.Bottom);
-  platform::PlaceCursor(w.Column, w.Row);
-  platform::SetTextColor(14);
-  platform::SetBackground(1);
+  TheConsole().Start();
+  TheConsole().WriteLine("before");
+  TheConsole().SetTextWindow(w.Left, w.Top, w.Right, w.Bottom);
+  TheConsole().PlaceCursor(w.Column, w.Row);
+  TheConsole().SetTextColor(14);
+  TheConsole().SetBackground(1);
   if (oneByOne) {
-    for (char c : text) platform::WriteChar(static_cast<std::uint8_t>(c));
+    for (char c : text) TheConsole().WriteChar(static_cast<std::uint8_t>(c));
   } else {
-    platform::WriteText(text);
+    TheConsole().WriteText(text);
   }
-  platform::SetTextWindow(1, 1, 80, 25);  // the whole screen again, so the log takes the row
-  platform::FinishTranscript(false);
-  return {platform::Console(), platform::TranscriptSinceClear()};
+  TheConsole().SetTextWindow(1, 1, 80, 25);  // the whole screen again, so the log takes the row
+  TheConsole().FinishTranscript(false);
+  return {TheConsole().State(), TheConsole().TranscriptSinceClear()};
 }
 
 TEST(ConsoleWriteText, EndsAsCharacterByCharacterOutput) {
@@ -69,14 +72,14 @@ TEST(ConsoleWriteText, EndsAsCharacterByCharacterOutput) {
 
 // The base pass rewrites its row in place at every count; the log keeps the row once.
 TEST(ConsoleWriteText, RowRewrittenInPlaceIsLoggedOnce) {
-  platform::StartConsole();
-  platform::WriteLine("Player is GoodGuy");
+  TheConsole().Start();
+  TheConsole().WriteLine("Player is GoodGuy");
   for (int count = 1; count <= 1000; ++count) {
-    platform::PlaceCursor(1, platform::CursorRow());
-    platform::WriteText("Found " + std::to_string(count) + " structure(s)");
+    TheConsole().PlaceCursor(1, TheConsole().CursorRow());
+    TheConsole().WriteText("Found " + std::to_string(count) + " structure(s)");
   }
-  platform::WriteLine();
-  EXPECT_EQ(platform::TranscriptSinceClear(), "Player is GoodGuy\nFound 1000 structure(s)\n");
+  TheConsole().WriteLine();
+  EXPECT_EQ(TheConsole().TranscriptSinceClear(), "Player is GoodGuy\nFound 1000 structure(s)\n");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "screen/glyphs.h"
 #include "test_support.h"
 
+using testing_support::TheConsole;
+
 namespace {
 
 using platform::CellStyle;
@@ -50,9 +52,9 @@ TEST(TerminalColors, ModeFollowsTheTerminalAndNoColor) {
 class TerminalStyleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::StartConsole();
-    screen::LoadMarkGlyphs();
-    screen::LoadFrameGlyphs();
+    TheConsole().Start();
+    screen::LoadMarkGlyphs(TheConsole());
+    screen::LoadFrameGlyphs(TheConsole());
   }
   static platform::Cell At(std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) {
     return {ch, fg, bg};
@@ -145,27 +147,27 @@ TEST_F(TerminalStyleTest, CellStyles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(
-        platform::StyleFor(platform::Console(), c.cell, c.highlighted, c.mode, c.startAsDefault),
+        platform::StyleFor(TheConsole().State(), c.cell, c.highlighted, c.mode, c.startAsDefault),
         c.want);
   }
 }
 
 TEST_F(TerminalStyleTest, MarksAreOrdinaryLettersAfterTheRestore) {
-  platform::SetStartMode();
-  screen::LoadLogoGlyphs();
-  CellStyle style = platform::StyleFor(platform::Console(), At(screen::MarkY, 15, 1), false,
+  TheConsole().SetStartMode();
+  screen::LoadLogoGlyphs(TheConsole());
+  CellStyle style = platform::StyleFor(TheConsole().State(), At(screen::MarkY, 15, 1), false,
                                        ColorMode::Sixteen, true);
   EXPECT_FALSE(style.Bold);
-  EXPECT_EQ(platform::ShownCharacter(platform::Console(), screen::MarkY), U'é');
+  EXPECT_EQ(platform::ShownCharacter(TheConsole().State(), screen::MarkY), U'é');
 }
 
 // Draws `text` at `column`, `row` in `fg` on blue.
 void Put(int column, int row, std::string_view text, int fg) {
-  platform::SetTextWindow(1, 1, platform::ScreenColumns, platform::ScreenRows);
-  platform::PlaceCursor(column, row);
-  platform::SetTextColor(fg);
-  platform::SetBackground(1);
-  platform::WriteText(text);
+  TheConsole().SetTextWindow(1, 1, platform::ScreenColumns, platform::ScreenRows);
+  TheConsole().PlaceCursor(column, row);
+  TheConsole().SetTextColor(fg);
+  TheConsole().SetBackground(1);
+  TheConsole().WriteText(text);
 }
 
 std::string Marks(const std::array<bool, platform::ScreenColumns>& marked) {
@@ -225,7 +227,7 @@ TEST_F(TerminalStyleTest, HighlightStretchesStopAtTheFrameAndSkipBlankOnes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    EXPECT_EQ(Marks(platform::HighlightedCells(platform::Console(), c.row)), c.want);
+    EXPECT_EQ(Marks(platform::HighlightedCells(TheConsole().State(), c.row)), c.want);
   }
 }
 

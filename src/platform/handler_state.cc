@@ -1,0 +1,7 @@
+#include "platform/handler_state.h"
+
+namespace platform {
+
+constinit HandlerState handlerState{};
+
+}  // namespace platform
