@@ -36,9 +36,9 @@ using scenario::ScenarioName;
 }
 
 // Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
-void TakeLockFile() {
+void TakeLockFile(platform::System& system) {
   const std::string lock = LockNameFor(ScenarioName);
-  const platform::FileError err = platform::TakeLockFile(lock);
+  const platform::FileError err = platform::TakeLockFile(system, lock);
   if (err.Is(FileErrorKind::Exists)) RefuseLocked(lock);
   if (err) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
 }
@@ -57,24 +57,24 @@ std::string BackupNameFor(std::string_view scenarioName) { return Stem(scenarioN
 
 std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioName) + ".lock"; }
 
-void MakeBackup() {
-  platform::Bind(InFile, ScenarioName);
+void MakeBackup(platform::System& system) {
+  InFile.Bind(system, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames())
     Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
-  if (const platform::FileError err = platform::Hold(InFile)) {
+  if (const platform::FileError err = InFile.File().Hold()) {
     if (err.Is(FileErrorKind::InUse)) RefuseInUse(ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err.Missing()) Refuse(WhyNotOpened(ScenarioName, err));
+    if (err.Missing()) Refuse(WhyNotOpened(system, ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
-  if (!InFile.Locked) TakeLockFile();
+  if (!InFile.File().Locked()) TakeLockFile(system);
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
-  if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
+  if (BackupName == ScenarioName || platform::SameFile(system, ScenarioName, BackupName))
     Refuse(platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
            platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
@@ -84,7 +84,7 @@ void MakeBackup() {
            "beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
-  const platform::FileError olderError = OpenError(BackupName);
+  const platform::FileError olderError = OpenError(system, BackupName);
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
@@ -99,20 +99,20 @@ void MakeBackup() {
     platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
   if (!olderError) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
-    platform::TextFile older;
-    platform::Bind(older, BackupName);
-    const platform::FileError err = platform::Hold(older);
+    platform::HeldFile older;
+    older.Bind(system, BackupName);
+    const platform::FileError err = older.Hold();
     if (err.Is(FileErrorKind::InUse)) RefuseInUse(BackupName);
     if (!err) {
-      platform::Delete(older);
-      platform::Release(older);
+      older.Delete();
+      older.Release();
     } else if (!err.Is(FileErrorKind::NotFound)) {  // gone meanwhile: nothing to delete
       platform::RunTimeError(err, platform::FileOp::OpenRead, BackupName);
     }
   }
-  platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);
-  platform::Bind(InFile, BackupName);
-  platform::Bind(OutFile, ScenarioName);
+  InFile.File().MoveScenario(BackupName, platform::ScenarioPlace::InBackup);
+  InFile.Bind(system, BackupName);
+  OutFile.Bind(system, ScenarioName);
 }
 
 }  // namespace driver

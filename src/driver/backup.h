@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/system.h"
+
 namespace driver {
 
 // The file's own name (after the last "/") less its last four characters, whatever they are,
@@ -21,6 +23,6 @@ std::string LockNameFor(std::string_view scenarioName);
 // binds InFile to the backup and OutFile to ScenarioName. Refused (exit code 1) before any file
 // is touched: a name that would be its own backup or whose temporary name would be too long,
 // and a scenario or backup that another run holds.
-void MakeBackup();
+void MakeBackup(platform::System& system);
 
 }  // namespace driver

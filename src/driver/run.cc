@@ -26,17 +26,17 @@
 
 namespace driver {
 
-void RunSequence(const std::vector<std::string>& arguments) {
+void RunSequence(const std::vector<std::string>& arguments, platform::System& system) {
   // Before anything is printed, so that the banner's credits line already ends in the logo.
   screen::LoadFrameGlyphs();
   screen::LoadLogoGlyphs();
   screen::LoadMarkGlyphs();
   screen::ListWindow.Height = 13;
-  ReadCommandLine(arguments);
+  ReadCommandLine(arguments, system);
   // A terminal too small for the list finds out here, while every file is still as it was and
   // leaving costs nothing; once the scenario is moved, only Esc in the list puts it back.
   if (!platform::WaitForUsableScreen()) LeaveUntouched();
-  MakeBackup();
+  MakeBackup(system);
   scenario::ReadPlayer();
   scenario::ReadStructures();
   scenario::ReadBase();
@@ -46,30 +46,29 @@ void RunSequence(const std::vector<std::string>& arguments) {
   ShowFarewell();
 }
 
-void ResetProgramState() {
-  platform::AbandonTemporaries();
+void ResetProgramState(platform::System& system) {
+  platform::AbandonTemporaries(system);
   try {
-    platform::ReleaseLockFile();
+    platform::ReleaseLockFile(system);
   } catch (const platform::RunEnded&) {
   }
   platform::StartConsole();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
   scenario::ResetScenarioState();
-  platform::Release(scenario::InFile);
+  scenario::InFile.Release();
   scenario::ScenarioName.clear();
   scenario::BackupName.clear();
-  scenario::InFile = platform::TextFile{};
-  scenario::OutFile = platform::TextFile{};
+  scenario::OutFile.Discard();
   screen::FreeLines();
   screen::ListWindow = screen::ListWindowState{};
 }
 
-int RunProgram(int argc, char** argv) {
-  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+int RunProgram(int argc, char** argv, platform::System& system) {
+  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), system);
 }
 
-int RunProgram(const std::vector<std::string>& arguments) {
+int RunProgram(const std::vector<std::string>& arguments, platform::System& system) {
   // Read-only: neither the terminal nor any file's place or lock is touched.
   if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
     std::vector<std::string> files;
@@ -77,7 +76,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
       for (const std::string& file : platform::ExpandWildcards(ScenarioNameFor(name)))
         files.push_back(file);
     request->Files = std::move(files);
-    return check::RunCheck(*request);
+    return check::RunCheck(*request, system);
   }
   // Before the platform starts: the text is printed as it is, the terminal is never taken
   // over, and no file is looked at.
@@ -94,25 +93,27 @@ int RunProgram(const std::vector<std::string>& arguments) {
   int exitCode = 0;
   std::string report;
   try {
-    RunSequence(arguments);
+    RunSequence(arguments, system);
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();
   } catch (const std::bad_alloc&) {
     try {
       platform::RunTimeError(platform::FileError::OutOfMemory(), platform::FileOp::Read,
-                             scenario::InFile.Name);
+                             scenario::InFile.Name());
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
       report = end.Report();
     }
   }
   try {
-    platform::StopPlatform(!report.empty());
+    platform::StopPlatform(system, !report.empty());
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();
   }
+  // Its temporary is gone with the others; only the file itself is still open.
+  scenario::OutFile.Discard();
   // After the terminal is restored, so the report stays readable.
   platform::WriteReport(report);
   platform::FinishPlatform();

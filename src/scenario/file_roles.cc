@@ -7,12 +7,12 @@ namespace scenario {
 
 std::string ScenarioName;
 std::string BackupName;
-platform::TextFile InFile;
-platform::TextFile OutFile;
+platform::LineReader InFile;
+platform::AtomicWriter OutFile;
 
 void MoveBackupBack(std::string_view when) {
-  platform::RequireUnchanged(InFile, when);
-  platform::MoveScenario(InFile, ScenarioName, platform::ScenarioPlace::BackInPlace);
+  InFile.File().RequireUnchanged(when);
+  InFile.File().MoveScenario(ScenarioName, platform::ScenarioPlace::BackInPlace);
 }
 
 bool NoteScenarioNames() {

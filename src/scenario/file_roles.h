@@ -14,8 +14,8 @@ extern std::string ScenarioName;  // from the command line, always containing ".
 extern std::string BackupName;    // ScenarioName less its last four characters, plus ".bak"
 // Bound to BackupName once the backup is made, and held open (and locked) from before the
 // backup is made to the end of the run: every pass and the rewrite read this one file.
-extern platform::TextFile InFile;
-extern platform::TextFile OutFile;  // bound to ScenarioName
+extern platform::LineReader InFile;
+extern platform::AtomicWriter OutFile;  // bound to ScenarioName
 
 // Renames the backup (InFile, closed) back to ScenarioName: the scenario is as it was before the
 // run. Used by every exit that writes nothing. A backup that another program has changed since

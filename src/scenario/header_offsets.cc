@@ -24,11 +24,11 @@ const std::optional<platform::FileOffset>& SeenAt(std::string_view header) {
 
 // Reads lines until the header. False when the file ends first.
 bool SkipToHeader(std::string& line, std::string_view header) {
-  while (!platform::Eof(InFile)) {
+  while (!InFile.Eof()) {
     // Both headers begin with "[", which upper-casing leaves as it is.
-    platform::SkipLinesNotBeginningWith(InFile, '[');
-    if (platform::Eof(InFile)) break;
-    platform::ReadLine(InFile, line);
+    InFile.SkipLinesNotBeginningWith('[');
+    if (InFile.Eof()) break;
+    InFile.ReadLine(line);
     if (IsSectionHeader(line, header)) return true;
   }
   return false;
@@ -57,20 +57,20 @@ void EndNotingHeaders() {
 bool OpenAtHeader(std::string& line, std::string_view header) {
   const std::optional<platform::FileOffset>& at = SeenAt(header);
   if (!seen.Known) {
-    platform::OpenForReading(InFile);
+    InFile.Open();
   } else if (!at) {
-    platform::OpenForReading(InFile);
-    if (InFile.Identity == seen.File) return false;
-  } else if (platform::OpenForReadingAt(InFile, *at, seen.File)) {
-    platform::ReadLine(InFile, line);
+    InFile.Open();
+    if (InFile.Identity() == seen.File) return false;
+  } else if (InFile.OpenAt(*at, seen.File)) {
+    InFile.ReadLine(line);
     if (IsSectionHeader(line, header)) return true;
-    platform::OpenForReading(InFile);  // not where it was seen after all: look from the start
+    InFile.Open();  // not where it was seen after all: look from the start
   }
   return SkipToHeader(line, header);
 }
 
 std::size_t StructureLinesAtMost() {
-  if (!seen.StructuresEnd || !(InFile.Identity == seen.File)) return 0;
+  if (!seen.StructuresEnd || !(InFile.Identity() == seen.File)) return 0;
   constexpr platform::FileOffset ShortestLikelyLine = 8;
   return static_cast<std::size_t>((*seen.StructuresEnd - *seen.Structures) / ShortestLikelyLine);
 }

@@ -85,17 +85,17 @@ void ReserveTable(std::vector<StructureEntry>& table, std::size_t linesAtMost) {
 // True when what the player pass gathered holds for InFile as it is now (opened to see).
 bool GatheredHolds() {
   if (!gathered.Known) return false;
-  platform::OpenForReading(InFile);
-  const bool same = InFile.Identity == gathered.File;
-  platform::Close(InFile);
+  InFile.Open();
+  const bool same = InFile.Identity() == gathered.File;
+  InFile.Close();
   return same;
 }
 
 // The next line of the current section into `line`; false at the next header or the end of the
 // file. An empty line has no first character, so it never ends the section.
 bool NextSectionLine(std::string_view& line, std::string& spill) {
-  if (platform::Eof(InFile)) return false;
-  line = platform::ReadLineView(InFile, spill);
+  if (InFile.Eof()) return false;
+  line = InFile.ReadLineView(spill);
   return line.empty() || line.front() != '[';
 }
 
@@ -115,21 +115,21 @@ void ShowMatches(std::int64_t matches) {
 }  // namespace
 
 void ReadPlayer() {
-  platform::OpenForReading(InFile);
-  StartNotingHeaders(InFile.Identity);
+  InFile.Open();
+  StartNotingHeaders(InFile.Identity());
   gathered = Gathered{};
-  gathered.File = InFile.Identity;
+  gathered.File = InFile.Identity();
   enum class Section { Other, Structures, Base } in = Section::Other;
   std::string spill;
-  while (!platform::Eof(InFile)) {
+  while (!InFile.Eof()) {
     // Outside the two sections, lines that neither name the player nor begin with "[" matter
     // to no pass.
     if (in == Section::Other) {
-      platform::SkipLinesWithoutEither(InFile, "Player=", '[');
-      if (platform::Eof(InFile)) break;
+      InFile.SkipLinesWithoutEither("Player=", '[');
+      if (InFile.Eof()) break;
     }
-    const platform::FileOffset at = platform::LineOffset(InFile);
-    const std::string_view line = platform::ReadLineView(InFile, spill);
+    const platform::FileOffset at = InFile.LineOffset();
+    const std::string_view line = InFile.ReadLineView(spill);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (line.find("Player=") != std::string_view::npos) {
       PlayerName.assign(FieldView(line, 2));
@@ -146,7 +146,7 @@ void ReadPlayer() {
         gathered.FilteredWith = UpperText(PlayerName);
         constexpr platform::FileOffset ShortestLikelyLine = 8;
         ReserveTable(gathered.Table, static_cast<std::size_t>(
-                                         (InFile.Identity.Size - at) / ShortestLikelyLine));
+                                         (InFile.Identity().Size - at) / ShortestLikelyLine));
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
         in = Section::Base;
         gathered.BaseFound = true;
@@ -166,7 +166,7 @@ void ReadPlayer() {
       gathered.BaseCells.push_back(cell);
     }
   }
-  platform::Close(InFile);
+  InFile.Close();
   EndNotingHeaders();
   // Filtered anew by the structure pass, which reads them again.
   if (gathered.PlayerChanged) std::vector<StructureEntry>().swap(gathered.Table);
@@ -189,11 +189,11 @@ void ReadStructures() {
       std::string_view view;
       while (NextSectionLine(view, line)) TakeStructure(view, PlayerName, StructureTable);
     }
-    platform::Close(InFile);
+    InFile.Close();
   }
   if (!found) {
     // A section that is gone because another program cut the file is no fault of the scenario.
-    platform::RequireUnchanged(InFile, "while it was read");
+    InFile.File().RequireUnchanged("while it was read");
     platform::WriteLine("[Structures] section not found in ini-file");
     // Nothing is left to do with the scenario, so it goes back under its own name.
     MoveBackupBack("while it was read");
@@ -231,7 +231,7 @@ void ReadBase() {
       ShowMatches(matches);
     }
   }
-  platform::Close(InFile);
+  InFile.Close();
 }
 
 void ResetScenarioState() {

@@ -31,16 +31,16 @@ std::int64_t CountRebuilds() {
 }
 
 void WriteBanner(std::int64_t rebuildCount, std::string_view homePage) {
-  WriteLine(OutFile, "; !");
-  WriteLine(OutFile, "; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
-  WriteLine(OutFile, "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
-  WriteLine(OutFile, "; ! Get your copy of Fortix at: " + std::string(homePage));
-  WriteLine(OutFile, "; !");
+  OutFile.WriteLine("; !");
+  OutFile.WriteLine("; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
+  OutFile.WriteLine("; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
+  OutFile.WriteLine("; ! Get your copy of Fortix at: " + std::string(homePage));
+  OutFile.WriteLine("; !");
 }
 
 // Numbered downward to 000 in table order, so the last entry written is 000.
 void WriteNewSection(std::int64_t rebuildCount) {
-  WriteLine(OutFile, "[Base]");
+  OutFile.WriteLine("[Base]");
   std::int64_t number = rebuildCount;
   std::string line;
   for (const auto& entry : scenario::StructureTable) {
@@ -56,9 +56,9 @@ void WriteNewSection(std::int64_t rebuildCount) {
     length = static_cast<std::size_t>(
         std::to_chars(digits, digits + 24, scenario::CellToCoordinate(entry.Cell)).ptr - digits);
     line.append(digits, length);
-    WriteLine(OutFile, line);
+    OutFile.WriteLine(line);
   }
-  WriteLine(OutFile, "Count=" + NumberToText(rebuildCount));
+  OutFile.WriteLine("Count=" + NumberToText(rebuildCount));
 }
 
 // Lines that begin with none of these are neither banner lines nor the old header, and are
@@ -74,52 +74,51 @@ bool IsOldBaseHeader(std::string_view line) {
 void WriteScenario(std::string_view homePage) {
   WriteLine("Updating....");
   WriteLine();
-  platform::OpenForReading(InFile);
+  InFile.Open();
   // Made from exactly the bytes the passes read, or not at all.
-  platform::RequireUnchanged(InFile, "while the list was shown");
-  platform::OpenForWriting(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
+  InFile.File().RequireUnchanged("while the list was shown");
+  OutFile.Open(&InFile, platform::ScenarioPlace::Rewritten);
   const std::int64_t rebuildCount = CountRebuilds();
   WriteBanner(rebuildCount, homePage);
 
   // The lines before the old section.
   std::string held;
-  platform::ReadLine(InFile, held);
+  InFile.ReadLine(held);
   for (;;) {
     if (!BeginsWith(held, BannerMark)) {
       if (IsOldBaseHeader(held)) break;
-      WriteLine(OutFile, held);
+      OutFile.WriteLine(held);
     }
-    if (platform::Eof(InFile)) break;
-    platform::CopyLinesNotBeginningWith(InFile, OutFile,
-                                        std::string_view(LinesLookedAt, sizeof LinesLookedAt));
-    if (platform::Eof(InFile)) break;
-    platform::ReadLine(InFile, held);
+    if (InFile.Eof()) break;
+    InFile.CopyLinesNotBeginningWith(OutFile, std::string_view(LinesLookedAt, sizeof LinesLookedAt));
+    if (InFile.Eof()) break;
+    InFile.ReadLine(held);
   }
 
   WriteNewSection(rebuildCount);
 
   // Skip the old section up to the next header.
-  platform::ReadLine(InFile, held);
-  while (!platform::Eof(InFile) && !BeginsWith(held, "[")) {
-    platform::SkipLinesNotBeginningWith(InFile, '[');
-    if (!platform::Eof(InFile)) platform::ReadLine(InFile, held);
+  InFile.ReadLine(held);
+  while (!InFile.Eof() && !BeginsWith(held, "[")) {
+    InFile.SkipLinesNotBeginningWith('[');
+    if (!InFile.Eof()) InFile.ReadLine(held);
   }
 
-  WriteLine(OutFile, "");
+  OutFile.WriteLine("");
   if (BeginsWith(held, "[")) {
-    WriteLine(OutFile, held);
-    while (!platform::Eof(InFile)) {
-      platform::CopyLinesNotBeginningWith(InFile, OutFile, "");
-      if (platform::Eof(InFile)) break;
-      platform::ReadLine(InFile, held);
-      WriteLine(OutFile, held);
+    OutFile.WriteLine(held);
+    while (!InFile.Eof()) {
+      InFile.CopyLinesNotBeginningWith(OutFile, "");
+      if (InFile.Eof()) break;
+      InFile.ReadLine(held);
+      OutFile.WriteLine(held);
     }
   }
-  platform::Close(InFile);
-  platform::Close(OutFile);
+  InFile.Close();
+  OutFile.Close();
 
   WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(scenario::ScenarioName))
+  if (std::optional<std::string> notice = check::GameLimitNotice(OutFile.FileSystem(), scenario::ScenarioName))
     WriteLine(*notice);
   WriteLine("A backup can be found as a .BAK file");
   WriteLine();

@@ -79,14 +79,14 @@ void StartPlatform(bool allowTerminal) {
   started = true;
 }
 
-void StopPlatform(bool quiet) {
+void StopPlatform(System& system, bool quiet) {
   if (!started) return;
   started = false;
   SettleScenarioPlace();
-  AbandonTemporaries();
+  AbandonTemporaries(system);
   std::optional<RunEnded> failure;
   try {
-    ReleaseLockFile();
+    ReleaseLockFile(system);
   } catch (const RunEnded& e) {
     failure = e;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/files/system.h"
 
 namespace platform {
 
@@ -59,10 +60,11 @@ void UseDisplay(std::unique_ptr<Display> display);
 // Starts the console with the display that fits the standard streams; `allowTerminal` false
 // forces plain mode. Installs the break handler and the handlers of fatal signals first.
 void StartPlatform(bool allowTerminal);
-// Shows the last screen, restores the terminal and flushes the transcript. Idempotent; a
+// Removes the temporaries and the lock file left (through `system`), shows the last screen,
+// restores the terminal and flushes the transcript. Idempotent; a
 // failing flush of standard output ends the run as a run-time error unless `quiet` is set. The
 // handlers stay: a signal that comes before the report is written out still gets its own.
-void StopPlatform(bool quiet = false);
+void StopPlatform(System& system, bool quiet = false);
 // Once the last byte of the report is written: the break and signal handlers go, and SIGXFSZ
 // ends the process again, as before the run.
 void FinishPlatform();
