@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/files/sys.h"
 #include "platform/files/text_file.h"
 #include "scenario/file_roles.h"
 #include "scenario/reading_passes.h"
@@ -62,6 +63,11 @@ Scenarios& Files() {
   return scenarios;
 }
 
+platform::System& RealSystem() {
+  static platform::sys::RealSystem system;
+  return system;
+}
+
 std::int64_t FileSize(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
@@ -71,9 +77,9 @@ std::int64_t FileSize(const std::string& path) {
 std::int64_t UseScenario(const benchmark::State& state) {
   const std::string& path = Files().Get(static_cast<int>(state.range(0)));
   platform::StartConsole();
-  scenario::InFile = platform::TextFile{};
+  scenario::InFile.Close();
   scenario::BackupName = path;
-  platform::Bind(scenario::InFile, path);
+  scenario::InFile.Bind(RealSystem(), path);
   return FileSize(path);
 }
 
@@ -95,13 +101,13 @@ void Stage_ReadLines(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   std::string line;
   for (auto _ : state) {
-    platform::OpenForReading(scenario::InFile);
+    scenario::InFile.Open();
     std::int64_t lines = 0;
-    while (!platform::Eof(scenario::InFile)) {
-      platform::ReadLine(scenario::InFile, line);
+    while (!scenario::InFile.Eof()) {
+      scenario::InFile.ReadLine(line);
       ++lines;
     }
-    platform::Close(scenario::InFile);
+    scenario::InFile.Close();
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(state.iterations() * size);
@@ -111,18 +117,18 @@ BENCHMARK(Stage_ReadLines)->Apply(Sizes);
 // Structure lines as they stand in the generated files.
 std::vector<std::string> SampleLines() {
   const std::string& path = Files().Get(1);
-  platform::TextFile f;
-  platform::Bind(f, path);
-  platform::OpenForReading(f);
+  platform::LineReader f;
+  f.Bind(RealSystem(), path);
+  f.Open();
   std::vector<std::string> lines;
   std::string line;
   bool inSection = false;
-  while (!platform::Eof(f)) {
-    platform::ReadLine(f, line);
+  while (!f.Eof()) {
+    f.ReadLine(line);
     if (!line.empty() && line[0] == '[') inSection = line == "[Structures]";
     else if (inSection && !line.empty()) lines.push_back(line);
   }
-  platform::Close(f);
+  f.Close();
   return lines;
 }
 
@@ -225,8 +231,7 @@ void Stage_WriteScenario(benchmark::State& state) {
   scenario::ScenarioName = Files().OutputName();
   for (auto _ : state) {
     ::unlink(scenario::ScenarioName.c_str());
-    scenario::OutFile = platform::TextFile{};
-    platform::Bind(scenario::OutFile, scenario::ScenarioName);
+    scenario::OutFile.Bind(RealSystem(), scenario::ScenarioName);
     writer::WriteScenario(FORTIX_HOMEPAGE);
   }
   state.SetBytesProcessed(state.iterations() * size);

@@ -276,14 +276,14 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
 }
 
 void ProgramStateTest::SetUp() {
-  driver::ResetProgramState();
+  driver::ResetProgramState(testing_support::TheSystem());
   platform::ClearBreak();
   platform::UseDisplay(platform::MakeScriptedDisplay(""));
 }
 
 void ProgramStateTest::TearDown() {
-  platform::sys::ClearFaultPlan();
-  driver::ResetProgramState();
+  testing_support::TheSystem().ClearFaultPlan();
+  driver::ResetProgramState(testing_support::TheSystem());
 }
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 
 #include "platform/console/display.h"
 #include "platform/run_end.h"
+#include "support/test_system.h"
 
 namespace testing_support {
 

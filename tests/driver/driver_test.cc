@@ -71,7 +71,7 @@ class DriverTest : public testing_support::ProgramStateTest {
   int Run(const std::vector<std::string>& arguments, const std::string& keys) {
     platform::UseDisplay(platform::MakeScriptedDisplay(keys));
     try {
-      driver::RunSequence(arguments);
+      driver::RunSequence(arguments, testing_support::TheSystem());
       return 0;
     } catch (const platform::RunEnded& end) {
       report_ = end.Report();
@@ -94,7 +94,7 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Argument);
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     std::string path = dir_.Path() + "/" + c.Argument;
     EXPECT_EQ(Run({path}, ""), 1);
     EXPECT_EQ(scenario::ScenarioName, dir_.Path() + "/" + c.Scenario);
@@ -109,12 +109,12 @@ TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
   ::chmod(dir_.File("locked.ini").c_str(), 0);
   ::mkdir(dir_.File("folder.ini").c_str(), 0755);
   ::mkfifo(dir_.File("fifo.ini").c_str(), 0644);
-  EXPECT_TRUE(driver::FileExists(dir_.File("plain.ini")));
-  EXPECT_FALSE(driver::FileExists(dir_.File("missing.ini")));
-  EXPECT_FALSE(driver::FileExists(dir_.File("folder.ini")));
-  EXPECT_FALSE(driver::FileExists(dir_.File("fifo.ini"))) << "and it does not hang";
+  EXPECT_TRUE(driver::FileExists(testing_support::TheSystem(), dir_.File("plain.ini")));
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("missing.ini")));
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("folder.ini")));
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("fifo.ini"))) << "and it does not hang";
   if (::geteuid() != 0) {  // root reads it anyway
-    EXPECT_FALSE(driver::FileExists(dir_.File("locked.ini")));
+    EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("locked.ini")));
   }
 }
 
@@ -122,11 +122,11 @@ TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
   scenario::ScenarioName = dir_.File("scen.ini");
   WriteFile(scenario::ScenarioName, "new");
   WriteFile(dir_.File("scen.bak"), "old");
-  driver::MakeBackup();
+  driver::MakeBackup(testing_support::TheSystem());
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "new");
-  EXPECT_EQ(scenario::InFile.Name, dir_.File("scen.bak"));
-  EXPECT_EQ(scenario::OutFile.Name, dir_.File("scen.ini"));
+  EXPECT_EQ(scenario::InFile.Name(), dir_.File("scen.bak"));
+  EXPECT_EQ(scenario::OutFile.Name(), dir_.File("scen.ini"));
   EXPECT_NE(platform::ScenarioWhereabouts().find("safe as " + dir_.File("scen.bak")),
             std::string::npos);
 }
@@ -184,12 +184,12 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     WriteFile(dir_.File("scen.ini"), text);
     WriteFile(dir_.File("scen.bak"), "an older backup");
     platform::UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
     platform::RunEnded end =
-        testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}); });
+        testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}, testing_support::TheSystem()); });
     EXPECT_EQ(end.ExitCode, c.exitCode);
     EXPECT_EQ(end.Report(), c.report);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
@@ -206,7 +206,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
 TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
   const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
   WriteFile(dir_.File("scen.ini"), text);
-  platform::sys::SetFaultPlan({platform::sys::Call::OpenWrite, 1, ENOSPC, false});
+  testing_support::TheSystem().SetFaultPlan({testing_support::Call::OpenWrite, 1, ENOSPC, false});
   EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 101);
   EXPECT_NE(report_.find("101"), std::string::npos) << report_;
   EXPECT_NE(report_.find("safe as " + dir_.File("scen.bak")), std::string::npos) << report_;
@@ -221,7 +221,7 @@ TEST_F(DriverTest, AnOlderBackupThatCannotBeOpenedReportsTheOpensOwnError) {
   WriteFile(dir_.File("scen.ini"), text);
   WriteFile(dir_.File("scen.bak"), "older");
   // The scenario's check, its hold, then the older backup's check.
-  platform::sys::SetFaultPlan({platform::sys::Call::OpenRead, 3, EMFILE, false});
+  testing_support::TheSystem().SetFaultPlan({testing_support::Call::OpenRead, 3, EMFILE, false});
   EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 4) << report_;
   EXPECT_EQ(report_.rfind("Fortix: run-time error 4 (too many open files) while opening " +
                               dir_.File("scen.bak") + ": ",
@@ -235,7 +235,7 @@ TEST_F(DriverTest, AnOlderBackupThatCannotBeOpenedReportsTheOpensOwnError) {
 TEST_F(DriverTest, WithoutLocksTheRunGoesOnAsBefore) {
   const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
   WriteFile(dir_.File("scen.ini"), text);
-  platform::sys::SetFaultPlan({platform::sys::Call::Lock, 1, ENOLCK, true});
+  testing_support::TheSystem().SetFaultPlan({testing_support::Call::Lock, 1, ENOLCK, true});
   EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 0) << report_;
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using platform::sys::Call;
+using testing_support::Call;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
@@ -31,22 +31,22 @@ class ChangedBackup : public testing_support::ProgramStateTest {
   std::string Bak() const { return dir_.File("scen.bak"); }
 
   platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed,
-                         const platform::sys::FaultPlan* plan = nullptr) {
+                         const testing_support::FaultPlan* plan = nullptr) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [meddle = std::move(whileListed)](std::size_t read) {
           if (read == 0 && meddle) meddle();
         }));
-    if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
+    if (plan != nullptr) testing_support::TheSystem().SetFaultPlan(*plan);
     platform::RunEnded end;
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence({Ini()}, testing_support::TheSystem());
     } catch (const platform::RunEnded& e) {
       end = e;
     }
-    platform::sys::ClearFaultPlan();
+    testing_support::TheSystem().ClearFaultPlan();
     return end;
   }
 };
@@ -73,7 +73,7 @@ TEST_F(ChangedBackup, NothingIsWrittenFromABackupChangedAfterItWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::sys::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
+    testing_support::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
     const platform::RunEnded end =
         c.DuringTheWrite ? Run("\r", nullptr, &plan) : Run("\r", c.WhileListed);
     EXPECT_EQ(end.ExitCode, 5) << end.Report();
@@ -93,7 +93,7 @@ TEST_F(ChangedBackup, AStopThatWouldPutTheScenarioBackReportsAChangeInstead) {
   struct Case {
     const char* Name;
     std::string Keys;
-    platform::sys::FaultPlan Plan;  // with its action: the other program at work
+    testing_support::FaultPlan Plan;  // with its action: the other program at work
     std::string When;
     std::string Left;  // scen.bak afterwards
   };

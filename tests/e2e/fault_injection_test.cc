@@ -30,9 +30,9 @@
 
 namespace {
 
-using platform::sys::Call;
-using platform::sys::FaultPlan;
-using platform::sys::LoggedCall;
+using testing_support::Call;
+using testing_support::FaultPlan;
+using testing_support::LoggedCall;
 using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -157,37 +157,36 @@ class FaultSweep : public testing_support::ProgramStateTest {
   // an unfinished rewrite are abandoned, with the fault still in force.
   Outcome Run(const std::string& keys, const FaultPlan* plan) {
     PrepareFolder();
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     platform::UseDisplay(platform::MakeScriptedDisplay(keys));
     Outcome outcome;
-    platform::sys::SetCallLog(&outcome.Calls);
-    if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
-    platform::sys::RefuseLocks(LocksRefused);
+    testing_support::TheSystem().SetCallLog(&outcome.Calls);
+    if (plan != nullptr) testing_support::TheSystem().SetFaultPlan(*plan);
+    testing_support::TheSystem().RefuseLocks(LocksRefused);
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence({Ini()}, testing_support::TheSystem());
       outcome.ExitCode = 0;
     } catch (const platform::RunEnded& end) {
       outcome.ExitCode = end.ExitCode;
       outcome.Report = end.Report();
     }
-    platform::AbandonTemporaries();
+    platform::AbandonTemporaries(testing_support::TheSystem());
     // The lock file goes last; a failure there is the report unless the run has one already.
     try {
-      platform::ReleaseLockFile();
+      platform::ReleaseLockFile(testing_support::TheSystem());
     } catch (const platform::RunEnded& end) {
       if (outcome.Report.empty()) {
         outcome.ExitCode = end.ExitCode;
         outcome.Report = end.Report();
       }
     }
-    platform::sys::ClearFaultPlan();
-    platform::sys::SetCallLog(nullptr);
+    testing_support::TheSystem().ClearFaultPlan();
+    testing_support::TheSystem().SetCallLog(nullptr);
     outcome.Transcript = platform::TranscriptSinceClear();
-    // A run cut short leaves its input open; the real process would exit here.
-    for (platform::TextFile* f : {&scenario::InFile, &scenario::OutFile}) {
-      if (f->File.Open() && !(f->File == f->Held)) ::close(static_cast<int>(f->File.Value));
-      platform::Release(*f);
-    }
+    // A run cut short leaves its files open; the real process would exit here.
+    scenario::InFile.TryClose();
+    scenario::InFile.Release();
+    scenario::OutFile.Discard();
     return outcome;
   }
 
@@ -475,7 +474,7 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     SCOPED_TRACE(keys == "\r" ? "Enter" : "Esc");
     Scenario = SmallScenario;
     PrepareFolder();
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     // Before the first key is read, while the list is shown, another program makes a file under
     // the scenario's name.
     platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
@@ -485,12 +484,12 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
     int exitCode = 0;
     std::string report;
     try {
-      driver::RunSequence({Ini()});
+      driver::RunSequence({Ini()}, testing_support::TheSystem());
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
       report = end.Report();
     }
-    platform::AbandonTemporaries();
+    platform::AbandonTemporaries(testing_support::TheSystem());
     EXPECT_EQ(exitCode, 5) << report;
     EXPECT_NE(report.find("run-time error 5 (file access denied) while renaming "),
               std::string::npos)

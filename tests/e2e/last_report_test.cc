@@ -18,7 +18,7 @@
 
 namespace {
 
-using platform::sys::Call;
+using testing_support::Call;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -52,7 +52,7 @@ TEST(LastReport, StandardErrorAtTheFileSizeLimitIsAFailedWriteNotAnEnd) {
     ::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{Limit, Limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(driver::RunProgram({dir.File("scen.ini")}));
+    ::_exit(driver::RunProgram({dir.File("scen.ini")}, testing_support::TheSystem()));
   });
   EXPECT_EQ(end.Signal, 0) << "ended by signal " << end.Signal;
   EXPECT_EQ(end.ExitCode, 101);
@@ -95,9 +95,9 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
       while (::write(STDERR_FILENO, "=", 1) == 1) {
       }
       ::fcntl(STDERR_FILENO, F_SETFL, 0);
-      driver::ResetProgramState();
-      platform::sys::SetFaultPlan({Call::Write, 1, ENOSPC, false});
-      ::_exit(driver::RunProgram({dir.File("scen.ini")}));
+      driver::ResetProgramState(testing_support::TheSystem());
+      testing_support::TheSystem().SetFaultPlan({Call::Write, 1, ENOSPC, false});
+      ::_exit(driver::RunProgram({dir.File("scen.ini")}, testing_support::TheSystem()));
     }
     ::close(err[1]);
     EXPECT_TRUE(testing_support::WaitUntil(

@@ -54,21 +54,21 @@ class LockFile : public testing_support::ProgramStateTest {
 
   // A whole run with locks refused, ended as the program ends it.
   platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed = {}) {
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     platform::UseDisplay(std::make_unique<testing_support::KeyedDisplay>(
         keys, [&](std::size_t read) {
           if (read == 0 && whileListed) whileListed();
         }));
-    platform::sys::RefuseLocks(true);
+    testing_support::TheSystem().RefuseLocks(true);
     platform::RunEnded end{0, "", ""};
     try {
-      driver::RunSequence({Ini()});
-      platform::ReleaseLockFile();
+      driver::RunSequence({Ini()}, testing_support::TheSystem());
+      platform::ReleaseLockFile(testing_support::TheSystem());
     } catch (const platform::RunEnded& e) {
       end = e;
-      platform::ReleaseLockFile();
+      platform::ReleaseLockFile(testing_support::TheSystem());
     }
-    platform::sys::ClearFaultPlan();
+    testing_support::TheSystem().ClearFaultPlan();
     return end;
   }
 };

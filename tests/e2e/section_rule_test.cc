@@ -70,13 +70,13 @@ struct Outcome {
 class SectionRule : public testing_support::ProgramStateTest {
  protected:
   Outcome Run(const std::string& scenario) {
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     WriteFile(dir_.File("scen.ini"), scenario);
     ::unlink(dir_.File("scen.bak").c_str());
     platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
     Outcome o;
     try {
-      driver::RunSequence({dir_.File("scen.ini")});
+      driver::RunSequence({dir_.File("scen.ini")}, testing_support::TheSystem());
     } catch (const platform::RunEnded& end) {
       o.ExitCode = end.ExitCode;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-using platform::sys::Call;
+using testing_support::Call;
 using testing_support::ChildEnd;
 using testing_support::KeyedDisplay;
 using testing_support::ReadFile;
@@ -41,18 +41,18 @@ class SignalStages : public testing_support::ProgramStateTest {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     return RunInChild([&] {
-      driver::ResetProgramState();
+      driver::ResetProgramState(testing_support::TheSystem());
       const bool atKey = kind == Call::Any;
       platform::UseDisplay(std::make_unique<KeyedDisplay>("\r", [=](std::size_t) {
         if (atKey) ::raise(signal);
       }));
       platform::InstallFatalSignalHandlers();
       // Held by a lock file instead, which the handler removes too.
-      platform::sys::RefuseLocks(refuseLocks);
-      if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
+      testing_support::TheSystem().RefuseLocks(refuseLocks);
+      if (!atKey) testing_support::TheSystem().SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
       int code = 0;
       try {
-        driver::RunSequence({Ini()});
+        driver::RunSequence({Ini()}, testing_support::TheSystem());
       } catch (const platform::RunEnded& end) {
         code = end.ExitCode;
       }
@@ -137,14 +137,14 @@ TEST_F(SignalStages, EveryStageLeavesTheScenarioWhereTheReportSays) {
 // A run stopped by SIGTERM while the list is shown, right after another program did `meddle`.
 ChildEnd StoppedAfter(const std::string& ini, const std::function<void()>& meddle) {
   return RunInChild([&] {
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     platform::UseDisplay(std::make_unique<KeyedDisplay>("\x1b", [&](std::size_t) {
       meddle();
       ::raise(SIGTERM);
     }));
     platform::InstallFatalSignalHandlers();
     try {
-      driver::RunSequence({ini});
+      driver::RunSequence({ini}, testing_support::TheSystem());
     } catch (const platform::RunEnded&) {
     }
   });

@@ -26,6 +26,7 @@
 #include "driver/run.h"
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
+#include "platform/files/sys.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
 #include "scenario/file_roles.h"
@@ -33,6 +34,9 @@
 #include "writer/scenario_writer.h"
 
 namespace {
+
+// The fuzzer runs the real system: what it looks for is in the program, not in the calls.
+platform::sys::RealSystem Files;
 
 using Lines = std::vector<std::string>;
 
@@ -243,13 +247,9 @@ std::vector<std::string> FolderNames() {
 }
 
 void Fresh() {
-  // The file buffers (a quarter and a whole MiB) outlive the reset: fresh ones for every run,
-  // their pages brought in anew, took more time than the run. Their content never counts.
-  platform::RawBuffer in = std::move(scenario::InFile.Buffer);
-  platform::RawBuffer out = std::move(scenario::OutFile.Buffer);
-  driver::ResetProgramState();
-  scenario::InFile.Buffer = std::move(in);
-  scenario::OutFile.Buffer = std::move(out);
+  // The file buffers (a quarter and a whole MiB) outlive the reset, as fresh ones for every
+  // run, their pages brought in anew, would take more time than the run.
+  driver::ResetProgramState(Files);
   platform::ClearBreak();
   platform::UseDisplay(platform::MakeScriptedDisplay("\r"));
 }
@@ -268,7 +268,7 @@ std::string Rewrite(std::string_view bytes) {
   Fresh();
   WriteWhole(folder.Scenario, bytes);
   try {
-    driver::RunSequence({folder.Scenario});
+    driver::RunSequence({folder.Scenario}, Files);
     Require(FolderNames() == std::vector<std::string>{"scen.bak", "scen.ini"},
             "a rewrite leaves other files than the backup and the scenario");
     Require(ReadWhole(folder.Backup) == bytes, "the backup is not the scenario as it was");
@@ -285,8 +285,8 @@ std::string Rewrite(std::string_view bytes) {
   scenario::BackupName = folder.Backup;
   if (::rename(folder.Scenario.c_str(), folder.Backup.c_str()) != 0)
     Violation("cannot move the scenario to its backup name");
-  platform::Bind(scenario::InFile, folder.Backup);
-  platform::Bind(scenario::OutFile, folder.Scenario);
+  scenario::InFile.Bind(Files, folder.Backup);
+  scenario::OutFile.Bind(Files, folder.Scenario);
   try {
     writer::WriteScenario(FORTIX_HOMEPAGE);
   } catch (const platform::RunEnded& end) {

@@ -35,7 +35,7 @@ class PassTest : public testing_support::ProgramStateTest {
   void UseBackup(const std::string& bytes) {
     ::unlink(scenario::ScenarioName.c_str());
     WriteFile(scenario::BackupName, bytes);
-    platform::Bind(scenario::InFile, scenario::BackupName);
+    scenario::InFile.Bind(testing_support::TheSystem(), scenario::BackupName);
   }
 
   // The exit code when the pass ends the run, else NoExit. The pass must leave InFile closed.
@@ -47,7 +47,7 @@ class PassTest : public testing_support::ProgramStateTest {
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
     }
-    EXPECT_EQ(scenario::InFile.State, platform::TextFile::Mode::Closed);
+    EXPECT_FALSE(scenario::InFile.IsOpen());
     return exitCode;
   }
 
@@ -213,7 +213,7 @@ TEST_F(PassTest, StructuresHeaderBeginsItsLineInAnyCase) {
       // The scenario is back under its own name, unchanged, and no backup is left.
       EXPECT_EQ(ReadFile(scenario::ScenarioName), file);
       EXPECT_FALSE(Exists(scenario::BackupName));
-      EXPECT_EQ(scenario::InFile.Name, scenario::ScenarioName);
+      EXPECT_EQ(scenario::InFile.Name(), scenario::ScenarioName);
     }
   }
 }
@@ -447,14 +447,14 @@ TEST_F(PassTest, OnlyThePlayerPassReadsTheFile) {
   UseBackup("[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GTWR,318771712\r\n[Structures]\r\n" +
             structures + "[Waypoints]\r\n0=1\r\n");
   Run(scenario::ReadPlayer);
-  std::vector<platform::sys::LoggedCall> calls;
-  platform::sys::SetCallLog(&calls);
+  std::vector<testing_support::LoggedCall> calls;
+  testing_support::TheSystem().SetCallLog(&calls);
   Run(scenario::ReadStructures);
   Run(scenario::ReadBase);
-  platform::sys::SetCallLog(nullptr);
+  testing_support::TheSystem().SetCallLog(nullptr);
   EXPECT_EQ(scenario::StructureCount(), 30000);
   EXPECT_EQ(RowText(3), "Found 8 structure(s) already in the base section");
-  for (const auto& call : calls) EXPECT_NE(call.Kind, platform::sys::Call::Read) << call.Target;
+  for (const auto& call : calls) EXPECT_NE(call.Kind, testing_support::Call::Read) << call.Target;
 }
 
 TEST_F(PassTest, ABackupChangedAfterThePlayerPassIsReadAsItIsNow) {

@@ -29,7 +29,7 @@ std::set<int> Range(int first, int last) {
 int RunWithKeys(const std::vector<std::string>& arguments, const std::string& keys) {
   platform::UseDisplay(platform::MakeScriptedDisplay(keys));
   try {
-    driver::RunSequence(arguments);
+    driver::RunSequence(arguments, testing_support::TheSystem());
   } catch (const platform::RunEnded& end) {
     return end.ExitCode;
   }
@@ -52,7 +52,7 @@ TEST_F(GlyphRuleTest, AfterTheSelectionScreenOnlyTheLogoStays) {
   for (const std::string keys : {"\r", "\x1b"}) {
     SCOPED_TRACE(keys == "\r" ? "rewrite" : "no change");
     testing_support::WriteFile(dir_.File("scen.ini"), scenario);
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     RunWithKeys({dir_.File("scen.ini")}, keys);
     EXPECT_EQ(RedefinedCodes(), Range(217, 218));
   }

@@ -70,7 +70,7 @@ class SelectionScreenTest : public testing_support::ProgramStateTest {
     screens_.clear();
     platform::UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
     try {
-      driver::RunSequence({dir_.File("scen.ini")});
+      driver::RunSequence({dir_.File("scen.ini")}, testing_support::TheSystem());
     } catch (const platform::RunEnded& end) {
       return end.ExitCode;
     }

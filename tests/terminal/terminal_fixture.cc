@@ -11,6 +11,7 @@
 #include "driver/run.h"
 #include "platform/console/codepage.h"
 #include "platform/console/display.h"
+#include "support/test_system.h"
 #include "platform/console/terminal_map.h"
 #include "platform/run_end.h"
 
@@ -111,19 +112,19 @@ void TerminalTest::TearDown() {
 }
 
 VirtualRun TerminalTest::RunVirtually(const std::string& keys) {
-  driver::ResetProgramState();
+  driver::ResetProgramState(testing_support::TheSystem());
   WriteFile(dir_.File("scen.ini"), Scenario);
   VirtualRun run;
   platform::UseDisplay(std::make_unique<Recorder>(keys, run.Before));
   try {
-    driver::RunSequence({dir_.File("scen.ini")});
+    driver::RunSequence({dir_.File("scen.ini")}, testing_support::TheSystem());
   } catch (const platform::RunEnded& end) {
     run.ExitCode = end.ExitCode;
   }
   run.Final = platform::Console();
   run.Rewritten = ReadFile(dir_.File("scen.ini"));
   platform::UseDisplay(platform::MakeScriptedDisplay(""));
-  driver::ResetProgramState();
+  driver::ResetProgramState(testing_support::TheSystem());
   return run;
 }
 

@@ -47,8 +47,8 @@ class WriterTest : public testing_support::ProgramStateTest {
     scenario::BackupName = dir_.File("scen.bak");
     ::unlink(scenario::ScenarioName.c_str());
     WriteFile(scenario::BackupName, backup);
-    platform::Bind(scenario::InFile, scenario::BackupName);
-    platform::Bind(scenario::OutFile, scenario::ScenarioName);
+    scenario::InFile.Bind(testing_support::TheSystem(), scenario::BackupName);
+    scenario::OutFile.Bind(testing_support::TheSystem(), scenario::ScenarioName);
     for (const auto& s : table) scenario::StructureTable.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
     writer::WriteScenario(FORTIX_HOMEPAGE);
     EXPECT_EQ(ReadFile(scenario::BackupName), backup) << "the backup is only read";
@@ -98,7 +98,7 @@ TEST_F(WriterTest, SectionShapes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    driver::ResetProgramState();
+    driver::ResetProgramState(testing_support::TheSystem());
     std::string got = Rewrite(c.Backup, c.Table);
     int marked = 0;
     for (const auto& s : c.Table) marked += s.Rebuild;
@@ -109,7 +109,7 @@ TEST_F(WriterTest, SectionShapes) {
 TEST_F(WriterTest, AnEarlierRunsOutputIsRewrittenCleanly) {
   std::string first = Rewrite("[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\n[Waypoints]\r\n",
                               {{"GUN", 65, true}});
-  driver::ResetProgramState();
+  driver::ResetProgramState(testing_support::TheSystem());
   std::string second = Rewrite(first, {{"GUN", 65, false}});
   EXPECT_EQ(second, Banner0 + "[Structures]\r\n1=Red,GUN,256,65\r\n[Base]\r\nCount=0\r\n\r\n"
                               "[Waypoints]\r\n");
@@ -152,8 +152,8 @@ TEST_F(WriterTest, KeepsThePermissionBitsOfTheScenario) {
   scenario::BackupName = dir_.File("scen.bak");
   WriteFile(scenario::BackupName, "[Base]\r\n");
   ASSERT_EQ(::chmod(scenario::BackupName.c_str(), 0640), 0);
-  platform::Bind(scenario::InFile, scenario::BackupName);
-  platform::Bind(scenario::OutFile, scenario::ScenarioName);
+  scenario::InFile.Bind(testing_support::TheSystem(), scenario::BackupName);
+  scenario::OutFile.Bind(testing_support::TheSystem(), scenario::ScenarioName);
   writer::WriteScenario(FORTIX_HOMEPAGE);
   struct stat st;
   ASSERT_EQ(::stat(scenario::ScenarioName.c_str(), &st), 0);
@@ -166,8 +166,8 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
   scenario::BackupName = dir_.File("scen.bak");
   WriteFile(scenario::BackupName, "[Base]\r\n");
   WriteFile(scenario::ScenarioName, "someone else's file");
-  platform::Bind(scenario::InFile, scenario::BackupName);
-  platform::Bind(scenario::OutFile, scenario::ScenarioName);
+  scenario::InFile.Bind(testing_support::TheSystem(), scenario::BackupName);
+  scenario::OutFile.Bind(testing_support::TheSystem(), scenario::ScenarioName);
   try {
     writer::WriteScenario(FORTIX_HOMEPAGE);
     FAIL() << "the rewrite must not succeed";

@@ -279,11 +279,11 @@ TEST_F(WindowsFiles, NamesBeyondASCIIGoWhole) {
   Put(name, "Player=Blue\r\n");
   platform::TextFile file;
   platform::Bind(file, Path(name));
-  platform::OpenForReading(file);
+  file.Open();
   std::string line;
-  platform::ReadLine(file, line);
+  file.ReadLine(line);
   EXPECT_EQ(line, "Player=Blue");
-  platform::Close(file);
+  file.Close();
   EXPECT_EQ(RenameNoReplace(Path(name).c_str(), Path("\xE6\x97\xA5\xE6\x9C\xAC.bak").c_str()), 0);
   EXPECT_TRUE(Exists("\xE6\x97\xA5\xE6\x9C\xAC.bak"));  // 日本.bak
 }
@@ -294,12 +294,12 @@ TEST_F(WindowsFiles, ARewriteKeepsTheAttributesAndAReadOnlyBackupCanGo) {
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   platform::TextFile in, out;
   platform::Bind(in, Path("scen.ini"));
-  platform::OpenForReading(in);
+  in.Open();
   platform::Bind(out, Path("new.ini"));
-  platform::OpenForWriting(out, &in);
-  platform::WriteLine(out, "new");
-  platform::Close(out);
-  platform::Close(in);
+  out.Open(&in);
+  out.WriteLine("new");
+  out.Close();
+  in.Close();
   const DWORD kept = GetFileAttributesW(WideFromUtf8(Path("new.ini")).c_str());
   EXPECT_NE(kept & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_NE(kept & FILE_ATTRIBUTE_HIDDEN, 0u);
