@@ -90,7 +90,8 @@ void WriteScenario(std::string_view homePage) {
       OutFile.WriteLine(held);
     }
     if (InFile.Eof()) break;
-    InFile.CopyLinesNotBeginningWith(OutFile, std::string_view(LinesLookedAt, sizeof LinesLookedAt));
+    InFile.CopyLinesNotBeginningWith(OutFile,
+                                     std::string_view(LinesLookedAt, sizeof LinesLookedAt));
     if (InFile.Eof()) break;
     InFile.ReadLine(held);
   }
@@ -118,7 +119,8 @@ void WriteScenario(std::string_view homePage) {
   OutFile.Close();
 
   WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(OutFile.FileSystem(), scenario::ScenarioName))
+  if (std::optional<std::string> notice =
+          check::GameLimitNotice(OutFile.FileSystem(), scenario::ScenarioName))
     WriteLine(*notice);
   WriteLine("A backup can be found as a .BAK file");
   WriteLine();

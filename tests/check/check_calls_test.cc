@@ -10,6 +10,8 @@
 namespace {
 
 namespace sys = platform::sys;
+using testing_support::Call;
+using testing_support::LoggedCall;
 using testing_support::TempDir;
 
 // From the program's start-up state: nothing named, so no report says where a scenario is.
@@ -35,16 +37,16 @@ Outcome Check(const std::vector<std::string>& files) {
 TEST_F(CheckCalls, OnlyOpensReadsAndCloses) {
   const TempDir& dir = dir_;
   WriteFile(dir.File("a.ini"), Scenario);
-  std::vector<testing_support::LoggedCall> log;
+  std::vector<LoggedCall> log;
   testing_support::TheSystem().SetCallLog(&log);
   const Outcome outcome = Check({dir.File("a.ini"), dir.File("missing.ini"), dir.File("a.ini")});
   testing_support::TheSystem().SetCallLog(nullptr);
   EXPECT_EQ(outcome.ExitCode, 2);
   ASSERT_FALSE(log.empty());
-  for (const testing_support::LoggedCall& call : log) {
-    const bool reading = call.Kind == testing_support::Call::OpenRead || call.Kind == testing_support::Call::Read ||
-                         call.Kind == testing_support::Call::Seek || call.Kind == testing_support::Call::Stat ||
-                         call.Kind == testing_support::Call::Close;
+  for (const LoggedCall& call : log) {
+    const bool reading = call.Kind == Call::OpenRead || call.Kind == Call::Read ||
+                         call.Kind == Call::Seek || call.Kind == Call::Stat ||
+                         call.Kind == Call::Close;
     EXPECT_TRUE(reading) << static_cast<int>(call.Kind) << " " << call.Target;
   }
 }
@@ -53,7 +55,7 @@ TEST_F(CheckCalls, AFileThatFailsHalfWayGivesItsErrorNumberAndTheNextIsChecked) 
   const TempDir& dir = dir_;
   WriteFile(dir.File("a.ini"), Scenario);
   WriteFile(dir.File("b.ini"), Scenario);
-  testing_support::TheSystem().SetFaultPlan({testing_support::Call::Read, 1, EIO});
+  testing_support::TheSystem().SetFaultPlan({Call::Read, 1, EIO});
   const Outcome outcome = Check({dir.File("a.ini"), dir.File("b.ini")});
   testing_support::TheSystem().ClearFaultPlan();
   EXPECT_EQ(outcome.ExitCode, 100);

@@ -112,7 +112,8 @@ TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
   EXPECT_TRUE(driver::FileExists(testing_support::TheSystem(), dir_.File("plain.ini")));
   EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("missing.ini")));
   EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("folder.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("fifo.ini"))) << "and it does not hang";
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("fifo.ini")))
+      << "and it does not hang";
   if (::geteuid() != 0) {  // root reads it anyway
     EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("locked.ini")));
   }
@@ -189,7 +190,9 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
     WriteFile(dir_.File("scen.bak"), "an older backup");
     platform::UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
     platform::RunEnded end =
-        testing_support::Ending([&] { driver::RunSequence({dir_.File("scen.ini")}, testing_support::TheSystem()); });
+        testing_support::Ending([&] {
+          driver::RunSequence({dir_.File("scen.ini")}, testing_support::TheSystem());
+        });
     EXPECT_EQ(end.ExitCode, c.exitCode);
     EXPECT_EQ(end.Report(), c.report);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));

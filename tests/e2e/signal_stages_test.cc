@@ -49,7 +49,8 @@ class SignalStages : public testing_support::ProgramStateTest {
       platform::InstallFatalSignalHandlers();
       // Held by a lock file instead, which the handler removes too.
       testing_support::TheSystem().RefuseLocks(refuseLocks);
-      if (!atKey) testing_support::TheSystem().SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
+      if (!atKey)
+        testing_support::TheSystem().SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
       int code = 0;
       try {
         driver::RunSequence({Ini()}, testing_support::TheSystem());

@@ -67,9 +67,10 @@ sigset_t StopSet() {
 }
 
 // Puts the entries of the folder that holds `name` on the disk, with system calls only: the
-// move back survives a power cut, as every other move of the scenario.
+// move back survives a power cut, as every other move of the scenario. The folder's name fits
+// on the handlers' own stack.
 void FlushFolderOf(const char* name) {
-  static char folder[4096 + 16];
+  char folder[4096 + 16];
   const char* slash = std::strrchr(name, '/');
   std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
   if (length >= sizeof folder) return;

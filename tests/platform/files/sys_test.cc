@@ -21,6 +21,8 @@ namespace platform::sys {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Call;
+using testing_support::LoggedCall;
 
 // The real system behind the tests' decorator, whose faults and log are tried here too.
 testing_support::TestSystem& Sys() { return testing_support::TheSystem(); }
@@ -52,16 +54,16 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
   // warn of an uninitialised std::function.
   struct Case {
     const char* name;
-    testing_support::Call kind;
+    Call kind;
     long failAt;
     bool persist;
     std::vector<bool> wantFailing;  // for: stat, unlink, stat, unlink, stat
   };
   const Case cases[] = {
-      {"second stat", testing_support::Call::Stat, 2, false, {false, false, true, false, false}},
-      {"from the second stat on", testing_support::Call::Stat, 2, true, {false, false, true, false, true}},
-      {"any third call", testing_support::Call::Any, 3, false, {false, false, true, false, false}},
-      {"counting only", testing_support::Call::Stat, 0, false, {false, false, false, false, false}},
+      {"second stat", Call::Stat, 2, false, {false, false, true, false, false}},
+      {"from the second stat on", Call::Stat, 2, true, {false, false, true, false, true}},
+      {"any third call", Call::Any, 3, false, {false, false, true, false, false}},
+      {"counting only", Call::Stat, 0, false, {false, false, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,7 +72,8 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
     FileStatus st;
     for (int i = 0; i < 5; ++i) {
       errno = 0;
-      int result = i % 2 == 0 ? Sys().StatusOf(dir_.c_str(), st) : Sys().Delete(Path("missing").c_str());
+      int result =
+          i % 2 == 0 ? Sys().StatusOf(dir_.c_str(), st) : Sys().Delete(Path("missing").c_str());
       bool injected = result < 0 && errno == EIO;
       failing.push_back(injected);
       if (!injected && i % 2 == 1) {
@@ -78,20 +81,20 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
       }
     }
     EXPECT_EQ(failing, c.wantFailing);
-    EXPECT_EQ(Sys().CallsCounted(), c.kind == testing_support::Call::Any ? 5 : 3);
+    EXPECT_EQ(Sys().CallsCounted(), c.kind == Call::Any ? 5 : 3);
     Sys().ClearFaultPlan();
   }
 }
 
 TEST_F(SysTest, FailingCallIsNotMade) {
   Put("keep", "kept");
-  Sys().SetFaultPlan({testing_support::Call::Delete, 1, EACCES, false});
+  Sys().SetFaultPlan({Call::Delete, 1, EACCES, false});
   EXPECT_EQ(Sys().Delete(Path("keep").c_str()), -1);
   EXPECT_EQ(errno, EACCES);
-  Sys().SetFaultPlan({testing_support::Call::OpenWrite, 1, ENOSPC, false});
+  Sys().SetFaultPlan({Call::OpenWrite, 1, ENOSPC, false});
   EXPECT_FALSE(Sys().CreateNew(Path("new").c_str()).Open());
   EXPECT_EQ(errno, ENOSPC);
-  Sys().SetFaultPlan({testing_support::Call::Rename, 1, EXDEV, false});
+  Sys().SetFaultPlan({Call::Rename, 1, EXDEV, false});
   EXPECT_EQ(platform::RenameNoReplace(Sys(), Path("keep").c_str(), Path("moved").c_str()), -1);
   EXPECT_EQ(errno, EXDEV);
   Sys().ClearFaultPlan();
@@ -129,7 +132,7 @@ TEST_F(SysTest, ThePortableBuildUsesOnlyWhatEveryPOSIXSystemHas) {
 }
 
 TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
-  std::vector<testing_support::LoggedCall> log;
+  std::vector<LoggedCall> log;
   Sys().SetCallLog(&log);
   FileHandle file = Sys().CreateNew(Path("f").c_str());
   ASSERT_TRUE(file.Open());
@@ -141,16 +144,16 @@ TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   // Without a rename that never replaces, it is a link and the old name's removal, which is a
   // call of its own.
   ASSERT_EQ(log.size(), FORTIX_PORTABLE_POSIX ? 5u : 4u);
-  EXPECT_EQ(log[0].Kind, testing_support::Call::OpenWrite);
+  EXPECT_EQ(log[0].Kind, Call::OpenWrite);
   EXPECT_EQ(log[0].Target, Path("f"));
-  EXPECT_EQ(log[1].Kind, testing_support::Call::Write);
+  EXPECT_EQ(log[1].Kind, Call::Write);
   EXPECT_EQ(log[1].Target, fdName);
-  EXPECT_EQ(log[2].Kind, testing_support::Call::Close);
+  EXPECT_EQ(log[2].Kind, Call::Close);
   EXPECT_EQ(log[2].Target, fdName);
-  EXPECT_EQ(log[3].Kind, testing_support::Call::Rename);
+  EXPECT_EQ(log[3].Kind, Call::Rename);
   EXPECT_EQ(log[3].Target, Path("f") + " -> " + Path("g"));
   if (FORTIX_PORTABLE_POSIX) {
-    EXPECT_EQ(log[4].Kind, testing_support::Call::Delete);
+    EXPECT_EQ(log[4].Kind, Call::Delete);
     EXPECT_EQ(log[4].Target, Path("f"));
   }
 }

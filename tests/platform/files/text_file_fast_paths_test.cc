@@ -168,7 +168,8 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
     const std::vector<std::string> all = Lines(nullptr);
     for (char first : {'[', ';', 'x'}) {
       SCOPED_TRACE(std::string("beginning with ") + first);
-      ExpectInterestingKept(all, Lines([first](LineReader& f) { f.SkipLinesNotBeginningWith(first); }),
+      ExpectInterestingKept(all,
+                            Lines([first](LineReader& f) { f.SkipLinesNotBeginningWith(first); }),
                             [first](const std::string& l) { return !l.empty() && l[0] == first; });
     }
     for (const auto& stop : {std::pair<std::string, char>{"Player=", '['}, {"Player=", 'q'},

@@ -510,6 +510,21 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+TEST_F(TextFileTest, AWriterGoneBeforeItsCloseTakesItsTemporaryAlong) {
+  Put("scen.ini", "old\r\n");
+  const int before = OpenDescriptors();
+  {
+    AtomicWriter out;
+    out.Bind(testing_support::TheSystem(), Path("scen.ini"));
+    out.Open();
+    out.WriteLine("new");
+    EXPECT_EQ(Listing().size(), 2u) << "the temporary beside the scenario";
+  }
+  EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
+  EXPECT_EQ(Slurp("scen.ini"), "old\r\n");
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
   const std::function<void()> abandonings[] = {
       [] { AbandonTemporaries(testing_support::TheSystem()); }, AbandonTemporariesFromSignal};
