@@ -12,7 +12,6 @@ namespace platform {
 
 void LineReader::ForgetInput() {
   handle_ = FileHandle{};
-  open_ = false;
   file_.reading_ = false;
   pos_ = end_ = 0;
   windowStart_ = 0;
@@ -34,7 +33,7 @@ void LineReader::FailInput(int err) {
 }
 
 void LineReader::RequireInput() {
-  if (!open_) RunTimeError(EBADF, FileOp::Read, Name());
+  if (!IsOpen()) RunTimeError(EBADF, FileOp::Read, Name());
 }
 
 // True when the file holds nothing but line ends and Ctrl-Z from `offset` to its end.
@@ -108,7 +107,6 @@ int LineReader::OpenInput() {
   }
   if (buffer_.size() < TextInputBufferSize) buffer_.Allocate(TextInputBufferSize, true);
   handle_ = file;
-  open_ = true;
   file_.reading_ = true;
   pos_ = end_ = 0;
   windowStart_ = 0;

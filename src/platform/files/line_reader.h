@@ -39,7 +39,7 @@ class LineReader {
   // earlier open whose Identity was `seen`. When the file is no longer as it was then, opens at
   // the first line instead and returns false.
   bool OpenAt(FileOffset offset, const FileIdentity& seen);
-  bool IsOpen() const { return open_; }
+  bool IsOpen() const { return handle_.Open(); }
   // Of the open input, as it was when opened.
   const FileIdentity& Identity() const { return identity_; }
 
@@ -88,8 +88,7 @@ class LineReader {
   void TakeLineEnd(const char* p, std::size_t k);
 
   HeldFile file_;
-  FileHandle handle_;  // the held file's, or one opened for this input alone
-  bool open_ = false;
+  FileHandle handle_;  // while open: the held file's, or one opened for this input alone
   // A window of the file; pos_..end_ is unread.
   RawBuffer buffer_;
   std::size_t pos_ = 0;
