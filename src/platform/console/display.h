@@ -61,9 +61,9 @@ void UseDisplay(std::unique_ptr<Display> display);
 // forces plain mode. Installs the break handler and the handlers of fatal signals first.
 void StartPlatform(bool allowTerminal);
 // Removes the temporaries and the lock file left (through `system`), shows the last screen,
-// restores the terminal and flushes the transcript. Idempotent; a
-// failing flush of standard output ends the run as a run-time error unless `quiet` is set. The
-// handlers stay: a signal that comes before the report is written out still gets its own.
+// restores the terminal and flushes the transcript. Idempotent; a failing flush of standard
+// output ends the run as a run-time error unless `quiet` is set. The handlers stay: a signal
+// that comes before the report is written out still gets its own.
 void StopPlatform(System& system, bool quiet = false);
 // Once the last byte of the report is written: the break and signal handlers go, and SIGXFSZ
 // ends the process again, as before the run.
