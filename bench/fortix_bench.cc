@@ -15,6 +15,7 @@
 
 #include "driver/report_words.h"
 #include "platform/console/console.h"
+#include "platform/files/sys.h"
 #include "platform/files/text_file.h"
 #include "scenario/reading_passes.h"
 #include "scenario/scenario.h"
@@ -70,6 +71,11 @@ Scenarios& Files() {
   return scenarios;
 }
 
+platform::System& RealSystem() {
+  static platform::sys::RealSystem system;
+  return system;
+}
+
 std::int64_t FileSize(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
@@ -93,7 +99,7 @@ std::int64_t UseScenario(const benchmark::State& state) {
   driver::UseReportWords();
   current = std::make_unique<scenario::Scenario>();
   Current().BackupName = path;
-  platform::Bind(Current().Backup, path);
+  Current().Backup.Bind(RealSystem(), path);
   return FileSize(path);
 }
 
@@ -114,14 +120,14 @@ void Stage_ReadLines(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   std::string line;
   for (auto _ : state) {
-    platform::TextFile& in = Current().Backup;
-    platform::OpenForReading(in);
+    platform::LineReader& in = Current().Backup;
+    in.Open();
     std::int64_t lines = 0;
-    while (!platform::Eof(in)) {
-      platform::ReadLine(in, line);
+    while (!in.Eof()) {
+      in.ReadLine(line);
       ++lines;
     }
-    platform::Close(in);
+    in.Close();
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(state.iterations() * size);
@@ -131,18 +137,18 @@ BENCHMARK(Stage_ReadLines)->Apply(Sizes);
 // Structure lines as they stand in the generated files.
 std::vector<std::string> SampleLines() {
   const std::string& path = Files().Get(1);
-  platform::TextFile f;
-  platform::Bind(f, path);
-  platform::OpenForReading(f);
+  platform::LineReader f;
+  f.Bind(RealSystem(), path);
+  f.Open();
   std::vector<std::string> lines;
   std::string line;
   bool inSection = false;
-  while (!platform::Eof(f)) {
-    platform::ReadLine(f, line);
+  while (!f.Eof()) {
+    f.ReadLine(line);
     if (!line.empty() && line[0] == '[') inSection = line == "[Structures]";
     else if (inSection && !line.empty()) lines.push_back(line);
   }
-  platform::Close(f);
+  f.Close();
   return lines;
 }
 
@@ -249,7 +255,7 @@ void Stage_WriteScenario(benchmark::State& state) {
   for (auto _ : state) {
     ::unlink(Current().Name.c_str());
     Current().Output = platform::TextFile{};
-    platform::Bind(Current().Output, Current().Name);
+    Current().Output.Bind(RealSystem(), Current().Name);
     writer::WriteScenario(Current(), FORTIX_HOMEPAGE);
   }
   state.SetBytesProcessed(state.iterations() * size);

@@ -6,13 +6,15 @@
 #include "driver/run.h"
 #include "platform/console/console_wait.h"
 #include "platform/console/utf16.h"
+#include "platform/files/sys.h"
 
 int wmain(int argc, wchar_t** argv) {
   // Found out first, while the process that started Fortix is surely still there.
   const bool wait = platform::ShouldWaitBeforeClosing(platform::GatherConsoleFacts());
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8FromWide(argv[i]));
-  const int exitCode = driver::RunProgram(arguments);
+  platform::sys::RealSystem system;
+  const int exitCode = driver::RunProgram(arguments, system);
   if (wait) platform::WaitBeforeClosing();
   return exitCode;
 }

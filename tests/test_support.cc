@@ -290,9 +290,9 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
 }
 
 void ResetPlatformState() {
-  platform::AbandonTemporaries();
+  platform::AbandonTemporaries(TheSystem());
   try {
-    platform::ReleaseLockFile();
+    platform::ReleaseLockFile(TheSystem());
   } catch (const platform::RunEnded&) {
   }
   TheConsole().Start();
@@ -307,7 +307,7 @@ void ProgramStateTest::SetUp() {
 }
 
 void ProgramStateTest::TearDown() {
-  platform::sys::ClearFaultPlan();
+  testing_support::TheSystem().ClearFaultPlan();
   ResetPlatformState();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/run_end.h"
+#include "support/test_system.h"
 
 namespace testing_support {
 

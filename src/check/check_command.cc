@@ -27,19 +27,20 @@ std::string Counted(std::int64_t n, std::string_view one, std::string_view many)
 }
 
 // The report for one scenario; ends the run (platform::RunEnded) when it cannot be read.
-std::string CheckOne(const std::string& name, bool verbose, bool& problems) {
-  platform::TextFile file;
-  platform::Bind(file, name);
-  if (const platform::FileError error = platform::TryOpenForReading(file))
+std::string CheckOne(platform::System& system, const std::string& name, bool verbose,
+                     bool& problems) {
+  platform::LineReader file;
+  file.Bind(system, name);
+  if (const platform::FileError error = file.TryOpen())
     platform::RunTimeError(error, platform::FileOp::OpenRead, name);
   ScenarioView view;
   try {
     view = ReadScenarioView(file);
   } catch (...) {
-    platform::TryClose(file);
+    file.TryClose();
     throw;
   }
-  platform::Close(file);
+  file.Close();
 
   const CheckResult result = CheckScenario(view);
   const std::string shown = ShownName(name);
@@ -102,7 +103,7 @@ std::optional<CheckRequest> CheckRequested(const std::vector<std::string>& argum
   return request;
 }
 
-int RunCheck(const CheckRequest& request) {
+int RunCheck(const CheckRequest& request, platform::System& system) {
   if (request.Files.empty()) {
     platform::WriteReport(CheckUsage);
     return 1;
@@ -114,7 +115,7 @@ int RunCheck(const CheckRequest& request) {
     std::string report;
     try {
       try {
-        report = CheckOne(name, request.Verbose, problems);
+        report = CheckOne(system, name, request.Verbose, problems);
       } catch (const std::bad_alloc&) {
         throw ReadFailure(name, platform::FileError::OutOfMemory());
       }
@@ -150,23 +151,24 @@ int RunCheck(const CheckRequest& request) {
   return exitCode;
 }
 
-std::optional<std::string> GameLimitNotice(const std::string& fileName) {
-  platform::TextFile file;
-  platform::Bind(file, fileName);
-  platform::OpenForReading(file);
+std::optional<std::string> GameLimitNotice(platform::System& system,
+                                           const std::string& fileName) {
+  platform::LineReader file;
+  file.Bind(system, fileName);
+  file.Open();
   std::string text;
   // Past the text limit the size alone tells: a large scenario is not read again.
-  if (file.Identity.Size > GameTextLimit) {
-    text = TextLimitText(file.Identity.Size);
+  if (file.Identity().Size > GameTextLimit) {
+    text = TextLimitText(file.Identity().Size);
   } else {
     try {
       text = GameLimitText(ReadScenarioView(file));
     } catch (...) {
-      platform::TryClose(file);
+      file.TryClose();
       throw;
     }
   }
-  platform::Close(file);
+  file.Close();
   if (text.empty()) return std::nullopt;
   return text;
 }

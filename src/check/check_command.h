@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/system.h"
+
 namespace check {
 
 struct CheckRequest {
@@ -21,11 +23,12 @@ std::optional<CheckRequest> CheckRequested(const std::vector<std::string>& argum
 // Checks every file of the request, each to its end even when another cannot be read, and
 // gives the exit code: 0 when every file is clean, 1 when a problem was found, or the
 // run-time error number of the first file that could not be read.
-int RunCheck(const CheckRequest& request);
+int RunCheck(const CheckRequest& request, platform::System& system);
 
 // The one line for a scenario, as just written, that the game cannot read whole by its size
 // limit: its byte count and the limit; nothing for one within it. A failed open or read ends
 // the run as every failed file operation does.
-std::optional<std::string> GameLimitNotice(const std::string& fileName);
+std::optional<std::string> GameLimitNotice(platform::System& system,
+                                           const std::string& fileName);
 
 }  // namespace check

@@ -16,15 +16,15 @@ enum class Gathering { None, Basic, Structures, Base };
 
 }  // namespace
 
-ScenarioView ReadScenarioView(platform::TextFile& file) {
+ScenarioView ReadScenarioView(platform::LineReader& file) {
   ScenarioView view;
-  view.FileSize = file.Identity.Size;
+  view.FileSize = file.Identity().Size;
   view.TextLength = std::min(view.FileSize, GameTextLimit);
   Gathering gathering = Gathering::None;
   std::string line;
-  while (!platform::Eof(file)) {
-    const platform::FileOffset at = platform::LineOffset(file);
-    platform::ReadLine(file, line);
+  while (!file.Eof()) {
+    const platform::FileOffset at = file.LineOffset();
+    file.ReadLine(line);
     const std::int64_t number = ++view.Lines;
 
     if (line.find("Player=") != std::string::npos) {

@@ -43,6 +43,6 @@ struct ScenarioView {
 
 // Reads `file`, open for reading at its first line, to its end; a failed read ends the run as
 // every failed file operation does.
-ScenarioView ReadScenarioView(platform::TextFile& file);
+ScenarioView ReadScenarioView(platform::LineReader& file);
 
 }  // namespace check

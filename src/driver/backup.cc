@@ -35,9 +35,10 @@ int RefuseLocked(platform::Console& console, const std::string& scenarioName,
 }
 
 // Where the file system refuses the lock, a lock file beside the scenario keeps other runs away.
-Outcome TakeLockFile(platform::Console& console, const std::string& scenarioName) {
+Outcome TakeLockFile(platform::Console& console, platform::System& system,
+                     const std::string& scenarioName) {
   const std::string lock = LockNameFor(scenarioName);
-  const platform::FileError err = platform::TakeLockFile(lock);
+  const platform::FileError err = platform::TakeLockFile(system, lock);
   if (err.Is(FileErrorKind::Exists)) return RefuseLocked(console, scenarioName, lock);
   if (err) platform::RunTimeError(err, platform::FileOp::OpenWrite, lock);
   return std::nullopt;
@@ -59,10 +60,11 @@ std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioNam
 
 Outcome MakeBackup(Run& run) {
   platform::Console& console = run.Console;
+  platform::System& system = run.System;
   const std::string& ScenarioName = run.Scenario.Name;
   std::string& BackupName = run.Scenario.BackupName;
-  platform::TextFile& InFile = run.Scenario.Backup;
-  platform::Bind(InFile, ScenarioName);
+  platform::LineReader& InFile = run.Scenario.Backup;
+  InFile.Bind(system, ScenarioName);
   BackupName = BackupNameFor(ScenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames(run.Scenario))
@@ -70,18 +72,18 @@ Outcome MakeBackup(Run& run) {
                   platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
-  if (const platform::FileError err = platform::Hold(InFile)) {
+  if (const platform::FileError err = InFile.File().Hold()) {
     if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, ScenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err.Missing()) return Refuse(console, WhyNotOpened(ScenarioName, err));
+    if (err.Missing()) return Refuse(console, WhyNotOpened(system, ScenarioName, err));
     platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
   }
-  if (!InFile.Locked) {
-    if (const Outcome end = TakeLockFile(console, ScenarioName)) return end;
+  if (!InFile.File().Locked()) {
+    if (const Outcome end = TakeLockFile(console, system, ScenarioName)) return end;
   }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
-  if (BackupName == ScenarioName || platform::SameFile(ScenarioName, BackupName))
+  if (BackupName == ScenarioName || platform::SameFile(system, ScenarioName, BackupName))
     return Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
                                platform::ShownName(BackupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
@@ -91,7 +93,7 @@ Outcome MakeBackup(Run& run) {
                       " cannot be rewritten: its name is too long for a temporary file beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
-  const platform::FileError olderError = OpenError(BackupName);
+  const platform::FileError olderError = OpenError(system, BackupName);
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
@@ -108,20 +110,20 @@ Outcome MakeBackup(Run& run) {
     platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
   if (!olderError) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
-    platform::TextFile older;
-    platform::Bind(older, BackupName);
-    const platform::FileError err = platform::Hold(older);
+    platform::HeldFile older;
+    older.Bind(system, BackupName);
+    const platform::FileError err = older.Hold();
     if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, BackupName);
     if (!err) {
-      platform::Delete(older);
-      platform::Release(older);
+      older.Delete();
+      older.Release();
     } else if (!err.Is(FileErrorKind::NotFound)) {  // gone meanwhile: nothing to delete
       platform::RunTimeError(err, platform::FileOp::OpenRead, BackupName);
     }
   }
-  platform::MoveScenario(InFile, BackupName, platform::ScenarioPlace::InBackup);
-  platform::Bind(InFile, BackupName);
-  platform::Bind(run.Scenario.Output, ScenarioName);
+  InFile.File().MoveScenario(BackupName, platform::ScenarioPlace::InBackup);
+  InFile.Bind(system, BackupName);
+  run.Scenario.Output.Bind(system, ScenarioName);
   return std::nullopt;
 }
 

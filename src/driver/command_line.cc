@@ -78,8 +78,8 @@ Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   }
   std::string& name = run.Scenario.Name;
   name = ScenarioNameFor(arguments[0]);
-  if (const platform::FileError err = OpenError(name)) {
-    console.WriteLine(WhyNotOpened(name, err));
+  if (const platform::FileError err = OpenError(run.System, name)) {
+    console.WriteLine(WhyNotOpened(run.System, name, err));
     return 1;
   }
   // Where names match in any case, the scenario, its backup and the messages keep the case the
@@ -90,20 +90,21 @@ Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   return std::nullopt;
 }
 
-std::string WhyNotOpened(const std::string& name, const platform::FileError& err) {
+std::string WhyNotOpened(platform::System& system, const std::string& name,
+                         const platform::FileError& err) {
   const std::string shown = platform::ShownName(name);
   const auto folder = [&] { return shown + " is a folder, not a scenario"; };
   const auto notAFile = [&] { return shown + " is a FIFO, a device or a socket, not a scenario"; };
   if (err.Missing()) {
     // While another run shows its list, the scenario is that run's backup.
-    if (HeldByAnother(BackupNameFor(name))) return InUseText(name);
+    if (HeldByAnother(system, BackupNameFor(name))) return InUseText(name);
     return shown + " does not exist";
   }
   if (err.Is(platform::FileErrorKind::IsFolder)) return folder();
   if (err.Is(platform::FileErrorKind::NotAFile)) return notAFile();
   // Windows refuses to open a folder as a file ("access denied"): what the name is tells.
   platform::FileStatus status;
-  if (platform::sys::StatusOf(name.c_str(), status) == 0 &&
+  if (system.StatusOf(name.c_str(), status) == 0 &&
       status.Kind != platform::FileKind::Regular)
     return status.Kind == platform::FileKind::Folder ? folder() : notAFile();
   return shown + " cannot be read: " + err.Text();
@@ -114,11 +115,11 @@ std::string InUseText(const std::string& name) {
          " is in use by another program or another run of Fortix; nothing has been changed";
 }
 
-bool HeldByAnother(const std::string& name) {
-  platform::TextFile file;
-  platform::Bind(file, name);
-  const platform::FileError err = platform::Hold(file);
-  platform::Release(file);
+bool HeldByAnother(platform::System& system, const std::string& name) {
+  platform::HeldFile file;
+  file.Bind(system, name);
+  const platform::FileError err = file.Hold();
+  file.Release();
   return err.Is(platform::FileErrorKind::InUse);
 }
 
@@ -133,15 +134,17 @@ std::string ScenarioNameFor(std::string_view argument) {
   return name;
 }
 
-platform::FileError OpenError(std::string_view name) {
-  platform::TextFile file;
-  platform::Bind(file, name);
-  if (const platform::FileError err = platform::TryOpenForReading(file)) return err;
+platform::FileError OpenError(platform::System& system, std::string_view name) {
+  platform::LineReader file;
+  file.Bind(system, name);
+  if (const platform::FileError err = file.TryOpen()) return err;
   // Opened is there: a close that fails says nothing about the file.
-  platform::TryClose(file);
+  file.TryClose();
   return {};
 }
 
-bool FileExists(std::string_view name) { return !OpenError(name); }
+bool FileExists(platform::System& system, std::string_view name) {
+  return !OpenError(system, name);
+}
 
 }  // namespace driver

@@ -8,6 +8,7 @@
 
 #include "driver/run.h"
 #include "platform/files/file_error.h"
+#include "platform/files/system.h"
 
 namespace driver {
 
@@ -29,15 +30,16 @@ std::string ScenarioNameFor(std::string_view argument);
 
 // No error when a file of that name can be opened for reading as a text file, else why the open
 // failed. Failures are the answer, never an error.
-platform::FileError OpenError(std::string_view name);
-bool FileExists(std::string_view name);
+platform::FileError OpenError(platform::System& system, std::string_view name);
+bool FileExists(platform::System& system, std::string_view name);
 
 // What to tell the user when the scenario `name` could not be opened with `err`: missing, in
 // use by another run (which holds it under its backup name), a folder, or unreadable and why.
-std::string WhyNotOpened(const std::string& name, const platform::FileError& err);
+std::string WhyNotOpened(platform::System& system, const std::string& name,
+                         const platform::FileError& err);
 // A scenario, or its backup, locked by another process.
 std::string InUseText(const std::string& name);
 // True when another process holds the lock on the file `name`; false when it is free or absent.
-bool HeldByAnother(const std::string& name);
+bool HeldByAnother(platform::System& system, const std::string& name);
 
 }  // namespace driver

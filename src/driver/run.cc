@@ -75,7 +75,7 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   console.WriteLine();
   writer::WriteScenario(scenario, HomePage);
   console.WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(scenario.Name))
+  if (std::optional<std::string> notice = check::GameLimitNotice(run.System, scenario.Name))
     console.WriteLine(*notice);
   console.WriteLine("A backup can be found as a .BAK file");
   console.WriteLine();
@@ -83,11 +83,11 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   return 0;
 }
 
-int RunProgram(int argc, char** argv) {
-  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+int RunProgram(int argc, char** argv, platform::System& system) {
+  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), system);
 }
 
-int RunProgram(const std::vector<std::string>& arguments) {
+int RunProgram(const std::vector<std::string>& arguments, platform::System& system) {
   UseReportWords();
   // Read-only: neither the terminal nor any file's place or lock is touched.
   if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
@@ -96,7 +96,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
       for (const std::string& file : platform::ExpandWildcards(ScenarioNameFor(name)))
         files.push_back(file);
     request->Files = std::move(files);
-    return check::RunCheck(*request);
+    return check::RunCheck(*request, system);
   }
   // Before the platform starts: the text is printed as it is, the terminal is never taken
   // over, and no file is looked at.
@@ -111,7 +111,7 @@ int RunProgram(const std::vector<std::string>& arguments) {
   }
   platform::Console console;
   console.StartPlatform(true);
-  Run run{console};
+  Run run{console, system};
   int exitCode = 0;
   std::string report;
   try {
@@ -122,18 +122,20 @@ int RunProgram(const std::vector<std::string>& arguments) {
   } catch (const std::bad_alloc&) {
     try {
       platform::RunTimeError(platform::FileError::OutOfMemory(), platform::FileOp::Read,
-                             run.Scenario.Backup.Name);
+                             run.Scenario.Backup.Name());
     } catch (const platform::RunEnded& end) {
       exitCode = end.ExitCode;
       report = end.Report();
     }
   }
   try {
-    console.StopPlatform(!report.empty());
+    console.StopPlatform(system, !report.empty());
   } catch (const platform::RunEnded& end) {
     exitCode = end.ExitCode;
     report = end.Report();
   }
+  // Its temporary is gone with the others; only the file itself is still open.
+  run.Scenario.Output.Discard();
   // After the terminal is restored, so the report stays readable.
   platform::WriteReport(report);
   platform::FinishPlatform();

@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/files/system.h"
 #include "scenario/scenario.h"
 #include "screen/list_lines.h"
 
 namespace driver {
 
-// Everything one run has: the console it shows itself on, the scenario's names and files, what
-// the passes found, and the list. Made by RunProgram and handed to each stage; a test makes a
-// new one for each run.
+// Everything one run has: the console it shows itself on, the system its files are made through,
+// the scenario's names and files, what the passes found, and the list. Made by RunProgram and
+// handed to each stage; a test makes a new one for each run.
 struct Run {
   platform::Console& Console;
+  platform::System& System;
   scenario::Scenario Scenario;
   screen::ListState List{Scenario.Table};
 };
@@ -25,9 +27,10 @@ struct Run {
 using Outcome = std::optional<int>;
 
 // The whole program: starts the platform, runs the sequence, restores the terminal, prints the
-// report of an abrupt end to standard error, and returns the exit code.
-int RunProgram(int argc, char** argv);
-int RunProgram(const std::vector<std::string>& arguments);
+// report of an abrupt end to standard error, and returns the exit code. Every file is reached
+// through `system`.
+int RunProgram(int argc, char** argv, platform::System& system);
+int RunProgram(const std::vector<std::string>& arguments, platform::System& system);
 
 // The sequence itself, from the glyph loads to the rewrite: the exit code, 0 after a completed
 // rewrite and 1 when nothing was written; a failed operation throws platform::RunEnded. The

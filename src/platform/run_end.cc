@@ -70,12 +70,12 @@ void RunTimeError(const FileError& error, FileOp op, std::string_view fileName) 
   RunTimeError(error.Code(), op, fileName);
 }
 
-void SourceChanged(std::string_view fileName, std::string_view when) {
+void SourceChanged(System& system, std::string_view fileName, std::string_view when) {
   // Another program is using the file, as far as this run is concerned: access denied.
   constexpr int number = 5;
   // A name that names nothing now: the file is gone, not changed, and the report points there.
   FileStatus named;
-  const bool removed = sys::StatusOf(std::string(fileName).c_str(), named) < 0 &&
+  const bool removed = system.StatusOf(std::string(fileName).c_str(), named) < 0 &&
                        (errno == ENOENT || errno == ENOTDIR);
   if (CurrentScenarioPlace() == ScenarioPlace::InBackup)
     SetScenarioPlace(removed ? ScenarioPlace::BackupRemoved : ScenarioPlace::BackupChanged);

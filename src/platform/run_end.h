@@ -9,6 +9,7 @@
 
 #include "platform/files/file_error.h"
 #include "platform/files/file_types.h"
+#include "platform/files/system.h"
 #include "platform/handler_state.h"
 
 namespace platform {
@@ -51,7 +52,8 @@ void SetReportWords(const ReportWords& words);
 // The file a rewrite is made from is no longer the one the passes read: another program changed
 // or replaced it `when` ("while the list was shown"), or removed it: the report says which. Ends
 // the run as a run-time error; the caller has written nothing.
-[[noreturn]] void SourceChanged(std::string_view fileName, std::string_view when);
+[[noreturn]] void SourceChanged(System& system, std::string_view fileName,
+                                std::string_view when);
 
 // Ctrl-Break: exit code 255, nothing restored.
 [[noreturn]] void BreakRun();

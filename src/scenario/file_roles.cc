@@ -6,8 +6,8 @@
 namespace scenario {
 
 void MoveBackupBack(Scenario& scenario, std::string_view when) {
-  platform::RequireUnchanged(scenario.Backup, when);
-  platform::MoveScenario(scenario.Backup, scenario.Name, platform::ScenarioPlace::BackInPlace);
+  scenario.Backup.File().RequireUnchanged(when);
+  scenario.Backup.File().MoveScenario(scenario.Name, platform::ScenarioPlace::BackInPlace);
 }
 
 bool NoteScenarioNames(const Scenario& scenario) {

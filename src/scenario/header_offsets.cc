@@ -6,12 +6,12 @@ namespace scenario {
 namespace {
 
 // Reads lines until the header. False when the file ends first.
-bool SkipToHeader(platform::TextFile& in, std::string& line, std::string_view header) {
-  while (!platform::Eof(in)) {
+bool SkipToHeader(platform::LineReader& in, std::string& line, std::string_view header) {
+  while (!in.Eof()) {
     // Both headers begin with "[", which upper-casing leaves as it is.
-    platform::SkipLinesNotBeginningWith(in, '[');
-    if (platform::Eof(in)) break;
-    platform::ReadLine(in, line);
+    in.SkipLinesNotBeginningWith('[');
+    if (in.Eof()) break;
+    in.ReadLine(line);
     if (IsSectionHeader(line, header)) return true;
   }
   return false;
@@ -41,24 +41,24 @@ void HeaderOffsets::EndNoting() {
   seen_ = noting_;
 }
 
-bool HeaderOffsets::OpenAtHeader(platform::TextFile& in, std::string& line,
+bool HeaderOffsets::OpenAtHeader(platform::LineReader& in, std::string& line,
                                  std::string_view header) const {
   const std::optional<platform::FileOffset>& at = SeenAt(header);
   if (!seen_.Known) {
-    platform::OpenForReading(in);
+    in.Open();
   } else if (!at) {
-    platform::OpenForReading(in);
-    if (in.Identity == seen_.File) return false;
-  } else if (platform::OpenForReadingAt(in, *at, seen_.File)) {
-    platform::ReadLine(in, line);
+    in.Open();
+    if (in.Identity() == seen_.File) return false;
+  } else if (in.OpenAt(*at, seen_.File)) {
+    in.ReadLine(line);
     if (IsSectionHeader(line, header)) return true;
-    platform::OpenForReading(in);  // not where it was seen after all: look from the start
+    in.Open();  // not where it was seen after all: look from the start
   }
   return SkipToHeader(in, line, header);
 }
 
-std::size_t HeaderOffsets::StructureLinesAtMost(const platform::TextFile& in) const {
-  if (!seen_.StructuresEnd || !(in.Identity == seen_.File)) return 0;
+std::size_t HeaderOffsets::StructureLinesAtMost(const platform::LineReader& in) const {
+  if (!seen_.StructuresEnd || !(in.Identity() == seen_.File)) return 0;
   constexpr platform::FileOffset ShortestLikelyLine = 8;
   return static_cast<std::size_t>((*seen_.StructuresEnd - *seen_.Structures) / ShortestLikelyLine);
 }

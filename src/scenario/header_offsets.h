@@ -24,11 +24,11 @@ class HeaderOffsets {
 
   // Opens `in` and reads it up to the first line that is the header (the header in `line`), as
   // reading from the first line would; false when there is none.
-  bool OpenAtHeader(platform::TextFile& in, std::string& line, std::string_view header) const;
+  bool OpenAtHeader(platform::LineReader& in, std::string& line, std::string_view header) const;
 
   // With `in` open at the [Structures] header: at most how many lines its section holds, or 0
   // when that is not known.
-  std::size_t StructureLinesAtMost(const platform::TextFile& in) const;
+  std::size_t StructureLinesAtMost(const platform::LineReader& in) const;
 
  private:
   struct Seen {

@@ -63,41 +63,41 @@ void ReserveTable(std::vector<StructureEntry>& table, std::size_t linesAtMost) {
 // True when what the player pass gathered holds for the backup as it is now (opened to see).
 bool GatheredHolds(Scenario& scenario) {
   if (!scenario.Gathered.Known) return false;
-  platform::OpenForReading(scenario.Backup);
-  const bool same = scenario.Backup.Identity == scenario.Gathered.File;
-  platform::Close(scenario.Backup);
+  scenario.Backup.Open();
+  const bool same = scenario.Backup.Identity() == scenario.Gathered.File;
+  scenario.Backup.Close();
   return same;
 }
 
 // The next line of the current section into `line`; false at the next header or the end of the
 // file. An empty line has no first character, so it never ends the section.
-bool NextSectionLine(platform::TextFile& in, std::string_view& line, std::string& spill) {
-  if (platform::Eof(in)) return false;
-  line = platform::ReadLineView(in, spill);
+bool NextSectionLine(platform::LineReader& in, std::string_view& line, std::string& spill) {
+  if (in.Eof()) return false;
+  line = in.ReadLineView(spill);
   return line.empty() || line.front() != '[';
 }
 
 }  // namespace
 
 std::string ReadPlayer(Scenario& scenario) {
-  platform::TextFile& in = scenario.Backup;
+  platform::LineReader& in = scenario.Backup;
   PlayerPassFindings& gathered = scenario.Gathered;
   std::string player;
-  platform::OpenForReading(in);
-  scenario.Headers.StartNoting(in.Identity);
+  in.Open();
+  scenario.Headers.StartNoting(in.Identity());
   gathered = PlayerPassFindings{};
-  gathered.File = in.Identity;
+  gathered.File = in.Identity();
   enum class Section { Other, Structures, Base } section = Section::Other;
   std::string spill;
-  while (!platform::Eof(in)) {
+  while (!in.Eof()) {
     // Outside the two sections, lines that neither name the player nor begin with "[" matter
     // to no pass.
     if (section == Section::Other) {
-      platform::SkipLinesWithoutEither(in, "Player=", '[');
-      if (platform::Eof(in)) break;
+      in.SkipLinesWithoutEither("Player=", '[');
+      if (in.Eof()) break;
     }
-    const platform::FileOffset at = platform::LineOffset(in);
-    const std::string_view line = platform::ReadLineView(in, spill);
+    const platform::FileOffset at = in.LineOffset();
+    const std::string_view line = in.ReadLineView(spill);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (line.find("Player=") != std::string_view::npos) {
       player.assign(FieldView(line, 2));
@@ -114,7 +114,7 @@ std::string ReadPlayer(Scenario& scenario) {
         gathered.FilteredWith = UpperText(player);
         constexpr platform::FileOffset ShortestLikelyLine = 8;
         ReserveTable(gathered.Table,
-                     static_cast<std::size_t>((in.Identity.Size - at) / ShortestLikelyLine));
+                     static_cast<std::size_t>((in.Identity().Size - at) / ShortestLikelyLine));
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
         section = Section::Base;
         gathered.BaseFound = true;
@@ -134,7 +134,7 @@ std::string ReadPlayer(Scenario& scenario) {
       gathered.BaseCells.push_back(cell);
     }
   }
-  platform::Close(in);
+  in.Close();
   scenario.Headers.EndNoting();
   // Filtered anew by the structure pass, which reads them again.
   if (gathered.PlayerChanged) std::vector<StructureEntry>().swap(gathered.Table);
@@ -144,7 +144,7 @@ std::string ReadPlayer(Scenario& scenario) {
 }
 
 bool ReadStructures(Scenario& scenario) {
-  platform::TextFile& in = scenario.Backup;
+  platform::LineReader& in = scenario.Backup;
   PlayerPassFindings& gathered = scenario.Gathered;
   StructureTable& table = scenario.Table;
   table.clear();
@@ -161,15 +161,15 @@ bool ReadStructures(Scenario& scenario) {
       std::string_view view;
       while (NextSectionLine(in, view, line)) TakeStructure(view, scenario.Player, table);
     }
-    platform::Close(in);
+    in.Close();
   }
   // A section that is gone because another program cut the file is no fault of the scenario.
-  if (!found) platform::RequireUnchanged(in, "while it was read");
+  if (!found) in.File().RequireUnchanged("while it was read");
   return found;
 }
 
 std::int64_t ReadBase(Scenario& scenario, const MatchesShown& showMatches) {
-  platform::TextFile& in = scenario.Backup;
+  platform::LineReader& in = scenario.Backup;
   const PlayerPassFindings& gathered = scenario.Gathered;
   if (GatheredHolds(scenario) && gathered.BaseKept) {
     if (!gathered.BaseFound) return 0;
@@ -198,7 +198,7 @@ std::int64_t ReadBase(Scenario& scenario, const MatchesShown& showMatches) {
       showMatches(matches);
     }
   }
-  platform::Close(in);
+  in.Close();
   return matches;
 }
 

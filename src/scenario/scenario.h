@@ -35,14 +35,14 @@ struct Scenario {
   Scenario(const Scenario&) = delete;
   Scenario& operator=(const Scenario&) = delete;
   // The held backup is let go with the run that held it.
-  ~Scenario() { platform::Release(Backup); }
+  ~Scenario() { Backup.Release(); }
 
   std::string Name;        // from the command line, always containing ".ini"
   std::string BackupName;  // Name less its last four characters, plus ".bak"
   // Bound to BackupName once the backup is made, and held open (and locked) from before the
   // backup is made to the end of the run: every pass and the rewrite read this one file.
-  platform::TextFile Backup;
-  platform::TextFile Output;  // bound to Name
+  platform::LineReader Backup;
+  platform::AtomicWriter Output;  // bound to Name
   std::string Player;         // upper-cased once the player pass has run
   StructureTable Table;
   PlayerPassFindings Gathered;

@@ -11,7 +11,6 @@
 namespace writer {
 namespace {
 
-using platform::WriteLine;
 using scenario::NumberToText;
 
 bool BeginsWith(std::string_view line, std::string_view prefix) {
@@ -24,19 +23,19 @@ std::int64_t CountRebuilds(const scenario::StructureTable& table) {
   return count;
 }
 
-void WriteBanner(platform::TextFile& OutFile, std::int64_t rebuildCount,
+void WriteBanner(platform::AtomicWriter& OutFile, std::int64_t rebuildCount,
                  std::string_view homePage) {
-  WriteLine(OutFile, "; !");
-  WriteLine(OutFile, "; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
-  WriteLine(OutFile, "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
-  WriteLine(OutFile, "; ! Get your copy of Fortix at: " + std::string(homePage));
-  WriteLine(OutFile, "; !");
+  OutFile.WriteLine("; !");
+  OutFile.WriteLine("; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
+  OutFile.WriteLine("; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
+  OutFile.WriteLine("; ! Get your copy of Fortix at: " + std::string(homePage));
+  OutFile.WriteLine("; !");
 }
 
 // Numbered downward to 000 in table order, so the last entry written is 000.
-void WriteNewSection(platform::TextFile& OutFile, const scenario::StructureTable& table,
+void WriteNewSection(platform::AtomicWriter& OutFile, const scenario::StructureTable& table,
                      std::int64_t rebuildCount) {
-  WriteLine(OutFile, "[Base]");
+  OutFile.WriteLine("[Base]");
   std::int64_t number = rebuildCount;
   std::string line;
   for (const auto& entry : table) {
@@ -52,9 +51,9 @@ void WriteNewSection(platform::TextFile& OutFile, const scenario::StructureTable
     length = static_cast<std::size_t>(
         std::to_chars(digits, digits + 24, scenario::CellToCoordinate(entry.Cell)).ptr - digits);
     line.append(digits, length);
-    WriteLine(OutFile, line);
+    OutFile.WriteLine(line);
   }
-  WriteLine(OutFile, "Count=" + NumberToText(rebuildCount));
+  OutFile.WriteLine("Count=" + NumberToText(rebuildCount));
 }
 
 // Lines that begin with none of these are neither banner lines nor the old header, and are
@@ -68,51 +67,51 @@ bool IsOldBaseHeader(std::string_view line) {
 }
 
 void WriteScenario(scenario::Scenario& scenario, std::string_view homePage) {
-  platform::TextFile& InFile = scenario.Backup;
-  platform::TextFile& OutFile = scenario.Output;
-  platform::OpenForReading(InFile);
+  platform::LineReader& InFile = scenario.Backup;
+  platform::AtomicWriter& OutFile = scenario.Output;
+  InFile.Open();
   // Made from exactly the bytes the passes read, or not at all.
-  platform::RequireUnchanged(InFile, "while the list was shown");
-  platform::OpenForWriting(OutFile, &InFile, platform::ScenarioPlace::Rewritten);
+  InFile.File().RequireUnchanged("while the list was shown");
+  OutFile.Open(&InFile, platform::ScenarioPlace::Rewritten);
   const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
   WriteBanner(OutFile, rebuildCount, homePage);
 
   // The lines before the old section.
   std::string held;
-  platform::ReadLine(InFile, held);
+  InFile.ReadLine(held);
   for (;;) {
     if (!BeginsWith(held, BannerMark)) {
       if (IsOldBaseHeader(held)) break;
-      WriteLine(OutFile, held);
+      OutFile.WriteLine(held);
     }
-    if (platform::Eof(InFile)) break;
-    platform::CopyLinesNotBeginningWith(InFile, OutFile,
-                                        std::string_view(LinesLookedAt, sizeof LinesLookedAt));
-    if (platform::Eof(InFile)) break;
-    platform::ReadLine(InFile, held);
+    if (InFile.Eof()) break;
+    InFile.CopyLinesNotBeginningWith(OutFile,
+                                     std::string_view(LinesLookedAt, sizeof LinesLookedAt));
+    if (InFile.Eof()) break;
+    InFile.ReadLine(held);
   }
 
   WriteNewSection(OutFile, scenario.Table, rebuildCount);
 
   // Skip the old section up to the next header.
-  platform::ReadLine(InFile, held);
-  while (!platform::Eof(InFile) && !BeginsWith(held, "[")) {
-    platform::SkipLinesNotBeginningWith(InFile, '[');
-    if (!platform::Eof(InFile)) platform::ReadLine(InFile, held);
+  InFile.ReadLine(held);
+  while (!InFile.Eof() && !BeginsWith(held, "[")) {
+    InFile.SkipLinesNotBeginningWith('[');
+    if (!InFile.Eof()) InFile.ReadLine(held);
   }
 
-  WriteLine(OutFile, "");
+  OutFile.WriteLine("");
   if (BeginsWith(held, "[")) {
-    WriteLine(OutFile, held);
-    while (!platform::Eof(InFile)) {
-      platform::CopyLinesNotBeginningWith(InFile, OutFile, "");
-      if (platform::Eof(InFile)) break;
-      platform::ReadLine(InFile, held);
-      WriteLine(OutFile, held);
+    OutFile.WriteLine(held);
+    while (!InFile.Eof()) {
+      InFile.CopyLinesNotBeginningWith(OutFile, "");
+      if (InFile.Eof()) break;
+      InFile.ReadLine(held);
+      OutFile.WriteLine(held);
     }
   }
-  platform::Close(InFile);
-  platform::Close(OutFile);
+  InFile.Close();
+  OutFile.Close();
 }
 
 }  // namespace writer

@@ -10,6 +10,8 @@
 namespace {
 
 namespace sys = platform::sys;
+using testing_support::Call;
+using testing_support::LoggedCall;
 using testing_support::TempDir;
 
 // From the program's start-up state: nothing named, so no report says where a scenario is.
@@ -27,7 +29,7 @@ struct Outcome {
 Outcome Check(const std::vector<std::string>& files) {
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const int code = check::RunCheck({false, files});
+  const int code = check::RunCheck({false, files}, testing_support::TheSystem());
   std::string out = ::testing::internal::GetCapturedStdout();
   return {code, out, ::testing::internal::GetCapturedStderr()};
 }
@@ -35,16 +37,16 @@ Outcome Check(const std::vector<std::string>& files) {
 TEST_F(CheckCalls, OnlyOpensReadsAndCloses) {
   const TempDir& dir = dir_;
   WriteFile(dir.File("a.ini"), Scenario);
-  std::vector<sys::LoggedCall> log;
-  sys::SetCallLog(&log);
+  std::vector<LoggedCall> log;
+  testing_support::TheSystem().SetCallLog(&log);
   const Outcome outcome = Check({dir.File("a.ini"), dir.File("missing.ini"), dir.File("a.ini")});
-  sys::SetCallLog(nullptr);
+  testing_support::TheSystem().SetCallLog(nullptr);
   EXPECT_EQ(outcome.ExitCode, 2);
   ASSERT_FALSE(log.empty());
-  for (const sys::LoggedCall& call : log) {
-    const bool reading = call.Kind == sys::Call::OpenRead || call.Kind == sys::Call::Read ||
-                         call.Kind == sys::Call::Seek || call.Kind == sys::Call::Stat ||
-                         call.Kind == sys::Call::Close;
+  for (const LoggedCall& call : log) {
+    const bool reading = call.Kind == Call::OpenRead || call.Kind == Call::Read ||
+                         call.Kind == Call::Seek || call.Kind == Call::Stat ||
+                         call.Kind == Call::Close;
     EXPECT_TRUE(reading) << static_cast<int>(call.Kind) << " " << call.Target;
   }
 }
@@ -53,9 +55,9 @@ TEST_F(CheckCalls, AFileThatFailsHalfWayGivesItsErrorNumberAndTheNextIsChecked) 
   const TempDir& dir = dir_;
   WriteFile(dir.File("a.ini"), Scenario);
   WriteFile(dir.File("b.ini"), Scenario);
-  sys::SetFaultPlan({sys::Call::Read, 1, EIO});
+  testing_support::TheSystem().SetFaultPlan({Call::Read, 1, EIO});
   const Outcome outcome = Check({dir.File("a.ini"), dir.File("b.ini")});
-  sys::ClearFaultPlan();
+  testing_support::TheSystem().ClearFaultPlan();
   EXPECT_EQ(outcome.ExitCode, 100);
   EXPECT_EQ(outcome.Err, "Fortix: run-time error 100 (disk read error) while reading " +
                              dir.File("a.ini") + ": " + sys::ErrorText(EIO) + "\n");

@@ -72,7 +72,7 @@ class DriverTest : public testing_support::ProgramStateTest {
   // Runs the whole sequence in-process with the given keys, as a new run; returns the exit code.
   int Run(const std::vector<std::string>& arguments, const std::string& keys) {
     testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
-    run_ = std::make_unique<driver::Run>(testing_support::TheConsole());
+    run_ = std::make_unique<driver::Run>(testing_support::TheConsole(), testing_support::TheSystem());
     try {
       return driver::RunSequence(*run_, arguments);
     } catch (const platform::RunEnded& end) {
@@ -112,25 +112,26 @@ TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
   ::chmod(dir_.File("locked.ini").c_str(), 0);
   ::mkdir(dir_.File("folder.ini").c_str(), 0755);
   ::mkfifo(dir_.File("fifo.ini").c_str(), 0644);
-  EXPECT_TRUE(driver::FileExists(dir_.File("plain.ini")));
-  EXPECT_FALSE(driver::FileExists(dir_.File("missing.ini")));
-  EXPECT_FALSE(driver::FileExists(dir_.File("folder.ini")));
-  EXPECT_FALSE(driver::FileExists(dir_.File("fifo.ini"))) << "and it does not hang";
+  EXPECT_TRUE(driver::FileExists(testing_support::TheSystem(), dir_.File("plain.ini")));
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("missing.ini")));
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("folder.ini")));
+  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("fifo.ini")))
+      << "and it does not hang";
   if (::geteuid() != 0) {  // root reads it anyway
-    EXPECT_FALSE(driver::FileExists(dir_.File("locked.ini")));
+    EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("locked.ini")));
   }
 }
 
 TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
-  driver::Run run{testing_support::TheConsole()};
+  driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
   run.Scenario.Name = dir_.File("scen.ini");
   WriteFile(run.Scenario.Name, "new");
   WriteFile(dir_.File("scen.bak"), "old");
   EXPECT_EQ(driver::MakeBackup(run), std::nullopt);
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "new");
-  EXPECT_EQ(run.Scenario.Backup.Name, dir_.File("scen.bak"));
-  EXPECT_EQ(run.Scenario.Output.Name, dir_.File("scen.ini"));
+  EXPECT_EQ(run.Scenario.Backup.Name(), dir_.File("scen.bak"));
+  EXPECT_EQ(run.Scenario.Output.Name(), dir_.File("scen.ini"));
   EXPECT_NE(platform::ScenarioWhereabouts().find("safe as " + dir_.File("scen.bak")),
             std::string::npos);
 }
@@ -185,7 +186,7 @@ TEST_F(DriverTest, NormalEndsAreReturnedNotThrown) {
     ::unlink(dir_.File("scen.bak").c_str());
     if (c.scenario != nullptr) WriteFile(ini, *c.scenario);
     testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(c.keys));
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     int exitCode = -1;
     EXPECT_NO_THROW(exitCode = driver::RunSequence(run, c.arguments));
     EXPECT_EQ(exitCode, std::string(c.name) == "Enter" ? 0 : 1);
@@ -237,7 +238,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
     testing_support::TheConsole().UseDisplay(std::make_unique<TooSmallDisplay>(c.esc));
     int exitCode = -1;
     std::string report;
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     try {
       exitCode = driver::RunSequence(run, {dir_.File("scen.ini")});
     } catch (const platform::RunEnded& end) {
@@ -260,7 +261,7 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
 TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
   const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
   WriteFile(dir_.File("scen.ini"), text);
-  platform::sys::SetFaultPlan({platform::sys::Call::OpenWrite, 1, ENOSPC, false});
+  testing_support::TheSystem().SetFaultPlan({testing_support::Call::OpenWrite, 1, ENOSPC, false});
   EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 101);
   EXPECT_NE(report_.find("101"), std::string::npos) << report_;
   EXPECT_NE(report_.find("safe as " + dir_.File("scen.bak")), std::string::npos) << report_;
@@ -275,7 +276,7 @@ TEST_F(DriverTest, AnOlderBackupThatCannotBeOpenedReportsTheOpensOwnError) {
   WriteFile(dir_.File("scen.ini"), text);
   WriteFile(dir_.File("scen.bak"), "older");
   // The scenario's check, its hold, then the older backup's check.
-  platform::sys::SetFaultPlan({platform::sys::Call::OpenRead, 3, EMFILE, false});
+  testing_support::TheSystem().SetFaultPlan({testing_support::Call::OpenRead, 3, EMFILE, false});
   EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 4) << report_;
   EXPECT_EQ(report_.rfind("Fortix: run-time error 4 (too many open files) while opening " +
                               dir_.File("scen.bak") + ": ",
@@ -289,7 +290,7 @@ TEST_F(DriverTest, AnOlderBackupThatCannotBeOpenedReportsTheOpensOwnError) {
 TEST_F(DriverTest, WithoutLocksTheRunGoesOnAsBefore) {
   const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
   WriteFile(dir_.File("scen.ini"), text);
-  platform::sys::SetFaultPlan({platform::sys::Call::Lock, 1, ENOLCK, true});
+  testing_support::TheSystem().SetFaultPlan({testing_support::Call::Lock, 1, ENOLCK, true});
   EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 0) << report_;
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
 }

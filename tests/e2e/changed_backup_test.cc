@@ -19,7 +19,7 @@ using testing_support::TheConsole;
 
 namespace {
 
-using platform::sys::Call;
+using testing_support::Call;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
@@ -33,7 +33,7 @@ class ChangedBackup : public testing_support::ProgramStateTest {
   std::string Bak() const { return dir_.File("scen.bak"); }
 
   platform::RunEnded Run(const std::string& keys, std::function<void()> whileListed,
-                         const platform::sys::FaultPlan* plan = nullptr) {
+                         const testing_support::FaultPlan* plan = nullptr) {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
     WriteFile(Ini(), Scenario);
     testing_support::ResetPlatformState();
@@ -41,15 +41,15 @@ class ChangedBackup : public testing_support::ProgramStateTest {
         keys, [meddle = std::move(whileListed)](std::size_t read) {
           if (read == 0 && meddle) meddle();
         }));
-    if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
+    if (plan != nullptr) testing_support::TheSystem().SetFaultPlan(*plan);
     platform::RunEnded end;
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     try {
       end.ExitCode = driver::RunSequence(run, {Ini()});
     } catch (const platform::RunEnded& e) {
       end = e;
     }
-    platform::sys::ClearFaultPlan();
+    testing_support::TheSystem().ClearFaultPlan();
     return end;
   }
 };
@@ -76,7 +76,7 @@ TEST_F(ChangedBackup, NothingIsWrittenFromABackupChangedAfterItWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    platform::sys::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
+    testing_support::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
     const platform::RunEnded end =
         c.DuringTheWrite ? Run("\r", nullptr, &plan) : Run("\r", c.WhileListed);
     EXPECT_EQ(end.ExitCode, 5) << end.Report();
@@ -96,7 +96,7 @@ TEST_F(ChangedBackup, AStopThatWouldPutTheScenarioBackReportsAChangeInstead) {
   struct Case {
     const char* Name;
     std::string Keys;
-    platform::sys::FaultPlan Plan;  // with its action: the other program at work
+    testing_support::FaultPlan Plan;  // with its action: the other program at work
     std::string When;
     std::string Left;  // scen.bak afterwards
   };

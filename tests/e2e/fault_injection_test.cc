@@ -32,9 +32,9 @@ using testing_support::TheConsole;
 
 namespace {
 
-using platform::sys::Call;
-using platform::sys::FaultPlan;
-using platform::sys::LoggedCall;
+using testing_support::Call;
+using testing_support::FaultPlan;
+using testing_support::LoggedCall;
 using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -162,34 +162,33 @@ class FaultSweep : public testing_support::ProgramStateTest {
     testing_support::ResetPlatformState();
     testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
     Outcome outcome;
-    platform::sys::SetCallLog(&outcome.Calls);
-    if (plan != nullptr) platform::sys::SetFaultPlan(*plan);
-    platform::sys::RefuseLocks(LocksRefused);
-    driver::Run run{testing_support::TheConsole()};
+    testing_support::TheSystem().SetCallLog(&outcome.Calls);
+    if (plan != nullptr) testing_support::TheSystem().SetFaultPlan(*plan);
+    testing_support::TheSystem().RefuseLocks(LocksRefused);
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     try {
       outcome.ExitCode = driver::RunSequence(run, {Ini()});
     } catch (const platform::RunEnded& end) {
       outcome.ExitCode = end.ExitCode;
       outcome.Report = end.Report();
     }
-    platform::AbandonTemporaries();
+    platform::AbandonTemporaries(testing_support::TheSystem());
     // The lock file goes last; a failure there is the report unless the run has one already.
     try {
-      platform::ReleaseLockFile();
+      platform::ReleaseLockFile(testing_support::TheSystem());
     } catch (const platform::RunEnded& end) {
       if (outcome.Report.empty()) {
         outcome.ExitCode = end.ExitCode;
         outcome.Report = end.Report();
       }
     }
-    platform::sys::ClearFaultPlan();
-    platform::sys::SetCallLog(nullptr);
+    testing_support::TheSystem().ClearFaultPlan();
+    testing_support::TheSystem().SetCallLog(nullptr);
     outcome.Transcript = TheConsole().TranscriptSinceClear();
-    // A run cut short leaves its input open; the real process would exit here.
-    for (platform::TextFile* f : {&run.Scenario.Backup, &run.Scenario.Output}) {
-      if (f->File.Open() && !(f->File == f->Held)) ::close(static_cast<int>(f->File.Value));
-      platform::Release(*f);
-    }
+    // A run cut short leaves its files open; the real process would exit here.
+    run.Scenario.Backup.TryClose();
+    run.Scenario.Backup.Release();
+    run.Scenario.Output.Discard();
     return outcome;
   }
 
@@ -484,9 +483,9 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
         std::make_unique<testing_support::KeyedDisplay>(keys, [&](std::size_t read) {
           if (read == 0) WriteFile(Ini(), theirs);
         }));
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     const auto [exitCode, report] = testing_support::RunWholeSequence(run, {Ini()});
-    platform::AbandonTemporaries();
+    platform::AbandonTemporaries(testing_support::TheSystem());
     EXPECT_EQ(exitCode, 5) << report;
     EXPECT_NE(report.find("run-time error 5 (file access denied) while renaming "),
               std::string::npos)

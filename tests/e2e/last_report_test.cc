@@ -20,7 +20,7 @@ using testing_support::TheConsole;
 
 namespace {
 
-using platform::sys::Call;
+using testing_support::Call;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -54,7 +54,7 @@ TEST(LastReport, StandardErrorAtTheFileSizeLimitIsAFailedWriteNotAnEnd) {
     ::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{Limit, Limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(driver::RunProgram({dir.File("scen.ini")}));
+    ::_exit(driver::RunProgram({dir.File("scen.ini")}, testing_support::TheSystem()));
   });
   EXPECT_EQ(end.Signal, 0) << "ended by signal " << end.Signal;
   EXPECT_EQ(end.ExitCode, 101);
@@ -98,8 +98,8 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
       }
       ::fcntl(STDERR_FILENO, F_SETFL, 0);
       testing_support::ResetPlatformState();
-      platform::sys::SetFaultPlan({Call::Write, 1, ENOSPC, false});
-      ::_exit(driver::RunProgram({dir.File("scen.ini")}));
+      testing_support::TheSystem().SetFaultPlan({Call::Write, 1, ENOSPC, false});
+      ::_exit(driver::RunProgram({dir.File("scen.ini")}, testing_support::TheSystem()));
     }
     ::close(err[1]);
     EXPECT_TRUE(testing_support::WaitUntil(

@@ -61,17 +61,17 @@ class LockFile : public testing_support::ProgramStateTest {
         keys, [&](std::size_t read) {
           if (read == 0 && whileListed) whileListed();
         }));
-    platform::sys::RefuseLocks(true);
+    testing_support::TheSystem().RefuseLocks(true);
     platform::RunEnded end{0, "", ""};
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     try {
       end.ExitCode = driver::RunSequence(run, {Ini()});
-      platform::ReleaseLockFile();
+      platform::ReleaseLockFile(testing_support::TheSystem());
     } catch (const platform::RunEnded& e) {
       end = e;
-      platform::ReleaseLockFile();
+      platform::ReleaseLockFile(testing_support::TheSystem());
     }
-    platform::sys::ClearFaultPlan();
+    testing_support::TheSystem().ClearFaultPlan();
     return end;
   }
 };

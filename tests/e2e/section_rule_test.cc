@@ -77,7 +77,7 @@ class SectionRule : public testing_support::ProgramStateTest {
     ::unlink(dir_.File("scen.bak").c_str());
     TheConsole().UseDisplay(platform::MakeScriptedDisplay("\r"));
     Outcome o;
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     o.ExitCode = testing_support::RunWholeSequence(run, {dir_.File("scen.ini")}).ExitCode;
     for (const auto& e : run.Scenario.Table) o.Marks.push_back(e.Rebuild);
     o.Written = ReadFile(dir_.File("scen.ini"));

@@ -21,7 +21,7 @@ using testing_support::TheConsole;
 
 namespace {
 
-using platform::sys::Call;
+using testing_support::Call;
 using testing_support::ChildEnd;
 using testing_support::KeyedDisplay;
 using testing_support::ReadFile;
@@ -50,9 +50,9 @@ class SignalStages : public testing_support::ProgramStateTest {
       }));
       platform::InstallFatalSignalHandlers();
       // Held by a lock file instead, which the handler removes too.
-      platform::sys::RefuseLocks(refuseLocks);
-      if (!atKey) platform::sys::SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
-      driver::Run run{testing_support::TheConsole()};
+      testing_support::TheSystem().RefuseLocks(refuseLocks);
+      if (!atKey) testing_support::TheSystem().SetFaultPlan({kind, at, 0, false, [signal] { ::raise(signal); }});
+      driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
       ::_exit(testing_support::RunWholeSequence(run, {Ini()}).ExitCode);
     });
   }
@@ -140,7 +140,7 @@ ChildEnd StoppedAfter(const std::string& ini, const std::function<void()>& meddl
       ::raise(SIGTERM);
     }));
     platform::InstallFatalSignalHandlers();
-    driver::Run run{testing_support::TheConsole()};
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     testing_support::RunWholeSequence(run, {ini});
   });
 }

@@ -39,6 +39,9 @@
 
 namespace {
 
+// The fuzzer runs the real system: what it looks for is in the program, not in the calls.
+platform::sys::RealSystem Files;
+
 using Lines = std::vector<std::string>;
 
 [[noreturn]] void Violation(const std::string& what) {
@@ -146,7 +149,7 @@ platform::Console& FuzzConsole() {
 }
 
 // The run of the input being checked: a new one for every rewrite.
-std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>(FuzzConsole());
+std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>(FuzzConsole(), Files);
 
 // The file a rewrite of `input` must have written, given the table it wrote from.
 void CheckRewrite(const Lines& input, const Lines& out) {
@@ -261,16 +264,11 @@ std::vector<std::string> FolderNames() {
 }
 
 void Fresh() {
-  // The file buffers (a quarter and a whole MiB) go from run to run: fresh ones for every run,
-  // their pages brought in anew, took more time than the run. Their content never counts.
-  auto next = std::make_unique<driver::Run>(FuzzConsole());
-  next->Scenario.Backup.Buffer = std::move(current->Scenario.Backup.Buffer);
-  next->Scenario.Output.Buffer = std::move(current->Scenario.Output.Buffer);
-  current = std::move(next);
+  current = std::make_unique<driver::Run>(FuzzConsole(), Files);
   // What the platform keeps for the whole program, as at start-up.
-  platform::AbandonTemporaries();
+  platform::AbandonTemporaries(Files);
   try {
-    platform::ReleaseLockFile();
+    platform::ReleaseLockFile(Files);
   } catch (const platform::RunEnded&) {
   }
   FuzzConsole().Start();
@@ -313,8 +311,8 @@ std::string Rewrite(std::string_view bytes) {
   scenario.BackupName = folder.Backup;
   if (::rename(folder.Scenario.c_str(), folder.Backup.c_str()) != 0)
     Violation("cannot move the scenario to its backup name");
-  platform::Bind(scenario.Backup, folder.Backup);
-  platform::Bind(scenario.Output, folder.Scenario);
+  scenario.Backup.Bind(Files, folder.Backup);
+  scenario.Output.Bind(Files, folder.Scenario);
   try {
     writer::WriteScenario(scenario, FORTIX_HOMEPAGE);
   } catch (const platform::RunEnded& end) {

@@ -81,10 +81,10 @@ TEST(FatalSignals, RestoreTellAndEndWithTheSignal) {
 TEST(FatalSignals, TheTemporaryOfAnUnfinishedRewriteIsRemoved) {
   TempDir dir;
   ChildEnd end = RunChild([&] {
-    platform::TextFile out;
-    platform::Bind(out, dir.File("scen.ini"));
-    platform::OpenForWriting(out);
-    platform::WriteLine(out, "half a scenario");
+    platform::AtomicWriter out;
+    out.Bind(testing_support::TheSystem(), dir.File("scen.ini"));
+    out.Open();
+    out.WriteLine("half a scenario");
     if (dir.List().size() != 1) ::_exit(3);  // the temporary is there before the signal
     ::raise(SIGTERM);
   });

@@ -189,7 +189,9 @@ TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {
   SetScenarioNames(ini, bak);
   WriteFile(bak, "changed");
   SetScenarioPlace(ScenarioPlace::InBackup);
-  RunEnded changed = Ending([&] { SourceChanged(bak, "while the list was shown"); });
+  RunEnded changed = Ending([&] {
+    SourceChanged(testing_support::TheSystem(), bak, "while the list was shown");
+  });
   EXPECT_EQ(changed.ExitCode, 5);
   EXPECT_EQ(changed.Report(),
             "Fortix: run-time error 5 (file access denied) while reading " + bak +
@@ -201,7 +203,9 @@ TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {
   // Gone: the report says so, and does not send the user to a file that is not there.
   ::unlink(bak.c_str());
   SetScenarioPlace(ScenarioPlace::InBackup);
-  RunEnded removed = Ending([&] { SourceChanged(bak, "while the list was shown"); });
+  RunEnded removed = Ending([&] {
+    SourceChanged(testing_support::TheSystem(), bak, "while the list was shown");
+  });
   EXPECT_EQ(removed.ExitCode, 5);
   EXPECT_EQ(removed.Report(),
             "Fortix: run-time error 5 (file access denied) while reading " + bak +

@@ -44,7 +44,7 @@ class PassTest : public testing_support::ProgramStateTest {
   void UseBackup(const std::string& bytes) {
     ::unlink(S().Name.c_str());
     WriteFile(S().BackupName, bytes);
-    platform::Bind(S().Backup, S().BackupName);
+    S().Backup.Bind(testing_support::TheSystem(), S().BackupName);
   }
 
   // Runs a pass, which must neither end the run nor print anything (saying what a pass found is
@@ -57,7 +57,7 @@ class PassTest : public testing_support::ProgramStateTest {
     } catch (const platform::RunEnded& end) {
       ADD_FAILURE() << "the pass ended the run: " << end.ExitCode << " " << end.Report();
     }
-    EXPECT_EQ(S().Backup.State, platform::TextFile::Mode::Closed);
+    EXPECT_FALSE(S().Backup.IsOpen());
     EXPECT_EQ(testing_support::TheConsole().TranscriptSinceClear(), before) << "a pass prints nothing";
   }
   void ReadPlayer() {
@@ -462,15 +462,15 @@ TEST_F(PassTest, OnlyThePlayerPassReadsTheFile) {
   UseBackup("[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GTWR,318771712\r\n[Structures]\r\n" +
             structures + "[Waypoints]\r\n0=1\r\n");
   ReadPlayer();
-  std::vector<platform::sys::LoggedCall> calls;
-  platform::sys::SetCallLog(&calls);
+  std::vector<testing_support::LoggedCall> calls;
+  testing_support::TheSystem().SetCallLog(&calls);
   ReadStructures();
   ReadBase();
-  platform::sys::SetCallLog(nullptr);
+  testing_support::TheSystem().SetCallLog(nullptr);
   EXPECT_EQ(scenario::StructureCount(S().Table), 30000);
   EXPECT_EQ(matches_, 8);
   EXPECT_EQ(shown_, std::vector<std::int64_t>{8}) << "shown once, with the last count";
-  for (const auto& call : calls) EXPECT_NE(call.Kind, platform::sys::Call::Read) << call.Target;
+  for (const auto& call : calls) EXPECT_NE(call.Kind, testing_support::Call::Read) << call.Target;
 }
 
 TEST_F(PassTest, ABackupChangedAfterThePlayerPassIsReadAsItIsNow) {

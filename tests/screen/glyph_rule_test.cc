@@ -30,7 +30,7 @@ std::set<int> Range(int first, int last) {
 
 int RunWithKeys(const std::vector<std::string>& arguments, const std::string& keys) {
   testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
-  driver::Run run{testing_support::TheConsole()};
+  driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
   return testing_support::RunWholeSequence(run, arguments).ExitCode;
 }
 

@@ -71,7 +71,7 @@ class SelectionScreenTest : public testing_support::ProgramStateTest {
     WriteFile(dir_.File("scen.ini"), scenario);
     screens_.clear();
     testing_support::TheConsole().UseDisplay(std::make_unique<RecordingDisplay>(keys, screens_));
-    run_ = std::make_unique<driver::Run>(testing_support::TheConsole());
+    run_ = std::make_unique<driver::Run>(testing_support::TheConsole(), testing_support::TheSystem());
     return testing_support::RunWholeSequence(*run_, {dir_.File("scen.ini")}).ExitCode;
   }
   std::vector<platform::ConsoleState> screens_;

@@ -11,6 +11,7 @@
 #include "driver/run.h"
 #include "platform/console/codepage.h"
 #include "platform/console/display.h"
+#include "support/test_system.h"
 #include "platform/console/terminal_map.h"
 #include "platform/run_end.h"
 
@@ -118,7 +119,7 @@ VirtualRun TerminalTest::RunVirtually(const std::string& keys) {
   VirtualRun run;
   testing_support::TheConsole().UseDisplay(std::make_unique<Recorder>(keys, run.Before));
   {
-    driver::Run sequence{testing_support::TheConsole()};
+    driver::Run sequence{testing_support::TheConsole(), testing_support::TheSystem()};
     run.ExitCode = testing_support::RunWholeSequence(sequence, {dir_.File("scen.ini")}).ExitCode;
   }
   run.Final = TheConsole().State();

@@ -56,8 +56,8 @@ class WriterTest : public testing_support::ProgramStateTest {
   }
   // As the backup leaves them.
   void BindFiles() {
-    platform::Bind(S().Backup, S().BackupName);
-    platform::Bind(S().Output, S().Name);
+    S().Backup.Bind(testing_support::TheSystem(), S().BackupName);
+    S().Output.Bind(testing_support::TheSystem(), S().Name);
   }
   // A new run's scenario, named as the driver names it.
   void NewScenario() {

@@ -74,14 +74,14 @@ void Console::StartPlatform(bool allowTerminal) {
   started_ = true;
 }
 
-void Console::StopPlatform(bool quiet) {
+void Console::StopPlatform(System& system, bool quiet) {
   if (!started_) return;
   started_ = false;
   SettleScenarioPlace();
-  AbandonTemporaries();
+  AbandonTemporaries(system);
   std::optional<RunEnded> failure;
   try {
-    ReleaseLockFile();
+    ReleaseLockFile(system);
   } catch (const RunEnded& e) {
     failure = e;
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console/console.h"
+#include "platform/files/system.h"
 
 namespace platform {
 

@@ -20,23 +20,23 @@ std::atomic<int>& held = handlerState.LockHeld;
 
 }  // namespace
 
-FileError TakeLockFile(const std::string& path) {
+FileError TakeLockFile(System& system, const std::string& path) {
   if (path.size() >= std::min(sys::PathLimit(), HandlerPathRoom)) return FileError(ENAMETOOLONG);
   // Made and noted together, so that a signal handler never misses it.
   HoldSignals holding;
-  const FileHandle file = sys::CreateNew(path.c_str());
+  const FileHandle file = system.CreateNew(path.c_str());
   if (!file.Open()) return FileError(errno);
   std::memcpy(lockPath, path.c_str(), path.size() + 1);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   held = 1;
-  sys::Close(file);  // empty: its name is all it says
+  system.Close(file);  // empty: its name is all it says
   return {};
 }
 
-void ReleaseLockFile() {
+void ReleaseLockFile(System& system) {
   if (!held) return;
   HoldSignals holding;
-  if (sys::Delete(lockPath) < 0 && errno != ENOENT) {
+  if (system.Delete(lockPath) < 0 && errno != ENOENT) {
     const int err = errno;
     held = 0;  // not tried again: the next run reports it
     RunTimeError(err, FileOp::Delete, lockPath);

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "platform/files/file_error.h"
+#include "platform/files/system.h"
 
 namespace platform {
 
 // Makes the lock file `path`: no error; Exists when it exists already (another run holds the
 // scenario, or one that did not end left the file); why, for another failure.
-FileError TakeLockFile(const std::string& path);
+FileError TakeLockFile(System& system, const std::string& path);
 
 // Removes the lock file this run made, if any: the run's files are where they stay. A failure
 // ends the run as a run-time error; the file then stays, for the next run to report.
-void ReleaseLockFile();
+void ReleaseLockFile(System& system);
 // The same for a signal handler: system calls only, and never a failure.
 void ReleaseLockFileFromSignal();
 

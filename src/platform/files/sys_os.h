@@ -1,6 +1,6 @@
-// The calls of one operating system behind the seam of sys.h, which counts them and makes them
-// fail for tests. Each is made once as asked: a call interrupted before it did anything is made
-// again inside. Only sys.cc and the operating system's own source file see this.
+// The calls of one operating system, behind the real System of sys.h. Each is made once as
+// asked: a call interrupted before it did anything is made again inside. Only sys.cc and the
+// operating system's own source file see this.
 #pragma once
 
 #include "platform/files/sys.h"
@@ -22,7 +22,7 @@ int SetAttributes(FileHandle file, FileAttributes attributes);
 int SetOwner(FileHandle file, FileOwner owner);
 int LockExclusive(FileHandle file);
 // A rename that never replaces; where the file system cannot do that in one call, gives ENOSYS
-// and makes no change, and the seam falls back to a new link and the old name's removal.
+// and makes no change, and RenameNoReplace falls back to a new link and the old name's removal.
 int RenameNoReplace(const char* from, const char* to);
 // A second name for a file, failing on an existing name; ENOSYS where there are no links.
 int Link(const char* from, const char* to);

@@ -77,10 +77,10 @@ void UnregisterTemp(const std::string& path) {
   }
 }
 
-void AbandonTemporaries() {
+void AbandonTemporaries(System& system) {
   for (TempSlot& slot : temps) {
     if (!slot.Used) continue;
-    sys::Delete(slot.Path);
+    system.Delete(slot.Path);
     slot.Used = 0;
   }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/system.h"
+
 namespace platform {
 
 // A hidden name beside `name`, in the same folder so that the final rename stays on one file
@@ -21,7 +23,7 @@ void UnregisterTemp(const std::string& path);
 
 // Removes every registered temporary. Safe to call twice. The second is for a signal handler:
 // system calls only, on names kept in static storage.
-void AbandonTemporaries();
+void AbandonTemporaries(System& system);
 void AbandonTemporariesFromSignal();
 
 }  // namespace platform

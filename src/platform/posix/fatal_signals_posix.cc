@@ -47,7 +47,8 @@ sigset_t StopSet() {
 }
 
 // Puts the entries of the folder that holds `name` on the disk, with system calls only: the
-// move back survives a power cut, as every other move of the scenario.
+// move back survives a power cut, as every other move of the scenario. The folder's name fits
+// on the handlers' own stack.
 void FlushFolderOf(const char* name) {
   char folder[4096 + 16];  // on the handler's own stack, which has room
   const char* slash = std::strrchr(name, '/');

@@ -15,11 +15,17 @@
 
 #include "platform/files/page_memory.h"
 #include "platform/files/sys_os.h"
+#include "support/test_system.h"
 
 namespace platform::sys {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Call;
+using testing_support::LoggedCall;
+
+// The real system behind the tests' decorator, whose faults and log are tried here too.
+testing_support::TestSystem& Sys() { return testing_support::TheSystem(); }
 
 class SysTest : public ::testing::Test {
  protected:
@@ -29,8 +35,8 @@ class SysTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    ClearFaultPlan();
-    SetCallLog(nullptr);
+    Sys().ClearFaultPlan();
+    Sys().SetCallLog(nullptr);
     fs::remove_all(dir_);
   }
   std::string Path(const char* name) const { return dir_ + "/" + name; }
@@ -61,12 +67,13 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetFaultPlan({c.kind, c.failAt, EIO, c.persist});
+    Sys().SetFaultPlan({c.kind, c.failAt, EIO, c.persist});
     std::vector<bool> failing;
     FileStatus st;
     for (int i = 0; i < 5; ++i) {
       errno = 0;
-      int result = i % 2 == 0 ? StatusOf(dir_.c_str(), st) : Delete(Path("missing").c_str());
+      int result =
+          i % 2 == 0 ? Sys().StatusOf(dir_.c_str(), st) : Sys().Delete(Path("missing").c_str());
       bool injected = result < 0 && errno == EIO;
       failing.push_back(injected);
       if (!injected && i % 2 == 1) {
@@ -74,23 +81,23 @@ TEST_F(SysTest, FaultPlanPicksTheNthMatchingCall) {
       }
     }
     EXPECT_EQ(failing, c.wantFailing);
-    EXPECT_EQ(CallsCounted(), c.kind == Call::Any ? 5 : 3);
-    ClearFaultPlan();
+    EXPECT_EQ(Sys().CallsCounted(), c.kind == Call::Any ? 5 : 3);
+    Sys().ClearFaultPlan();
   }
 }
 
 TEST_F(SysTest, FailingCallIsNotMade) {
   Put("keep", "kept");
-  SetFaultPlan({Call::Delete, 1, EACCES, false});
-  EXPECT_EQ(Delete(Path("keep").c_str()), -1);
+  Sys().SetFaultPlan({Call::Delete, 1, EACCES, false});
+  EXPECT_EQ(Sys().Delete(Path("keep").c_str()), -1);
   EXPECT_EQ(errno, EACCES);
-  SetFaultPlan({Call::OpenWrite, 1, ENOSPC, false});
-  EXPECT_FALSE(CreateNew(Path("new").c_str()).Open());
+  Sys().SetFaultPlan({Call::OpenWrite, 1, ENOSPC, false});
+  EXPECT_FALSE(Sys().CreateNew(Path("new").c_str()).Open());
   EXPECT_EQ(errno, ENOSPC);
-  SetFaultPlan({Call::Rename, 1, EXDEV, false});
-  EXPECT_EQ(RenameNoReplace(Path("keep").c_str(), Path("moved").c_str()), -1);
+  Sys().SetFaultPlan({Call::Rename, 1, EXDEV, false});
+  EXPECT_EQ(platform::RenameNoReplace(Sys(), Path("keep").c_str(), Path("moved").c_str()), -1);
   EXPECT_EQ(errno, EXDEV);
-  ClearFaultPlan();
+  Sys().ClearFaultPlan();
   EXPECT_EQ(Slurp("keep"), "kept");
   EXPECT_FALSE(fs::exists(Path("new")));
   EXPECT_FALSE(fs::exists(Path("moved")));
@@ -99,11 +106,11 @@ TEST_F(SysTest, FailingCallIsNotMade) {
 TEST_F(SysTest, RenameNeverReplaces) {
   Put("a", "A");
   Put("b", "B");
-  EXPECT_EQ(RenameNoReplace(Path("a").c_str(), Path("b").c_str()), -1);
+  EXPECT_EQ(platform::RenameNoReplace(Sys(), Path("a").c_str(), Path("b").c_str()), -1);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(Slurp("a"), "A");
   EXPECT_EQ(Slurp("b"), "B");
-  EXPECT_EQ(RenameNoReplace(Path("a").c_str(), Path("c").c_str()), 0);
+  EXPECT_EQ(platform::RenameNoReplace(Sys(), Path("a").c_str(), Path("c").c_str()), 0);
   EXPECT_FALSE(fs::exists(Path("a")));
   EXPECT_EQ(Slurp("c"), "A");
 }
@@ -126,13 +133,13 @@ TEST_F(SysTest, ThePortableBuildUsesOnlyWhatEveryPOSIXSystemHas) {
 
 TEST_F(SysTest, CallLogNamesPathsAndDescriptors) {
   std::vector<LoggedCall> log;
-  SetCallLog(&log);
-  FileHandle file = CreateNew(Path("f").c_str());
+  Sys().SetCallLog(&log);
+  FileHandle file = Sys().CreateNew(Path("f").c_str());
   ASSERT_TRUE(file.Open());
-  EXPECT_EQ(Write(file, "x", 1), 1);
-  EXPECT_EQ(Close(file), 0);
-  EXPECT_EQ(RenameNoReplace(Path("f").c_str(), Path("g").c_str()), 0);
-  SetCallLog(nullptr);
+  EXPECT_EQ(Sys().Write(file, "x", 1), 1);
+  EXPECT_EQ(Sys().Close(file), 0);
+  EXPECT_EQ(platform::RenameNoReplace(Sys(), Path("f").c_str(), Path("g").c_str()), 0);
+  Sys().SetCallLog(nullptr);
   const std::string fdName = "file " + std::to_string(file.Value);
   // Without a rename that never replaces, it is a link and the old name's removal, which is a
   // call of its own.

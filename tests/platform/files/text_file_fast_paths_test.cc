@@ -18,6 +18,7 @@
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
+#include "support/test_system.h"
 
 namespace platform {
 namespace {
@@ -82,7 +83,7 @@ class TextFileFastPathTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    AbandonTemporaries();
+    AbandonTemporaries(testing_support::TheSystem());
     fs::remove_all(dir_);
   }
 
@@ -96,48 +97,49 @@ class TextFileFastPathTest : public ::testing::Test {
   }
 
   // The lines that ReadLine gives, or those that a loop of `skip` and ReadLine gives.
-  std::vector<std::string> Lines(const std::function<void(TextFile&)>& skip) const {
-    TextFile f;
-    Bind(f, Path("in.txt"));
-    OpenForReading(f);
+  std::vector<std::string> Lines(const std::function<void(LineReader&)>& skip) const {
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), Path("in.txt"));
+    f.Open();
     std::vector<std::string> lines;
     std::string line;
-    while (!Eof(f)) {
+    while (!f.Eof()) {
       if (skip) {
         skip(f);
-        if (Eof(f)) break;
+        if (f.Eof()) break;
       }
-      ReadLine(f, line);
+      f.ReadLine(line);
       lines.push_back(line);
     }
-    ReadLine(f, line);
+    f.ReadLine(line);
     EXPECT_EQ(line, "") << "reading at the end";
-    Close(f);
+    f.Close();
     return lines;
   }
 
   // Copies the file to out.txt, by WriteLine of every line or through `copy`; gives the lines
   // that `copy` handed out.
-  std::vector<std::string> Copy(const std::function<void(TextFile&, TextFile&)>& copy) const {
-    TextFile in, out;
-    Bind(in, Path("in.txt"));
-    Bind(out, Path("out.txt"));
+  std::vector<std::string> Copy(const std::function<void(LineReader&, AtomicWriter&)>& copy) const {
+    LineReader in;
+    AtomicWriter out;
+    in.Bind(testing_support::TheSystem(), Path("in.txt"));
+    out.Bind(testing_support::TheSystem(), Path("out.txt"));
     ::unlink(Path("out.txt").c_str());
-    OpenForReading(in);
-    OpenForWriting(out);
+    in.Open();
+    out.Open();
     std::vector<std::string> handedOut;
     std::string line;
-    while (!Eof(in)) {
+    while (!in.Eof()) {
       if (copy) {
         copy(in, out);
-        if (Eof(in)) break;
+        if (in.Eof()) break;
       }
-      ReadLine(in, line);
+      in.ReadLine(line);
       handedOut.push_back(line);
-      WriteLine(out, line);
+      out.WriteLine(line);
     }
-    Close(in);
-    Close(out);
+    in.Close();
+    out.Close();
     return handedOut;
   }
 
@@ -166,7 +168,8 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
     const std::vector<std::string> all = Lines(nullptr);
     for (char first : {'[', ';', 'x'}) {
       SCOPED_TRACE(std::string("beginning with ") + first);
-      ExpectInterestingKept(all, Lines([first](TextFile& f) { SkipLinesNotBeginningWith(f, first); }),
+      ExpectInterestingKept(all,
+                            Lines([first](LineReader& f) { f.SkipLinesNotBeginningWith(first); }),
                             [first](const std::string& l) { return !l.empty() && l[0] == first; });
     }
     for (const auto& stop : {std::pair<std::string, char>{"Player=", '['}, {"Player=", 'q'},
@@ -175,7 +178,7 @@ TEST_F(TextFileFastPathTest, SkippingKeepsEveryLineOfInterest) {
       const char first = stop.second;
       SCOPED_TRACE("containing \"" + text + "\" or beginning with " + first);
       ExpectInterestingKept(
-          all, Lines([&](TextFile& f) { SkipLinesWithoutEither(f, text, first); }),
+          all, Lines([&](LineReader& f) { f.SkipLinesWithoutEither(text, first); }),
           [&](const std::string& l) {
             return l.find(text) != std::string::npos || (!l.empty() && l[0] == first);
           });
@@ -194,7 +197,7 @@ TEST_F(TextFileFastPathTest, CopyingGivesTheBytesOfWriteLine) {
     for (const std::string& s : stops) {
       SCOPED_TRACE("lines beginning with one of \"" + s + "\"");
       std::vector<std::string> handedOut = Copy(
-          [&s](TextFile& in, TextFile& out) { CopyLinesNotBeginningWith(in, out, s); });
+          [&s](LineReader& in, AtomicWriter& out) { in.CopyLinesNotBeginningWith(out, s); });
       EXPECT_TRUE(Slurp("out.txt") == want) << "the copy differs from line-by-line writing";
       ExpectInterestingKept(all, handedOut, [&s](const std::string& l) {
         return !l.empty() && s.find(l[0]) != std::string::npos;
@@ -210,11 +213,11 @@ TEST_F(TextFileFastPathTest, PlainRunsAreCopiedWithoutHandingLinesOut) {
   for (int i = 0; bytes.size() < 2 * B; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   Put(bytes + "[Base]\r\nlast\r\n");
   std::vector<std::string> handedOut =
-      Copy([](TextFile& in, TextFile& out) { CopyLinesNotBeginningWith(in, out, "[;"); });
+      Copy([](LineReader& in, AtomicWriter& out) { in.CopyLinesNotBeginningWith(out, "[;"); });
   EXPECT_LE(handedOut.size(), 8u);
   EXPECT_EQ(Slurp("out.txt"), bytes + "[Base]\r\nlast\r\n");
   std::vector<std::string> kept =
-      Lines([](TextFile& f) { SkipLinesNotBeginningWith(f, '['); });
+      Lines([](LineReader& f) { f.SkipLinesNotBeginningWith('['); });
   EXPECT_LE(kept.size(), 8u);
   EXPECT_NE(std::find(kept.begin(), kept.end(), "[Base]"), kept.end());
 }
@@ -223,31 +226,31 @@ TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.Name);
     Put(c.Bytes);
-    TextFile f;
-    Bind(f, Path("in.txt"));
-    OpenForReading(f);
-    const FileIdentity identity = f.Identity;
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), Path("in.txt"));
+    f.Open();
+    const FileIdentity identity = f.Identity();
     std::vector<std::string> lines;
     std::vector<off_t> offsets;
     std::string line;
-    while (!Eof(f)) {
-      offsets.push_back(LineOffset(f));
-      ReadLine(f, line);
+    while (!f.Eof()) {
+      offsets.push_back(f.LineOffset());
+      f.ReadLine(line);
       lines.push_back(line);
     }
-    Close(f);
+    f.Close();
     // Where a skip stops, the offset is that of the line read there.
-    OpenForReading(f);
-    while (!Eof(f)) {
-      SkipLinesWithoutEither(f, "Player=", '[');
-      if (Eof(f)) break;
-      const off_t at = LineOffset(f);
+    f.Open();
+    while (!f.Eof()) {
+      f.SkipLinesWithoutEither("Player=", '[');
+      if (f.Eof()) break;
+      const off_t at = f.LineOffset();
       auto k = std::lower_bound(offsets.begin(), offsets.end(), at) - offsets.begin();
       ASSERT_TRUE(static_cast<std::size_t>(k) < offsets.size() && offsets[k] == at) << at;
-      ReadLine(f, line);
+      f.ReadLine(line);
       EXPECT_EQ(line, lines[k]);
     }
-    Close(f);
+    f.Close();
     // The first and last lines, and those that start near a refill.
     std::vector<std::size_t> picks;
     for (std::size_t k = 0; k < offsets.size(); ++k) {
@@ -256,47 +259,48 @@ TEST_F(TextFileFastPathTest, ALineOffsetReopensTheFileAtThatLine) {
     }
     for (std::size_t k : picks) {
       SCOPED_TRACE("line " + std::to_string(k) + " at " + std::to_string(offsets[k]));
-      ASSERT_TRUE(OpenForReadingAt(f, offsets[k], identity));
+      ASSERT_TRUE(f.OpenAt(offsets[k], identity));
       for (std::size_t next = k; next < std::min(k + 3, lines.size()); ++next) {
-        ReadLine(f, line);
+        f.ReadLine(line);
         EXPECT_EQ(line, lines[next]);
       }
-      Close(f);
+      f.Close();
     }
   }
 }
 
 TEST_F(TextFileFastPathTest, AChangedFileIsReopenedAtItsFirstLine) {
   Put("[Structures]\r\na\r\n[Base]\r\nb\r\n");
-  TextFile f;
-  Bind(f, Path("in.txt"));
-  OpenForReading(f);
-  const FileIdentity identity = f.Identity;
-  Close(f);
+  LineReader f;
+  f.Bind(testing_support::TheSystem(), Path("in.txt"));
+  f.Open();
+  const FileIdentity identity = f.Identity();
+  f.Close();
   std::string line;
-  ASSERT_TRUE(OpenForReadingAt(f, 17, identity));
-  ReadLine(f, line);
+  ASSERT_TRUE(f.OpenAt(17, identity));
+  f.ReadLine(line);
   EXPECT_EQ(line, "[Base]");
-  Close(f);
+  f.Close();
 
   Put("[Base]\r\n[Structures]\r\na\r\n");  // another size
-  EXPECT_FALSE(OpenForReadingAt(f, 17, identity));
-  ReadLine(f, line);
+  EXPECT_FALSE(f.OpenAt(17, identity));
+  f.ReadLine(line);
   EXPECT_EQ(line, "[Base]") << "read from the first line";
-  Close(f);
+  f.Close();
 }
 
 TEST_F(TextFileFastPathTest, MisuseEndsTheRun) {
   Put("a\r\n");
-  TextFile closed, in, out;
-  Bind(closed, Path("in.txt"));
-  Bind(in, Path("in.txt"));
-  OpenForReading(in);
-  EXPECT_THROW(SkipLinesNotBeginningWith(closed, '['), RunEnded);
-  EXPECT_THROW(SkipLinesWithoutEither(closed, "x", '['), RunEnded);
-  EXPECT_THROW(CopyLinesNotBeginningWith(in, closed, ""), RunEnded) << "output not open";
-  EXPECT_THROW(CopyLinesNotBeginningWith(closed, out, ""), RunEnded) << "input not open";
-  Close(in);
+  LineReader closed, in;
+  AtomicWriter unopened, out;
+  closed.Bind(testing_support::TheSystem(), Path("in.txt"));
+  in.Bind(testing_support::TheSystem(), Path("in.txt"));
+  in.Open();
+  EXPECT_THROW(closed.SkipLinesNotBeginningWith('['), RunEnded);
+  EXPECT_THROW(closed.SkipLinesWithoutEither("x", '['), RunEnded);
+  EXPECT_THROW(in.CopyLinesNotBeginningWith(unopened, ""), RunEnded) << "output not open";
+  EXPECT_THROW(closed.CopyLinesNotBeginningWith(out, ""), RunEnded) << "input not open";
+  in.Close();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-using sys::Call;
+using testing_support::Call;
 
 constexpr std::size_t B = TextInputBufferSize;
 
@@ -40,9 +40,9 @@ class TextFileTest : public ::testing::Test {
     SetScenarioPlace(ScenarioPlace::Unknown);
   }
   void TearDown() override {
-    sys::ClearFaultPlan();
-    sys::SetCallLog(nullptr);
-    AbandonTemporaries();
+    testing_support::TheSystem().ClearFaultPlan();
+    testing_support::TheSystem().SetCallLog(nullptr);
+    AbandonTemporaries(testing_support::TheSystem());
     fs::remove_all(dir_);
   }
 
@@ -65,16 +65,16 @@ class TextFileTest : public ::testing::Test {
   }
 
   std::vector<std::string> ReadAll(std::string_view name) const {
-    TextFile f;
-    Bind(f, Path(name));
-    OpenForReading(f);
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), Path(name));
+    f.Open();
     std::vector<std::string> lines;
     std::string line;
-    while (!Eof(f)) {
-      ReadLine(f, line);
+    while (!f.Eof()) {
+      f.ReadLine(line);
       lines.push_back(line);
     }
-    Close(f);
+    f.Close();
     return lines;
   }
 
@@ -192,38 +192,38 @@ TEST_F(TextFileTest, EofAtEachPositionAndReadingPastTheEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Put("in.txt", c.bytes);
-    TextFile f;
-    Bind(f, Path("in.txt"));
-    OpenForReading(f);
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), Path("in.txt"));
+    f.Open();
     std::string line = "stale";
     // Reading without asking first: Eof must see the end right after the last line.
     for (int i = 0; i < c.lines; ++i) {
-      EXPECT_FALSE(Eof(f)) << "before line " << i + 1;
-      ReadLine(f, line);
+      EXPECT_FALSE(f.Eof()) << "before line " << i + 1;
+      f.ReadLine(line);
     }
-    EXPECT_TRUE(Eof(f));
+    EXPECT_TRUE(f.Eof());
     for (int i = 0; i < 2; ++i) {
-      ReadLine(f, line);
+      f.ReadLine(line);
       EXPECT_EQ(line, "");
-      EXPECT_TRUE(Eof(f));
+      EXPECT_TRUE(f.Eof());
     }
-    Close(f);
+    f.Close();
   }
 }
 
 TEST_F(TextFileTest, OpeningAgainStartsAtTheFirstLine) {
   Put("in.txt", "one\r\ntwo\r\n");
   int before = OpenDescriptors();
-  TextFile f;
-  Bind(f, Path("in.txt"));
+  LineReader f;
+  f.Bind(testing_support::TheSystem(), Path("in.txt"));
   std::string line;
   for (int pass = 0; pass < 3; ++pass) {
-    OpenForReading(f);
-    ReadLine(f, line);
+    f.Open();
+    f.ReadLine(line);
     EXPECT_EQ(line, "one");
   }
-  Close(f);
-  Close(f);  // closing a closed file does nothing
+  f.Close();
+  f.Close();  // closing a closed file does nothing
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
@@ -248,13 +248,13 @@ TEST_F(TextFileTest, OnlyRegularFilesOpenForReading) {
   int before = OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextFile f;
-    Bind(f, c.name);
-    const FileError err = TryOpenForReading(f);
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), c.name);
+    const FileError err = f.TryOpen();
     EXPECT_EQ(err.Code(), c.err);
     EXPECT_EQ(err.Kind(), c.kind);
-    EXPECT_EQ(f.State, TextFile::Mode::Closed);
-    EXPECT_EQ(Ending([&] { OpenForReading(f); }).ExitCode, c.exitCode);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(Ending([&] { f.Open(); }).ExitCode, c.exitCode);
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -264,31 +264,31 @@ TEST_F(TextFileTest, ReadFailuresEndTheRun) {
   struct Case {
     const char* name;
     long failAt;
-    std::function<void(TextFile&)> stage;
+    std::function<void(LineReader&)> stage;
   };
   std::string line;
   const Case cases[] = {
-      {"first ReadLine", 1, [&](TextFile& f) { ReadLine(f, line); }},
-      {"first Eof", 1, [&](TextFile& f) { Eof(f); }},
+      {"first ReadLine", 1, [&](LineReader& f) { f.ReadLine(line); }},
+      {"first Eof", 1, [&](LineReader& f) { f.Eof(); }},
       {"Eof looking for the LF of a CR at a refill", 2,
-       [&](TextFile& f) {
-         ReadLine(f, line);
-         Eof(f);
+       [&](LineReader& f) {
+         f.ReadLine(line);
+         f.Eof();
        }},
   };
   int before = OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextFile f;
-    Bind(f, Path("in.txt"));
-    OpenForReading(f);
-    sys::SetFaultPlan({Call::Read, c.failAt, EIO, false});
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), Path("in.txt"));
+    f.Open();
+    testing_support::TheSystem().SetFaultPlan({Call::Read, c.failAt, EIO, false});
     RunEnded ended = Ending([&] { c.stage(f); });
-    sys::ClearFaultPlan();
+    testing_support::TheSystem().ClearFaultPlan();
     EXPECT_EQ(ended.ExitCode, 100);
     EXPECT_EQ(ended.Report(), "Fortix: run-time error 100 (disk read error) while reading " +
                                 Path("in.txt") + ": " + std::strerror(EIO) + "\n");
-    EXPECT_EQ(f.State, TextFile::Mode::Closed);
+    EXPECT_FALSE(f.IsOpen());
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }
@@ -305,21 +305,21 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   std::string want;
   for (const std::string& line : lines) want += line + "\r\n";
 
-  TextFile f;
-  Bind(f, Path("out.ini"));
-  OpenForWriting(f);
-  for (const std::string& line : lines) WriteLine(f, line);
-  Close(f);
+  AtomicWriter f;
+  f.Bind(testing_support::TheSystem(), Path("out.ini"));
+  f.Open();
+  for (const std::string& line : lines) f.WriteLine(line);
+  f.Close();
   EXPECT_TRUE(Slurp("out.ini") == want);
 }
 
 TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
-  std::vector<sys::LoggedCall> log;
-  TextFile f;
-  Bind(f, Path("scen.ini"));
-  sys::SetCallLog(&log);
-  OpenForWriting(f);
-  WriteLine(f, "line");
+  std::vector<testing_support::LoggedCall> log;
+  AtomicWriter f;
+  f.Bind(testing_support::TheSystem(), Path("scen.ini"));
+  testing_support::TheSystem().SetCallLog(&log);
+  f.Open();
+  f.WriteLine("line");
 
   std::set<std::string> during = Listing();
   ASSERT_EQ(during.size(), 1u);
@@ -328,8 +328,8 @@ TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
   EXPECT_EQ(temp.size(), std::string(".scen.ini.fortix-XXXXXX").size());
   EXPECT_EQ(Slurp(temp), "");  // still in the buffer
 
-  Close(f);
-  sys::SetCallLog(nullptr);
+  f.Close();
+  testing_support::TheSystem().SetCallLog(nullptr);
   EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
   EXPECT_EQ(Slurp("scen.ini"), "line\r\n");
 
@@ -354,13 +354,14 @@ TEST_F(TextFileTest, TheNewFileKeepsThePermissionBitsOfTheInput) {
     SCOPED_TRACE(mode);
     Put("in.bak", "x\r\n");
     ASSERT_EQ(::chmod(Path("in.bak").c_str(), mode), 0);
-    TextFile in, out;
-    Bind(in, Path("in.bak"));
-    OpenForReading(in);
-    Bind(out, Path("in.ini"));
-    OpenForWriting(out, &in);
-    Close(out);
-    Close(in);
+    LineReader in;
+    AtomicWriter out;
+    in.Bind(testing_support::TheSystem(), Path("in.bak"));
+    in.Open();
+    out.Bind(testing_support::TheSystem(), Path("in.ini"));
+    out.Open(&in);
+    out.Close();
+    in.Close();
     struct stat st;
     ASSERT_EQ(::stat(Path("in.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
@@ -368,10 +369,10 @@ TEST_F(TextFileTest, TheNewFileKeepsThePermissionBitsOfTheInput) {
     fs::remove(Path("in.bak"));
   }
   // Without a file to copy from, it stays its owner's alone.
-  TextFile out;
-  Bind(out, Path("new.ini"));
-  OpenForWriting(out);
-  Close(out);
+  AtomicWriter out;
+  out.Bind(testing_support::TheSystem(), Path("new.ini"));
+  out.Open();
+  out.Close();
   ::umask(oldMask);
   struct stat st;
   ASSERT_EQ(::stat(Path("new.ini").c_str(), &st), 0);
@@ -392,14 +393,15 @@ TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits)
     ::umask(c.Umask);
     Put("in.bak", "x\r\n");
     ASSERT_EQ(::chmod(Path("in.bak").c_str(), c.Kept), 0);
-    TextFile in, out;
-    Bind(in, Path("in.bak"));
-    OpenForReading(in);
-    Bind(out, Path("in.ini"));
+    LineReader in;
+    AtomicWriter out;
+    in.Bind(testing_support::TheSystem(), Path("in.bak"));
+    in.Open();
+    out.Bind(testing_support::TheSystem(), Path("in.ini"));
     // Before its bits are first set: the temporary as it was created.
     struct stat made {};
     int otherUserOpen = 0;  // 0: not tried (not root); else the errno of another user's open
-    sys::SetFaultPlan({Call::Chmod, 1, 0, false, [&] {
+    testing_support::TheSystem().SetFaultPlan({Call::Chmod, 1, 0, false, [&] {
                          for (const auto& name : Listing()) {
                            if (name.rfind(".in.ini.fortix-", 0) != 0) continue;
                            const std::string temp = Path(name);
@@ -413,16 +415,16 @@ TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits)
                            otherUserOpen = other.ExitCode;
                          }
                        }});
-    OpenForWriting(out, &in);
-    sys::ClearFaultPlan();
+    out.Open(&in);
+    testing_support::TheSystem().ClearFaultPlan();
     EXPECT_EQ(made.st_mode & 07777, 0600 & ~c.Umask);
     EXPECT_EQ(made.st_uid, ::geteuid());
     if (::geteuid() == 0) {
       EXPECT_EQ(otherUserOpen, EACCES) << "another user opened it";
     }
-    WriteLine(out, "y");
-    Close(out);
-    Close(in);
+    out.WriteLine("y");
+    out.Close();
+    in.Close();
     struct stat placed {};
     ASSERT_EQ(::stat(Path("in.ini").c_str(), &placed), 0);
     EXPECT_EQ(placed.st_mode & 07777, c.Kept) << "the scenario's bits, whatever the umask";
@@ -433,18 +435,18 @@ TEST_F(TextFileTest, NoOneButItsOwnerCanOpenTheTemporaryBeforeItHasItsFinalBits)
 }
 
 TEST_F(TextFileTest, FileCreatedMeanwhileIsNotReplaced) {
-  TextFile f;
-  Bind(f, Path("scen.ini"));
-  OpenForWriting(f);
-  WriteLine(f, "ours");
+  AtomicWriter f;
+  f.Bind(testing_support::TheSystem(), Path("scen.ini"));
+  f.Open();
+  f.WriteLine("ours");
   Put("scen.ini", "theirs");
-  RunEnded ended = Ending([&] { Close(f); });
+  RunEnded ended = Ending([&] { f.Close(); });
   EXPECT_EQ(ended.ExitCode, 5);
   EXPECT_EQ(ended.Report(), "Fortix: run-time error 5 (file access denied) while renaming " +
                               Path("scen.ini") + ": " + std::strerror(EEXIST) + "\n");
   EXPECT_EQ(Slurp("scen.ini"), "theirs");
   EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
-  EXPECT_EQ(f.State, TextFile::Mode::Closed);
+  EXPECT_FALSE(f.IsOpen());
 }
 
 TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
@@ -477,19 +479,20 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
   int before = OpenDescriptors();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextFile in, out;
-    Bind(in, Path("scen.bak"));
-    OpenForReading(in);
-    Bind(out, Path("scen.ini"));
-    sys::SetFaultPlan({c.kind, c.failAt, c.err, false});
+    LineReader in;
+    AtomicWriter out;
+    in.Bind(testing_support::TheSystem(), Path("scen.bak"));
+    in.Open();
+    out.Bind(testing_support::TheSystem(), Path("scen.ini"));
+    testing_support::TheSystem().SetFaultPlan({c.kind, c.failAt, c.err, false});
     RunEnded ended = Ending([&] {
-      OpenForWriting(out, &in);
-      for (int i = 0; i < (c.bigOutput ? 300000 : 3); ++i) WriteLine(out, "Count=1234567");
-      Close(out);
+      out.Open(&in);
+      for (int i = 0; i < (c.bigOutput ? 300000 : 3); ++i) out.WriteLine("Count=1234567");
+      out.Close();
       if (c.exitCode == 0) EndRun(0);
     });
-    sys::ClearFaultPlan();
-    Close(in);
+    testing_support::TheSystem().ClearFaultPlan();
+    in.Close();
     EXPECT_EQ(ended.ExitCode, c.exitCode);
     if (c.exitCode != 0) {
       EXPECT_EQ(ended.Report(), "Fortix: run-time error " + std::to_string(c.exitCode) + " (" +
@@ -500,31 +503,48 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
     std::set<std::string> want = {"scen.bak"};
     if (c.targetThere) want.insert("scen.ini");
     EXPECT_EQ(Listing(), want);
-    EXPECT_EQ(out.State, TextFile::Mode::Closed);
-    EXPECT_EQ(TryClose(out).Code(), 0);
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(out.TryClose().Code(), 0);
     fs::remove(Path("scen.ini"));
   }
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+TEST_F(TextFileTest, AWriterGoneBeforeItsCloseTakesItsTemporaryAlong) {
+  Put("scen.ini", "old\r\n");
+  const int before = OpenDescriptors();
+  {
+    AtomicWriter out;
+    out.Bind(testing_support::TheSystem(), Path("scen.ini"));
+    out.Open();
+    out.WriteLine("new");
+    EXPECT_EQ(Listing().size(), 2u) << "the temporary beside the scenario";
+  }
+  EXPECT_EQ(Listing(), std::set<std::string>{"scen.ini"});
+  EXPECT_EQ(Slurp("scen.ini"), "old\r\n");
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
-  for (void (*abandon)() : {AbandonTemporaries, AbandonTemporariesFromSignal}) {
-    TextFile done, a, b;
-    Bind(done, Path("done.ini"));
-    OpenForWriting(done);
-    Close(done);
-    Bind(a, Path("a.ini"));
-    OpenForWriting(a);
-    WriteLine(a, "a");
-    Bind(b, Path("b.ini"));
-    OpenForWriting(b);
+  const std::function<void()> abandonings[] = {
+      [] { AbandonTemporaries(testing_support::TheSystem()); }, AbandonTemporariesFromSignal};
+  for (const std::function<void()>& abandon : abandonings) {
+    AtomicWriter done, a, b;
+    done.Bind(testing_support::TheSystem(), Path("done.ini"));
+    done.Open();
+    done.Close();
+    a.Bind(testing_support::TheSystem(), Path("a.ini"));
+    a.Open();
+    a.WriteLine("a");
+    b.Bind(testing_support::TheSystem(), Path("b.ini"));
+    b.Open();
     EXPECT_EQ(Listing().size(), 3u);
     abandon();
     abandon();
     EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
     // A late Close cannot bring the file back.
-    EXPECT_EQ(TryClose(a).Code(), ENOENT);
-    EXPECT_EQ(TryClose(b).Code(), ENOENT);
+    EXPECT_EQ(a.TryClose().Code(), ENOENT);
+    EXPECT_EQ(b.TryClose().Code(), ENOENT);
     EXPECT_EQ(Listing(), std::set<std::string>{"done.ini"});
     fs::remove(Path("done.ini"));
   }
@@ -533,35 +553,37 @@ TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
 TEST_F(TextFileTest, RenameAndDelete) {
   Put("scen.ini", "scenario");
   Put("other.bak", "other");
-  TextFile f;
-  Bind(f, Path("scen.ini"));
-  Rename(f, Path("scen.bak"));
-  EXPECT_EQ(f.Name, Path("scen.bak"));
+  HeldFile f;
+  f.Bind(testing_support::TheSystem(), Path("scen.ini"));
+  f.Rename(Path("scen.bak"));
+  EXPECT_EQ(f.Name(), Path("scen.bak"));
   EXPECT_EQ(Listing(), (std::set<std::string>{"other.bak", "scen.bak"}));
 
   // Never over an existing file.
-  RunEnded ended = Ending([&] { Rename(f, Path("other.bak")); });
+  RunEnded ended = Ending([&] { f.Rename(Path("other.bak")); });
   EXPECT_EQ(ended.ExitCode, 5);
-  EXPECT_EQ(f.Name, Path("scen.bak"));
+  EXPECT_EQ(f.Name(), Path("scen.bak"));
   EXPECT_EQ(Slurp("other.bak"), "other");
   EXPECT_EQ(Slurp("scen.bak"), "scenario");
 
-  TextFile other;
-  Bind(other, Path("other.bak"));
-  Delete(other);
+  HeldFile other;
+  other.Bind(testing_support::TheSystem(), Path("other.bak"));
+  other.Delete();
   EXPECT_EQ(Listing(), std::set<std::string>{"scen.bak"});
-  EXPECT_EQ(Ending([&] { Delete(other); }).ExitCode, 2);
-  TextFile gone;
-  Bind(gone, Path("gone.ini"));
-  EXPECT_EQ(Ending([&] { Rename(gone, Path("x.ini")); }).ExitCode, 2);
+  EXPECT_EQ(Ending([&] { other.Delete(); }).ExitCode, 2);
+  HeldFile gone;
+  gone.Bind(testing_support::TheSystem(), Path("gone.ini"));
+  EXPECT_EQ(Ending([&] { gone.Rename(Path("x.ini")); }).ExitCode, 2);
 }
 
 TEST_F(TextFileTest, MisuseOfAFileEndsTheRun) {
   Put("in.txt", "x\r\n");
-  TextFile closed, input;
-  Bind(closed, Path("in.txt"));
-  Bind(input, Path("in.txt"));
-  OpenForReading(input);
+  LineReader closed, input;
+  AtomicWriter unopened;
+  unopened.Bind(testing_support::TheSystem(), Path("out.txt"));
+  closed.Bind(testing_support::TheSystem(), Path("in.txt"));
+  input.Bind(testing_support::TheSystem(), Path("in.txt"));
+  input.Open();
   std::string line;
   struct Case {
     const char* name;
@@ -569,19 +591,21 @@ TEST_F(TextFileTest, MisuseOfAFileEndsTheRun) {
     int exitCode;
   };
   const Case cases[] = {
-      {"reading a closed file", [&] { ReadLine(closed, line); }, 6},
-      {"Eof of a closed file", [&] { Eof(closed); }, 6},
-      {"writing an input file", [&] { WriteLine(input, "x"); }, 6},
-      {"renaming an open file", [&] { Rename(input, Path("y.txt")); }, 5},
-      {"deleting an open file", [&] { Delete(input); }, 5},
-      {"binding an open file", [&] { Bind(input, Path("y.txt")); }, 5},
+      {"reading a closed file", [&] { closed.ReadLine(line); }, 6},
+      {"Eof of a closed file", [&] { closed.Eof(); }, 6},
+      {"writing a file not opened", [&] { unopened.WriteLine("x"); }, 6},
+      {"renaming an open file", [&] { input.File().Rename(Path("y.txt")); }, 5},
+      {"deleting an open file", [&] { input.File().Delete(); }, 5},
+      {"holding an open file", [&] { input.File().Hold(); }, 5},
+      {"binding an open file", [&] { input.Bind(testing_support::TheSystem(), Path("y.txt")); },
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Ending(c.stage).ExitCode, c.exitCode);
   }
-  EXPECT_EQ(input.Name, Path("in.txt"));
-  Close(input);
+  EXPECT_EQ(input.Name(), Path("in.txt"));
+  input.Close();
   EXPECT_EQ(Listing(), std::set<std::string>{"in.txt"});
 }
 
@@ -590,12 +614,12 @@ TEST_F(TextFileTest, SameFile) {
   Put("b.ini", "b");
   ASSERT_EQ(::link(Path("a.ini").c_str(), Path("hard.ini").c_str()), 0);
   ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
-  EXPECT_TRUE(SameFile(Path("a.ini"), Path("a.ini")));
-  EXPECT_TRUE(SameFile(Path("a.ini"), Path("hard.ini")));
-  EXPECT_TRUE(SameFile(Path("a.ini"), Path("sub/../a.ini")));
-  EXPECT_FALSE(SameFile(Path("a.ini"), Path("b.ini")));
-  EXPECT_FALSE(SameFile(Path("a.ini"), Path("missing.ini")));
-  EXPECT_FALSE(SameFile(Path("missing.ini"), Path("missing.ini")));
+  EXPECT_TRUE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("a.ini")));
+  EXPECT_TRUE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("hard.ini")));
+  EXPECT_TRUE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("sub/../a.ini")));
+  EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("b.ini")));
+  EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("missing.ini")));
+  EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("missing.ini"), Path("missing.ini")));
 }
 
 }  // namespace

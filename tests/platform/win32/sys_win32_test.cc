@@ -54,6 +54,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The product's system, called as the file layer calls it.
+RealSystem Real;
+FileHandle OpenForReading(const char* path) { return Real.OpenForReading(path); }
+FileHandle CreateNew(const char* path) { return Real.CreateNew(path); }
+std::int64_t Read(FileHandle file, void* buffer, std::size_t size) {
+  return Real.Read(file, buffer, size);
+}
+std::int64_t ReadAt(FileHandle file, void* buffer, std::size_t size, FileOffset offset) {
+  return Real.ReadAt(file, buffer, size, offset);
+}
+std::int64_t Write(FileHandle file, const void* buffer, std::size_t size) {
+  return Real.Write(file, buffer, size);
+}
+int Flush(FileHandle file) { return Real.Flush(file); }
+int Close(FileHandle file) { return Real.Close(file); }
+int Status(FileHandle file, FileStatus& status) { return Real.Status(file, status); }
+int StatusOf(const char* path, FileStatus& status) { return Real.StatusOf(path, status); }
+int LockExclusive(FileHandle file) { return Real.LockExclusive(file); }
+int RenameNoReplace(const char* from, const char* to) {
+  return platform::RenameNoReplace(Real, from, to);
+}
+int Delete(const char* path) { return Real.Delete(path); }
+
 class WindowsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +87,6 @@ class WindowsFiles : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    ClearFaultPlan();
     RemoveTree(dir_);
   }
   // A name in the test's folder, as the program spells names: UTF-8.
@@ -277,13 +299,13 @@ TEST_F(WindowsFiles, ReservedDeviceNamesAreFilesThatDoNotExist) {
 TEST_F(WindowsFiles, NamesBeyondASCIIGoWhole) {
   const std::string name = "kaart-\xC3\xB6-\xE2\x82\xAC.ini";  // kaart-ö-€.ini
   Put(name, "Player=Blue\r\n");
-  platform::TextFile file;
-  platform::Bind(file, Path(name));
-  platform::OpenForReading(file);
+  platform::LineReader file;
+  file.Bind(Real, Path(name));
+  file.Open();
   std::string line;
-  platform::ReadLine(file, line);
+  file.ReadLine(line);
   EXPECT_EQ(line, "Player=Blue");
-  platform::Close(file);
+  file.Close();
   EXPECT_EQ(RenameNoReplace(Path(name).c_str(), Path("\xE6\x97\xA5\xE6\x9C\xAC.bak").c_str()), 0);
   EXPECT_TRUE(Exists("\xE6\x97\xA5\xE6\x9C\xAC.bak"));  // 日本.bak
 }
@@ -292,14 +314,15 @@ TEST_F(WindowsFiles, ARewriteKeepsTheAttributesAndAReadOnlyBackupCanGo) {
   Put("scen.ini", "old\r\n");
   const std::wstring wide = WideFromUtf8(Path("scen.ini"));
   ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-  platform::TextFile in, out;
-  platform::Bind(in, Path("scen.ini"));
-  platform::OpenForReading(in);
-  platform::Bind(out, Path("new.ini"));
-  platform::OpenForWriting(out, &in);
-  platform::WriteLine(out, "new");
-  platform::Close(out);
-  platform::Close(in);
+  platform::LineReader in;
+  platform::AtomicWriter out;
+  in.Bind(Real, Path("scen.ini"));
+  in.Open();
+  out.Bind(Real, Path("new.ini"));
+  out.Open(&in);
+  out.WriteLine("new");
+  out.Close();
+  in.Close();
   const DWORD kept = GetFileAttributesW(WideFromUtf8(Path("new.ini")).c_str());
   EXPECT_NE(kept & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_NE(kept & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -424,26 +447,27 @@ TEST(WindowsHeldFile, ReadAndRenamedItIsStillUnchanged) {
   const std::string scen = Utf8FromWide((dir / L"scen.ini").wstring());
   const std::string bak = Utf8FromWide((dir / L"scen.bak").wstring());
   std::ofstream(dir / L"scen.ini", std::ios::binary) << "[Basic]\r\nPlayer=Blue\r\n\x1a";
-  TextFile in;
-  Bind(in, scen);
-  ASSERT_EQ(Hold(in).Code(), 0);
-  MoveScenario(in, bak, ScenarioPlace::InBackup);
+  sys::RealSystem real;
+  LineReader in;
+  in.Bind(real, scen);
+  ASSERT_EQ(in.File().Hold().Code(), 0);
+  in.File().MoveScenario(bak, ScenarioPlace::InBackup);
+  FileIdentity first;
   for (int pass = 0; pass < 3; ++pass) {
-    OpenForReading(in);
+    in.Open();
+    if (pass == 0) first = in.Identity();
     std::string line;
-    while (!Eof(in)) ReadLine(in, line);
-    Close(in);
+    while (!in.Eof()) in.ReadLine(line);
+    in.Close();
   }
-  OpenForReading(in);
-  FileStatus now;
-  ASSERT_EQ(sys::Status(in.Held, now), 0);
-  EXPECT_TRUE(now.Identity == in.FirstRead);
+  in.Open();
+  EXPECT_TRUE(in.Identity() == first) << "the held file, as the first read saw it";
   FileStatus named;
-  ASSERT_EQ(sys::StatusOf(bak.c_str(), named), 0);
-  EXPECT_TRUE(named.Identity.SameFileAs(now.Identity));
-  EXPECT_NO_THROW(RequireUnchanged(in, "while the list was shown"));
-  Close(in);
-  Release(in);
+  ASSERT_EQ(real.StatusOf(bak.c_str(), named), 0);
+  EXPECT_TRUE(named.Identity.SameFileAs(in.Identity()));
+  EXPECT_NO_THROW(in.File().RequireUnchanged("while the list was shown"));
+  in.Close();
+  in.Release();
   RemoveTree(dir);
 }
 
