@@ -16,6 +16,8 @@ namespace driver {
 // the scenario's names and files, what the passes found, and the list. Made by RunProgram and
 // handed to each stage; a test makes a new one for each run.
 struct Run {
+  Run(platform::Console& console, platform::System& system) : Console(console), System(system) {}
+
   platform::Console& Console;
   platform::System& System;
   scenario::Scenario Scenario;
