@@ -30,6 +30,7 @@
 #include "platform/console/display.h"
 #include "platform/console/keyboard.h"
 #include "platform/files/lock_file.h"
+#include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
