@@ -61,45 +61,45 @@ std::string LockNameFor(std::string_view scenarioName) { return Stem(scenarioNam
 Outcome MakeBackup(Run& run) {
   platform::Console& console = run.Console;
   platform::System& system = run.System;
-  const std::string& ScenarioName = run.Scenario.Name;
-  std::string& BackupName = run.Scenario.BackupName;
-  platform::LineReader& InFile = run.Scenario.Backup;
-  InFile.Bind(system, ScenarioName);
-  BackupName = BackupNameFor(ScenarioName);
+  const std::string& scenarioName = run.Scenario.Name;
+  std::string& backupName = run.Scenario.BackupName;
+  platform::LineReader& backup = run.Scenario.Backup;
+  backup.Bind(system, scenarioName);
+  backupName = BackupNameFor(scenarioName);
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames(run.Scenario))
     return Refuse(console,
-                  platform::ShownName(ScenarioName) + " cannot be rewritten: its name is too long");
+                  platform::ShownName(scenarioName) + " cannot be rewritten: its name is too long");
   // Held first: while it is held, no other run can move it, so what the checks below see
   // stays true.
-  if (const platform::FileError err = InFile.File().Hold()) {
-    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, ScenarioName);
+  if (const platform::FileError err = backup.File().Hold()) {
+    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, scenarioName);
     // Gone since it was found: another run has moved it meanwhile.
-    if (err.Missing()) return Refuse(console, WhyNotOpened(system, ScenarioName, err));
-    platform::RunTimeError(err, platform::FileOp::OpenRead, ScenarioName);
+    if (err.Missing()) return Refuse(console, WhyNotOpened(system, scenarioName, err));
+    platform::RunTimeError(err, platform::FileOp::OpenRead, scenarioName);
   }
-  if (!InFile.File().Locked()) {
-    if (const Outcome end = TakeLockFile(console, system, ScenarioName)) return end;
+  if (!backup.File().Locked()) {
+    if (const Outcome end = TakeLockFile(console, system, scenarioName)) return end;
   }
   // Deleting "the older backup" would delete the scenario itself (scen.ini.bak, or another
   // spelling of the same file on a case-insensitive file system).
-  if (BackupName == ScenarioName || platform::SameFile(system, ScenarioName, BackupName))
-    return Refuse(console, platform::ShownName(ScenarioName) + " cannot be rewritten: its backup " +
-                               platform::ShownName(BackupName) + " would be the scenario itself");
+  if (backupName == scenarioName || platform::SameFile(system, scenarioName, backupName))
+    return Refuse(console, platform::ShownName(scenarioName) + " cannot be rewritten: its backup " +
+                               platform::ShownName(backupName) + " would be the scenario itself");
   // Found out now rather than after the whole list.
-  if (platform::CheckRewritable(ScenarioName))
+  if (platform::CheckRewritable(scenarioName))
     return Refuse(console,
-                  platform::ShownName(ScenarioName) +
+                  platform::ShownName(scenarioName) +
                       " cannot be rewritten: its name is too long for a temporary file beside it");
   // An older backup that cannot be opened is not "no older backup": the rename would then find
   // the name taken.
-  const platform::FileError olderError = OpenError(system, BackupName);
+  const platform::FileError olderError = OpenError(system, backupName);
   const bool folder = olderError.Is(FileErrorKind::IsFolder);
   const bool notAFile = olderError.Is(FileErrorKind::NotAFile);
   if (olderError.Is(FileErrorKind::Denied) || folder || notAFile) {
     return Refuse(
         console,
-        platform::ShownName(BackupName) + " exists and cannot be read (" +
+        platform::ShownName(backupName) + " exists and cannot be read (" +
             (folder     ? std::string("a folder")
              : notAFile ? std::string("a FIFO, a device or a socket")
                         : olderError.Text()) +
@@ -107,23 +107,23 @@ Outcome MakeBackup(Run& run) {
             "then run Fortix again. Nothing has been changed");
   }
   if (olderError && !olderError.Missing())
-    platform::RunTimeError(olderError, platform::FileOp::OpenRead, BackupName);
+    platform::RunTimeError(olderError, platform::FileOp::OpenRead, backupName);
   if (!olderError) {
     // The backup of a run that is still going on is that run's only copy of the scenario.
     platform::HeldFile older;
-    older.Bind(system, BackupName);
+    older.Bind(system, backupName);
     const platform::FileError err = older.Hold();
-    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, BackupName);
+    if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, backupName);
     if (!err) {
       older.Delete();
       older.Release();
     } else if (!err.Is(FileErrorKind::NotFound)) {  // gone meanwhile: nothing to delete
-      platform::RunTimeError(err, platform::FileOp::OpenRead, BackupName);
+      platform::RunTimeError(err, platform::FileOp::OpenRead, backupName);
     }
   }
-  InFile.File().MoveScenario(BackupName, platform::ScenarioPlace::InBackup);
-  InFile.Bind(system, BackupName);
-  run.Scenario.Output.Bind(system, ScenarioName);
+  backup.File().MoveScenario(backupName, platform::ScenarioPlace::InBackup);
+  backup.Bind(system, backupName);
+  run.Scenario.Output.Bind(system, scenarioName);
   return std::nullopt;
 }
 

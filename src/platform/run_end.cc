@@ -57,8 +57,6 @@ std::string RunEnded::Report() const {
   return Whereabouts.empty() ? What : What + Whereabouts + "\n";
 }
 
-void EndRun(int exitCode) { throw RunEnded{exitCode, "", ""}; }
-
 void RunTimeError(int errnoValue, FileOp op, std::string_view fileName) {
   const int number = ErrorNumber(errnoValue, op);
   const std::string shown = fileName.empty() ? std::string() : ShownName(fileName);

@@ -1,6 +1,8 @@
-// Ending the run. Every way a run ends — an expected stop, a failed file or console operation,
-// Ctrl-Break — is one exception that unwinds to the program entry, so the terminal can be put
-// back on the way out and tests can run a stage in-process and see how it ended.
+// Ending a run abruptly. The ends the user is told about in the run's own words (Esc, a refused
+// name, a missing section) are returned by the stages; what cuts a run short — a failed file or
+// console operation, Ctrl-Break — is one exception that unwinds to the program entry, so the
+// terminal can be put back on the way out and tests can run a stage in-process and see how it
+// ended.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +18,11 @@ namespace platform {
 
 struct RunEnded {
   int ExitCode = 0;
-  std::string What;         // what ended the run, with its line end; empty on planned stops
+  std::string What;         // what ended the run, with its line end
   std::string Whereabouts;  // where the user's scenario was then, or empty
 
   // The report for standard error once the screen is restored: what ended the run, then where
-  // the scenario is. Empty on planned stops.
+  // the scenario is.
   std::string Report() const;
 };
 
@@ -41,9 +43,6 @@ enum class FileOp {
 
 // Takes the words of the reports; kept for the rest of the process.
 void SetReportWords(const ReportWords& words);
-
-// An expected stop: the program has printed what it has to say.
-[[noreturn]] void EndRun(int exitCode);
 
 // A failed operation: ends the run with the DOS-style error number as exit code.
 [[noreturn]] void RunTimeError(int errnoValue, FileOp op, std::string_view fileName);

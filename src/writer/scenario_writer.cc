@@ -23,19 +23,19 @@ std::int64_t CountRebuilds(const scenario::StructureTable& table) {
   return count;
 }
 
-void WriteBanner(platform::AtomicWriter& OutFile, std::int64_t rebuildCount,
+void WriteBanner(platform::AtomicWriter& out, std::int64_t rebuildCount,
                  std::string_view homePage) {
-  OutFile.WriteLine("; !");
-  OutFile.WriteLine("; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
-  OutFile.WriteLine("; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
-  OutFile.WriteLine("; ! Get your copy of Fortix at: " + std::string(homePage));
-  OutFile.WriteLine("; !");
+  out.WriteLine("; !");
+  out.WriteLine("; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ");
+  out.WriteLine("; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section");
+  out.WriteLine("; ! Get your copy of Fortix at: " + std::string(homePage));
+  out.WriteLine("; !");
 }
 
 // Numbered downward to 000 in table order, so the last entry written is 000.
-void WriteNewSection(platform::AtomicWriter& OutFile, const scenario::StructureTable& table,
+void WriteNewSection(platform::AtomicWriter& out, const scenario::StructureTable& table,
                      std::int64_t rebuildCount) {
-  OutFile.WriteLine("[Base]");
+  out.WriteLine("[Base]");
   std::int64_t number = rebuildCount;
   std::string line;
   for (const auto& entry : table) {
@@ -51,9 +51,9 @@ void WriteNewSection(platform::AtomicWriter& OutFile, const scenario::StructureT
     length = static_cast<std::size_t>(
         std::to_chars(digits, digits + 24, scenario::CellToCoordinate(entry.Cell)).ptr - digits);
     line.append(digits, length);
-    OutFile.WriteLine(line);
+    out.WriteLine(line);
   }
-  OutFile.WriteLine("Count=" + NumberToText(rebuildCount));
+  out.WriteLine("Count=" + NumberToText(rebuildCount));
 }
 
 // Lines that begin with none of these are neither banner lines nor the old header, and are
@@ -67,51 +67,51 @@ bool IsOldBaseHeader(std::string_view line) {
 }
 
 void WriteScenario(scenario::Scenario& scenario, std::string_view homePage) {
-  platform::LineReader& InFile = scenario.Backup;
-  platform::AtomicWriter& OutFile = scenario.Output;
-  InFile.Open();
+  platform::LineReader& in = scenario.Backup;
+  platform::AtomicWriter& out = scenario.Output;
+  in.Open();
   // Made from exactly the bytes the passes read, or not at all.
-  InFile.File().RequireUnchanged("while the list was shown");
-  OutFile.Open(&InFile, platform::ScenarioPlace::Rewritten);
+  in.File().RequireUnchanged("while the list was shown");
+  out.Open(&in, platform::ScenarioPlace::Rewritten);
   const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
-  WriteBanner(OutFile, rebuildCount, homePage);
+  WriteBanner(out, rebuildCount, homePage);
 
   // The lines before the old section.
   std::string held;
-  InFile.ReadLine(held);
+  in.ReadLine(held);
   for (;;) {
     if (!BeginsWith(held, BannerMark)) {
       if (IsOldBaseHeader(held)) break;
-      OutFile.WriteLine(held);
+      out.WriteLine(held);
     }
-    if (InFile.Eof()) break;
-    InFile.CopyLinesNotBeginningWith(OutFile,
+    if (in.Eof()) break;
+    in.CopyLinesNotBeginningWith(out,
                                      std::string_view(LinesLookedAt, sizeof LinesLookedAt));
-    if (InFile.Eof()) break;
-    InFile.ReadLine(held);
+    if (in.Eof()) break;
+    in.ReadLine(held);
   }
 
-  WriteNewSection(OutFile, scenario.Table, rebuildCount);
+  WriteNewSection(out, scenario.Table, rebuildCount);
 
   // Skip the old section up to the next header.
-  InFile.ReadLine(held);
-  while (!InFile.Eof() && !BeginsWith(held, "[")) {
-    InFile.SkipLinesNotBeginningWith('[');
-    if (!InFile.Eof()) InFile.ReadLine(held);
+  in.ReadLine(held);
+  while (!in.Eof() && !BeginsWith(held, "[")) {
+    in.SkipLinesNotBeginningWith('[');
+    if (!in.Eof()) in.ReadLine(held);
   }
 
-  OutFile.WriteLine("");
+  out.WriteLine("");
   if (BeginsWith(held, "[")) {
-    OutFile.WriteLine(held);
-    while (!InFile.Eof()) {
-      InFile.CopyLinesNotBeginningWith(OutFile, "");
-      if (InFile.Eof()) break;
-      InFile.ReadLine(held);
-      OutFile.WriteLine(held);
+    out.WriteLine(held);
+    while (!in.Eof()) {
+      in.CopyLinesNotBeginningWith(out, "");
+      if (in.Eof()) break;
+      in.ReadLine(held);
+      out.WriteLine(held);
     }
   }
-  InFile.Close();
-  OutFile.Close();
+  in.Close();
+  out.Close();
 }
 
 }  // namespace writer

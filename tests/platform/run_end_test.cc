@@ -129,12 +129,9 @@ TEST_F(RunEndTest, RunTimeErrorReports) {
   }
 }
 
-TEST_F(RunEndTest, PlannedStopsAndBreak) {
+TEST_F(RunEndTest, Break) {
   SetScenarioNames("scen.ini", "scen.bak");
   SetScenarioPlace(ScenarioPlace::InBackup);
-  RunEnded stop = Ending([] { EndRun(1); });
-  EXPECT_EQ(stop.ExitCode, 1);
-  EXPECT_EQ(stop.Report(), "");
   RunEnded brk = Ending([] { BreakRun(); });
   EXPECT_EQ(brk.ExitCode, 255);
   EXPECT_EQ(brk.Report(),

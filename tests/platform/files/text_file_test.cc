@@ -489,7 +489,7 @@ TEST_F(TextFileTest, WriteFailuresRemoveTheTemporary) {
       out.Open(&in);
       for (int i = 0; i < (c.bigOutput ? 300000 : 3); ++i) out.WriteLine("Count=1234567");
       out.Close();
-      if (c.exitCode == 0) EndRun(0);
+      if (c.exitCode == 0) throw RunEnded{0, "", ""};
     });
     testing_support::TheSystem().ClearFaultPlan();
     in.Close();
