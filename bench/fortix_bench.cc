@@ -191,8 +191,13 @@ BENCHMARK(Stage_ReadPlayer)->Apply(Sizes);
 
 void Stage_ReadStructures(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  scenario::ReadPlayer(Current());
-  for (auto _ : state) scenario::ReadStructures(Current());
+  for (auto _ : state) {
+    // The player pass hands its table over once: each round gathers it anew, off the clock.
+    state.PauseTiming();
+    scenario::ReadPlayer(Current());
+    state.ResumeTiming();
+    scenario::ReadStructures(Current());
+  }
   state.SetBytesProcessed(state.iterations() * size);
   state.counters["structures"] = static_cast<double>(scenario::StructureCount(Current().Table));
 }
@@ -254,7 +259,6 @@ void Stage_WriteScenario(benchmark::State& state) {
   Current().Name = Files().OutputName();
   for (auto _ : state) {
     ::unlink(Current().Name.c_str());
-    Current().Output = platform::TextFile{};
     Current().Output.Bind(RealSystem(), Current().Name);
     writer::WriteScenario(Current(), FORTIX_HOMEPAGE);
   }

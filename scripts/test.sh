@@ -7,7 +7,9 @@ export FORTIX_ROOT="$root" FORTIX_JOBS="$jobs"
 "$root/scripts/install-deps.sh" --tests
 
 echo "== unit and end-to-end tests"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTIX_TESTS=ON >/dev/null
+# The benchmarks are built too (not run), so that a change of an interface cannot leave them behind.
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFORTIX_TESTS=ON \
+  -DFORTIX_BENCHMARKS=ON >/dev/null
 cmake --build "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
