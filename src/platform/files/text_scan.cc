@@ -2,7 +2,6 @@
 
 #include "platform/files/text_scan_blocks.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace platform::scan {
@@ -73,22 +72,6 @@ std::size_t CtrlZBeforeOnlyLineEnds(const char* p, std::size_t n) {
     from = next;  // text follows it: an ordinary character
   }
   return n;
-}
-
-void Fields(std::string_view line, int first, std::string_view* out, std::size_t count) {
-  std::fill(out, out + count, std::string_view{});
-  if (first < 1 || count == 0) return;
-  const char* p = line.data();
-  const std::size_t n = line.size();
-  const std::size_t wanted = static_cast<std::size_t>(first);
-  const std::size_t last = wanted + count - 1;
-  blocks::FieldScan scan{p, out, wanted, last};
-  std::size_t i = 0;
-  if (blocks::Fields(n, i, scan)) return;
-  for (; i < n; ++i)
-    if ((p[i] == ',' || p[i] == '=') && scan.End(i)) return;
-  // The last field runs to the end of the line; those after it stay empty.
-  scan.End(n);
 }
 
 }  // namespace platform::scan

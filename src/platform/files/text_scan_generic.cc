@@ -23,7 +23,11 @@ bool PlainLines(const char*, std::size_t, std::string_view, std::size_t&, PlainS
   return true;
 }
 
-bool Fields(std::size_t, std::size_t&, FieldScan&) { return false; }
-
 }  // namespace blocks
+
+void Fields(std::string_view line, int first, std::string_view* out, std::size_t count) {
+  blocks::FieldScan scan(line, first, out, count);
+  if (!scan.Done) scan.Rest(0);
+}
+
 }  // namespace platform::scan

@@ -112,19 +112,23 @@ bool PlainLines(const char* p, std::size_t n, std::string_view firsts, std::size
   return PlainBlocks<true>(p, n, firsts.front(), firsts.back(), i, scan);
 }
 
-bool Fields(std::size_t n, std::size_t& i, FieldScan& scan) {
+}  // namespace blocks
+
+void Fields(std::string_view line, int first, std::string_view* out, std::size_t count) {
+  blocks::FieldScan scan(line, first, out, count);
+  if (scan.Done) return;
   // The separators of 16 bytes at a time: fields are short, and a byte loop mispredicts at each.
   const __m128i comma = _mm_set1_epi8(',');
   const __m128i equals = _mm_set1_epi8('=');
-  for (; i + 16 <= n; i += 16) {
+  std::size_t i = 0;
+  for (; i + 16 <= scan.N; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan.P + i));
     auto mask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, equals))));
     for (; mask != 0; mask &= mask - 1)
-      if (scan.End(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+      if (scan.End(i + static_cast<std::size_t>(__builtin_ctz(mask)))) return;
   }
-  return false;
+  scan.Rest(i);
 }
 
-}  // namespace blocks
 }  // namespace platform::scan
