@@ -15,16 +15,21 @@ namespace {
 constexpr char CreditsLine[] = "Made for Ironvale map makers \xD9\xDA";
 constexpr char ContactLine[] = "Questions and ideas are welcome at the home page";
 
+// What follows the program's name at the start and at the end of a run.
+void ShowCredits(platform::Console& console) {
+  console.WriteLine("Official Ironvale add [Base] section tool.");
+  console.WriteLine(CreditsLine);
+  console.WriteLine(ContactLine);
+  console.WriteLine();
+}
+
 }  // namespace
 
 const char HomePage[] = FORTIX_HOMEPAGE;
 
 void ShowBanner(platform::Console& console) {
   console.WriteLine("Fortix v" FORTIX_VERSION);
-  console.WriteLine("Official Ironvale add [Base] section tool.");
-  console.WriteLine(CreditsLine);
-  console.WriteLine(ContactLine);
-  console.WriteLine();
+  ShowCredits(console);
 }
 
 void ShowUsage(platform::Console& console) {
@@ -46,10 +51,7 @@ void ShowUsage(platform::Console& console) {
 
 void ShowFarewell(platform::Console& console) {
   console.WriteLine("Thank you for using Fortix v" FORTIX_VERSION);
-  console.WriteLine("Official Ironvale add [Base] section tool.");
-  console.WriteLine(CreditsLine);
-  console.WriteLine(ContactLine);
-  console.WriteLine();
+  ShowCredits(console);
   console.WriteLine("If you want an update of Fortix or new Ironvale tools");
   console.WriteLine("visit my homepage at:");
   console.WriteLine(HomePage);

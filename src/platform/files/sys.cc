@@ -72,15 +72,10 @@ int RealSystem::Link(const char* from, const char* to) { return os::Link(from, t
 int RealSystem::Delete(const char* path) { return os::Delete(path); }
 
 int RenameNoReplaceFromSignal(const char* from, const char* to) {
-  if (os::RenameNoReplace(from, to) == 0) return 0;
-  if (errno != ENOSYS || os::Link(from, to) < 0) return -1;
-  if (os::Delete(from) < 0) {
-    int err = errno;
-    os::Delete(to);
-    errno = err;
-    return -1;
-  }
-  return 0;
+  // The real system holds nothing, so a handler may make one on its stack: the same fallback,
+  // with every call made directly.
+  RealSystem direct;
+  return platform::RenameNoReplace(direct, from, to);
 }
 
 int DeleteFromSignal(const char* path) { return os::Delete(path); }
