@@ -40,30 +40,8 @@ struct KeyValue {
 };
 std::optional<KeyValue> SplitKeyValue(std::string_view line);
 
-// The sides the game creates structures for, in any case: GoodGuy, BadGuy, Neutral, Special,
-// Multi1 to Multi6.
-bool IsGameSide(std::string_view owner);
-
-// What the game makes of a structure code (in any case).
-enum class CodeKind {
-  Unknown,   // the computer player cannot build it
-  Building,  // one of Fortix's 23 codes or a civilian building V01 to V37
-  Wall,      // SBAG, CYCL, BRIK, BARB, WOOD: turned into overlays, never counted as built
-};
-CodeKind KindOfCode(std::string_view code);
-// The display name of a known code ("Construction Yard", "Civilian building", "Sandbag wall");
-// "" for an unknown one.
-std::string NameOfCode(std::string_view code);
-
 // A number as the game takes it from a value: blanks around it, an optional sign and decimal
 // digits, within 32 bits (as a signed or an unsigned value); the 32-bit pattern, or nothing.
 std::optional<std::uint32_t> GameNumber(std::string_view text);
-
-// The key the game asks for at position `number` of [Base]: three digits, zero-filled.
-std::string BaseKey(std::int64_t number);
-
-// The side whose base the [Base] section is: BadGuy's when the player is GoodGuy, GoodGuy's
-// otherwise.
-std::string_view BaseSideFor(std::string_view gamePlayer);
 
 }  // namespace check

@@ -7,11 +7,18 @@
 #include <unordered_map>
 
 #include "check/game_rules.h"
+#include "scenario/game_codes.h"
 #include "scenario/text_helpers.h"
 
 namespace check {
 namespace {
 
+using scenario::BaseKey;
+using scenario::BaseSideFor;
+using scenario::CodeKind;
+using scenario::IsGameSide;
+using scenario::KindOfCode;
+using scenario::NameOfCode;
 using scenario::NumberToText;
 
 // Missing [Base] keys are listed one by one up to this many: a mistyped Count of millions
@@ -25,13 +32,10 @@ std::string Lines(std::int64_t first, std::int64_t last) {
                        : "lines " + NumberToText(first) + " to " + NumberToText(last);
 }
 
-// "[10,10]": the column, then the row, each of at least two digits.
 std::string CellText(std::int64_t x, std::int64_t y) {
-  auto two = [](std::int64_t v) {
-    std::string text = NumberToText(v);
-    return text.size() < 2 ? "0" + text : text;
-  };
-  return "[" + two(x) + "," + two(y) + "]";
+  std::string text;
+  scenario::AppendCellText(text, x, y);
+  return text;
 }
 
 std::string Possessive(std::string_view owner) { return std::string(owner) + "'s"; }

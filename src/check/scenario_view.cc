@@ -27,7 +27,7 @@ ScenarioView ReadScenarioView(platform::LineReader& file) {
     file.ReadLine(line);
     const std::int64_t number = ++view.Lines;
 
-    if (line.find("Player=") != std::string::npos) {
+    if (scenario::NamesPlayer(line)) {
       view.FortixPlayer = scenario::ExtractField(line, 2);
       view.FortixPlayerLine = number;
     }

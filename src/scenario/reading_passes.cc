@@ -93,13 +93,13 @@ std::string ReadPlayer(Scenario& scenario) {
     // Outside the two sections, lines that neither name the player nor begin with "[" matter
     // to no pass.
     if (section == Section::Other) {
-      in.SkipLinesWithoutEither("Player=", '[');
+      in.SkipLinesWithoutEither(PlayerMark, '[');
       if (in.Eof()) break;
     }
     const platform::FileOffset at = in.LineOffset();
     const std::string_view line = in.ReadLineView(spill);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
-    if (line.find("Player=") != std::string_view::npos) {
+    if (NamesPlayer(line)) {
       player.assign(FieldView(line, 2));
       if (gathered.StructuresFound && !EqualsUpper(player, gathered.FilteredWith))
         gathered.PlayerChanged = true;

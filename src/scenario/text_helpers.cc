@@ -87,4 +87,34 @@ std::string NumberToText(std::int64_t value) {
   return std::string(buffer, result.ptr);
 }
 
+
+void AppendBaseKey(std::string& text, std::int64_t number) {
+  char digits[24];
+  const auto length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  if (length < 3) text.append(3 - length, '0');
+  text.append(digits, length);
+}
+
+std::string BaseKey(std::int64_t number) {
+  std::string key;
+  AppendBaseKey(key, number);
+  return key;
+}
+
+void AppendCellText(std::string& text, std::int64_t x, std::int64_t y) {
+  const auto two = [&text](std::int64_t v) {
+    char digits[24];
+    const auto length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    if (length < 2) text += '0';
+    text.append(digits, length);
+  };
+  text += '[';
+  two(x);
+  text += ',';
+  two(y);
+  text += ']';
+}
+
 }  // namespace scenario

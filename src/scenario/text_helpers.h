@@ -42,4 +42,19 @@ std::int32_t DigitsToNumber(std::string_view text);
 // Decimal, "-" before negative values, no padding.
 std::string NumberToText(std::int64_t value);
 
+// The key of position `number` of [Base], as Fortix writes it and the game asks for it: decimal,
+// "0" put in front up to three characters.
+std::string BaseKey(std::int64_t number);
+void AppendBaseKey(std::string& text, std::int64_t number);
+
+// "[x,y]": the column and the row of a cell, each with "0" put in front of a single character.
+void AppendCellText(std::string& text, std::int64_t x, std::int64_t y);
+
+// Fortix's player line: any line that contains "Player=" (case-sensitive, anywhere in it); its
+// field 2 is the side, and the last such line of the file wins.
+inline constexpr std::string_view PlayerMark = "Player=";
+inline bool NamesPlayer(std::string_view line) {
+  return line.find(PlayerMark) != std::string_view::npos;
+}
+
 }  // namespace scenario

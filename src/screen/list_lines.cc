@@ -5,36 +5,11 @@
 #include <cstdint>
 
 #include "platform/console/console.h"
+#include "scenario/game_codes.h"
 #include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
 
 namespace screen {
-
-const char CodeTable[23][36] = {
-    "TMPL,Temple of Nod",
-    "EYE,Advanced Communications Centre",
-    "WEAP,Weapons Factory",
-    "GTWR,Guard Tower",
-    "ATWR,Advanced Guard Tower",
-    "OBLI,Obelisk of Light",
-    "GUN,Gun Turret",
-    "FACT,Construction Yard",
-    "PROC,Refinery",
-    "SILO,Silo",
-    "HPAD,Helipad",
-    "HQ,Communication Centre",
-    "SAM,SAM Site",
-    "AFLD,Airfield",
-    "NUKE,Power Plant",
-    "NUK2,Advanced Power Plant",
-    "HOSP,Hospital",
-    "BIO,Biotechnology Laboratory",
-    "PYLE,Barracks",
-    "HAND,Hand of Nod",
-    "ARCO,Civilian Building",
-    "FIX,Repair Bay",
-    "MISS,Technology Centre",
-};
 
 namespace {
 
@@ -47,17 +22,11 @@ void AppendNumber(std::string& text, int value) {
   text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + 12, value).ptr - digits));
 }
 
-// At least two characters: "0" in front of a single digit.
-void AppendTwoDigits(std::string& text, int value) {
-  if (value >= 0 && value < 10) text += '0';
-  AppendNumber(text, value);
-}
-
 std::string WorkOutNames(std::string_view code) {
   std::string names;
   if (code.empty()) return names;
   // A code may match several rows (also inside a display name); each adds its name once.
-  for (std::string_view row : CodeTable)
+  for (std::string_view row : scenario::CodeTable)
     if (row.find(code) != std::string_view::npos) names += scenario::ExtractField(row, 2);
   return names;
 }
@@ -92,11 +61,9 @@ std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry&
   for (int limit : {1000, 100, 10})
     if (cell < limit) room += ' ';
   // Truncating division: the column keeps the sign of the cell.
-  room += " [";
-  AppendTwoDigits(room, cell % 64);
-  room += ',';
-  AppendTwoDigits(room, cell / 64);
-  room += "]  ";
+  room += ' ';
+  scenario::AppendCellText(room, cell % 64, cell / 64);
+  room += "  ";
   room += names.For(entry.Code);
   PadTo(room, 54);
   room += entry.Rebuild ? YesMark : NoMark;

@@ -31,10 +31,6 @@ struct ListLine {
   LineText* Text = nullptr;
 };
 
-// Structure code, a comma and the display name; searched from the first row to the last. The
-// texts are kept in the table, not pointed to, so that it needs no relocation.
-extern const char CodeTable[23][36];
-
 // The display names for each code, run together in row order. A table holds few distinct
 // codes, so each is worked out once per list.
 class CodeNames {
@@ -70,7 +66,7 @@ struct ListState {
   CodeNames Names;
 };
 
-// The text of the line for one entry: owner, cell, [x,y], every display name whose CodeTable
+// The text of the line for one entry: owner, cell, [x,y], every display name whose code table
 // row contains the code, spaces up to 54 characters, then the YES or NO mark. Made in `room`,
 // which it reuses: the text stays good until the next call with it.
 std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry& entry,

@@ -41,16 +41,15 @@ void WriteNewSection(platform::AtomicWriter& out, const scenario::StructureTable
   for (const auto& entry : table) {
     if (!entry.Rebuild) continue;
     --number;
-    char digits[24];
-    std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + 24, number).ptr - digits);
-    line.assign(length < 3 ? 3 - length : 0, '0');
-    line.append(digits, length);
+    line.clear();
+    scenario::AppendBaseKey(line, number);
     line += '=';
     line += entry.Code;
     line += ',';
-    length = static_cast<std::size_t>(
-        std::to_chars(digits, digits + 24, scenario::CellToCoordinate(entry.Cell)).ptr - digits);
-    line.append(digits, length);
+    char digits[12];
+    char* end =
+        std::to_chars(digits, digits + sizeof digits, scenario::CellToCoordinate(entry.Cell)).ptr;
+    line.append(digits, static_cast<std::size_t>(end - digits));
     out.WriteLine(line);
   }
   out.WriteLine("Count=" + NumberToText(rebuildCount));

@@ -186,3 +186,22 @@ TEST(NumberToTextTest, PlainDecimalWithMinusSign) {
 }
 
 }  // namespace
+
+TEST(KeyAndCellTextTest, ZeroFilledKeysAndTwoCharacterCoordinates) {
+  EXPECT_EQ(scenario::BaseKey(0), "000");
+  EXPECT_EQ(scenario::BaseKey(7), "007");
+  EXPECT_EQ(scenario::BaseKey(42), "042");
+  EXPECT_EQ(scenario::BaseKey(999), "999");
+  EXPECT_EQ(scenario::BaseKey(1000), "1000");
+  struct Case {
+    std::int64_t X, Y;
+    std::string_view Want;
+  } cases[] = {
+      {0, 0, "[00,00]"}, {10, 10, "[10,10]"}, {-5, 0, "[-5,00]"}, {0, 100, "[00,100]"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "at ";
+    scenario::AppendCellText(text, c.X, c.Y);
+    EXPECT_EQ(text, "at " + std::string(c.Want)) << c.X << "," << c.Y;
+  }
+}
