@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libncurses-dev)
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev strace) ;;
+    # lintian judges the release's .deb.
+    --tests) packages+=(libgtest-dev libbenchmark-dev tmux clang libclang-rt-14-dev strace lintian) ;;
     # The posix thread model has std::thread; googletest is the source that the cross build
     # compiles GoogleTest from (Debian has no MinGW build of it). wine64 alone runs the 64-bit
     # test programs; wine's recommends (graphics, sound, fonts) serve no console program.

@@ -98,13 +98,17 @@ third_party() {
     cat "/usr/share/common-licenses/$licence"
   done
 }
+# The libraries linked into the Linux fortix, for THIRD-PARTY and the .deb's copyright file.
+libstdcxx=$(g++ -print-file-name=libstdc++.a)
+libgcc=$(g++ -print-libgcc-file-name)
+libc=$(g++ -print-file-name=libc.a)
 ncursesw=$(sed -n 's/^FORTIX_NCURSESW_STATIC:FILEPATH=//p' "$work/linux/CMakeCache.txt")
 tinfo=$(sed -n 's/^FORTIX_TINFO_STATIC:FILEPATH=//p' "$work/linux/CMakeCache.txt")
 {
   third_party "Third-party software in the Linux fortix" \
-    "$(g++ -print-file-name=libstdc++.a)" "the GNU C++ library, GPL-3 with the GCC Runtime Library Exception" \
-    "$(g++ -print-libgcc-file-name)" "the GCC support library, GPL-3 with the GCC Runtime Library Exception" \
-    "$(g++ -print-file-name=libc.a)" "the GNU C library, LGPL-2.1 (the source of this release rebuilds fortix's objects, to link them with another C library)" \
+    "$libstdcxx" "the GNU C++ library, GPL-3 with the GCC Runtime Library Exception" \
+    "$libgcc" "the GCC support library, GPL-3 with the GCC Runtime Library Exception" \
+    "$libc" "the GNU C library, LGPL-2.1 (the source of this release rebuilds fortix's objects, to link them with another C library)" \
     "$ncursesw" "ncursesw, the X11-style licence of ncurses" \
     "$tinfo" "tinfo, the terminfo part of ncurses, same licence"
 } >"$work/THIRD-PARTY.linux"
@@ -117,6 +121,117 @@ mingw=x86_64-w64-mingw32-g++-posix
     "$($mingw -print-file-name=libmingw32.a)" "the MinGW-w64 run-time start-up code (ZPL and public domain)" \
     "$($mingw -print-file-name=libmingwex.a)" "the MinGW-w64 run-time library (ZPL, BSD-style and public domain)"
 } >"$work/THIRD-PARTY.windows"
+
+# --- The .deb's copyright file, in Debian's machine-readable format: Fortix's licence, then one
+# paragraph per library linked in, with the copyright lines of its Debian package. The GNU
+# licences are referred to in /usr/share/common-licenses, which every Debian system has; the two
+# that Debian keeps no copy of there are given in full. ---
+maintainer="Fortix developers <fortix@fortix.example.com>"
+gcc_licence="GPL-3+ with GCC-exception-3.1 exception"
+# as_field_text: standard input as the text of a field, each line indented, an empty one " .".
+as_field_text() { sed -e 's/[[:space:]]*$//' -e 's/^/ /' -e 's/^ $/ ./'; }
+# as_field VALUE: a field's value, its lines after the first indented.
+as_field() { printf '%s\n' "$1" | sed '2,$s/^/ /'; }
+# copyright_lines FILE: the copyright lines that head a Debian copyright file: the first
+# Copyright field of a machine-readable one, else the first "Copyright (C) ... Inc." sentence.
+copyright_lines() {
+  if head -1 "$1" | grep -q '^Format:'; then
+    awk '/^Copyright:/ { sub(/^Copyright:[ \t]*/, ""); print; more = 1; next }
+      more && /^[ \t]/ { sub(/^[ \t]+/, ""); print; next }
+      more { exit }' "$1"
+  else
+    perl -0777 -ne 'if (/Copyright \(C\) (.*?Inc\.)/s) { (my $c = $1) =~ s/\s+/ /g; print "$c\n" }' "$1" |
+      fmt -s -w 72
+  fi
+}
+# dep5_licence FILE [NAME]: the licence of the first Files paragraph of a machine-readable FILE,
+# or, with NAME, the text of its stand-alone License: NAME paragraph.
+dep5_licence() {
+  if (($# == 1)); then
+    awk '/^Files:/ { files = 1 } files && sub(/^License:[ \t]*/, "") { print; exit }' "$1"
+  else
+    awk -v name="$2" 'on { if (!/^[ \t]/) exit; print }
+      !on && blank && $0 == "License: " name { on = 1 }
+      { blank = ($0 == "") }' "$1"
+  fi
+}
+# licence_text NAME FILE: the text of a License: NAME paragraph; FILE is the copyright file of
+# the package it came from.
+licence_text() {
+  case "$1" in
+    "$gcc_licence")
+      local exception
+      exception=$(sed -n \
+        '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' "$2")
+      [[ -n "$exception" ]] ||
+        { echo "release.sh: no GCC Runtime Library Exception in $2" >&2; return 1; }
+      as_field_text <<'GPL'
+This library is free software; you can redistribute it and/or modify it
+under the terms of the GNU General Public License as published by the Free
+Software Foundation; either version 3, or (at your option) any later version.
+
+Under Section 7 of GPL version 3, you are granted additional permissions
+described in the GCC Runtime Library Exception, version 3.1, as published by
+the Free Software Foundation. Its text follows.
+
+On Debian systems, the complete text of the GNU General Public License
+version 3 can be found in "/usr/share/common-licenses/GPL-3".
+
+GPL
+      printf '%s\n' "$exception" | as_field_text
+      ;;
+    LGPL-2.1+)
+      as_field_text <<'LGPL'
+This library is free software; you can redistribute it and/or modify it
+under the terms of the GNU Lesser General Public License as published by the
+Free Software Foundation; either version 2.1 of the License, or (at your
+option) any later version.
+
+On Debian systems, the complete text of the GNU Lesser General Public
+License version 2.1 can be found in "/usr/share/common-licenses/LGPL-2.1".
+LGPL
+      ;;
+    *) dep5_licence "$2" "$1" ;;
+  esac
+}
+deb_copyright() {
+  printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n'
+  printf 'Upstream-Name: Fortix\nUpstream-Contact: %s\nSource: %s\n' "$maintainer" "$homepage"
+  printf 'Comment: /usr/bin/fortix is linked statically. Besides the code of Fortix it\n'
+  printf ' holds parts of the libraries named below, each by the file it was linked from\n'
+  printf ' and the Debian package that file came from.\n\n'
+  printf 'Files: *\nCopyright: %s\nLicense: Expat\n' "$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")"
+  # LIBRARY|DESCRIPTION|LICENCE|NOTE; without a LICENCE, the one the package's machine-readable
+  # copyright file gives.
+  local -a names=() files=()
+  local -A given=()
+  local entry lib description licence note pkg file lines text i
+  for entry in "$libstdcxx|the GNU C++ library|$gcc_licence" \
+    "$libgcc|the GCC support library|$gcc_licence" \
+    "$libc|the GNU C library|LGPL-2.1+| The source of this release rebuilds fortix's objects, to link them with another C library." \
+    "$ncursesw|ncursesw|" "$tinfo|tinfo, the terminfo part of ncurses|"; do
+    IFS='|' read -r lib description licence note <<<"$entry"
+    pkg=$(package_of "$lib")
+    file=$(readlink -f "/usr/share/doc/$pkg/copyright")
+    lines=$(copyright_lines "$file")
+    [[ -n "$licence" ]] || licence=$(dep5_licence "$file")
+    [[ -n "$lines" && -n "$licence" ]] ||
+      { echo "release.sh: no copyright lines or licence for $lib in $file" >&2; exit 1; }
+    printf '\nFiles: %s\nCopyright: %s\nLicense: %s\n' "$(basename "$lib")" "$(as_field "$lines")" \
+      "$licence"
+    printf 'Comment: %s, from the Debian package %s %s.%s\n' "$description" "$pkg" \
+      "$(dpkg-query -W -f='${Version}' "$pkg")" "$note" | fmt -w 76 | sed '2,$s/^/ /'
+    [[ -n "${given[$licence]:-}" ]] && continue
+    given[$licence]=1 names+=("$licence") files+=("$file")
+  done
+  printf '\nLicense: Expat\n'
+  sed -n '/^Permission is hereby granted/,$p' "$src/LICENSE" | as_field_text
+  for i in "${!names[@]}"; do
+    text=$(licence_text "${names[$i]}" "${files[$i]}") || exit 1
+    [[ -n "$text" ]] || { echo "release.sh: no text for the licence ${names[$i]}" >&2; exit 1; }
+    printf '\nLicense: %s\n%s\n' "${names[$i]}" "$text"
+  done
+}
 
 crlf() { sed 's/\r*$/\r/' "$1"; }
 # Every member gets the commit's time, and a mode of its kind.
@@ -160,26 +275,31 @@ mkdir -p "$d/DEBIAN" "$d/usr/bin" "$d/usr/share/man/man1" "$doc"
 cp "$work/linux/fortix" "$d/usr/bin/fortix"
 gzip -n -9 -c "$work/linux/fortix.1" >"$d/usr/share/man/man1/fortix.1.gz"
 cp "$src/docs/readme-linux.txt" "$doc/README"
-{
-  printf 'Fortix\n\n'
-  cat "$src/LICENSE"
-  printf '\n\n'
-  cat "$work/THIRD-PARTY.linux"
-} >"$doc/copyright"
+deb_copyright >"$doc/copyright"
 {
   printf 'fortix (%s-1) unstable; urgency=medium\n\n' "$version"
   printf '  * Release %s.\n\n' "$version"
-  printf ' -- Fortix developers <fortix@fortix.example.com>  %s\n' \
-    "$(date -u -R -d "@$SOURCE_DATE_EPOCH")"
+  printf ' -- %s  %s\n' "$maintainer" "$(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -n -9 >"$doc/changelog.Debian.gz"
+# Lintian's checks hold for the rest of the package; these tags are what a static binary and a
+# package made outside Debian bring, each said why.
+mkdir -p "$d/usr/share/lintian/overrides"
+cat >"$d/usr/share/lintian/overrides/fortix" <<OVERRIDES
+# Static on purpose: one .deb installs on older and newer Debian and Ubuntu releases alike.
+fortix: statically-linked-binary [usr/bin/fortix]
+# The static binary holds ncursesw and tinfo; the copyright file names them and their licence.
+fortix: embedded-library ncurses [usr/bin/fortix]
+# Not uploaded to Debian, so there is no bug asking for the package to close.
+fortix: initial-upload-closes-no-bugs [usr/share/doc/fortix/changelog.Debian.gz:1]
+OVERRIDES
 (cd "$d" && find usr -type f | sort | xargs md5sum >DEBIAN/md5sums)
 cat >"$d/DEBIAN/control" <<CONTROL
 Package: fortix
 Version: $version-1
 Architecture: amd64
-Maintainer: Fortix developers <fortix@fortix.example.com>
+Maintainer: $maintainer
 Installed-Size: $(du -sk --apparent-size "$d/usr" | cut -f1)
-Section: games
+Section: utils
 Priority: optional
 Homepage: $homepage
 Description: completes the [Base] section of Ironvale scenarios

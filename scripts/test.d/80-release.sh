@@ -2,8 +2,8 @@
 # The release: scripts/release.sh twice, from builds of their own, gives the same bytes; the
 # checksums hold; and each archive, unpacked into an empty folder, works: the Linux fortix in an
 # empty root (nothing but the binary, one terminfo entry and a scenario), the .deb's contents,
-# its control fields and an install and removal in a dpkg root of its own, and the zip's
-# fortix.exe under wine.
+# its control fields, its copyright file, lintian's verdict and an install and removal in a dpkg
+# root of its own, and the zip's fortix.exe under wine.
 set -euo pipefail
 root=${FORTIX_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 out="$root/build-release-test"
@@ -111,9 +111,48 @@ field() { dpkg-deb -f "$dist/$deb" "$1"; }
 [[ -z "$(field Depends)" ]] || fail "a static fortix depends on nothing, not: $(field Depends)"
 members "$(dpkg-deb --fsys-tarfile "$dist/$deb" | tar -t | grep -v '/$' | sort)" \
   "$(printf './usr/%s\n' bin/fortix share/doc/fortix/README share/doc/fortix/changelog.Debian.gz \
-    share/doc/fortix/copyright share/man/man1/fortix.1.gz | sort)" "$deb"
+    share/doc/fortix/copyright share/lintian/overrides/fortix share/man/man1/fortix.1.gz |
+    sort)" "$deb"
+# Debian's own checker, with the package's overrides: no error, no warning.
+command -v lintian >/dev/null || fail "no lintian (scripts/install-deps.sh --tests installs it)"
+lintian --fail-on error,warning "$dist/$deb" >"$out/lintian.out" 2>&1 ||
+  fail "lintian finds fault with $deb:"$'\n'"$(cat "$out/lintian.out")"
 mkdir "$out/deb"
 dpkg-deb -x "$dist/$deb" "$out/deb"
+# The copyright file in the machine-readable format (lintian reads that only in a source
+# package): a paragraph for each library linked in, each licence named there given once, and
+# the GNU licences referred to, not copied.
+copyright="$out/deb/usr/share/doc/fortix/copyright"
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file does not start with the Format: line of the machine-readable format"
+problems=$(awk 'BEGIN { RS = ""; FS = "\n" }
+  NR > 1 && $1 ~ /^Files: / {
+    copyright = licence = ""
+    for (i = 1; i <= NF; i++) {
+      if ($i ~ /^Copyright: ./) copyright = 1
+      if ($i ~ /^License: ./) licence = substr($i, 10)
+    }
+    if (!copyright || licence == "") print "a paragraph without copyright or licence: " $1
+    else used[licence] = 1
+    files[substr($1, 8)] = 1
+  }
+  NR > 1 && $1 ~ /^License: / {
+    if (NF < 2) print "a licence without its text: " $1
+    if (substr($1, 10) in given) print "a licence given twice: " $1
+    given[substr($1, 10)] = 1
+  }
+  END {
+    for (l in used) if (!(l in given)) print "a licence named but not given: " l
+    split("* libstdc++.a libgcc.a libc.a libncursesw.a libtinfo.a", want, " ")
+    for (w in want) if (!(want[w] in files)) print "no paragraph for " want[w]
+  }' "$copyright")
+[[ -z "$problems" ]] || fail "the copyright file:"$'\n'"$problems"
+for licence in GPL-3 LGPL-2.1; do
+  grep -q "/usr/share/common-licenses/$licence\"" "$copyright" ||
+    fail "the copyright file does not refer to /usr/share/common-licenses/$licence"
+done
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$copyright" || fail "the copyright file lacks the GCC exception"
+grep -q "^ Permission is hereby granted" "$copyright" || fail "the copyright file lacks the MIT licence"
 zcat "$out/deb/usr/share/man/man1/fortix.1.gz" | head -1 | grep -q "Fortix $version" ||
   fail "the man page does not name version $version"
 mkdir "$out/deb-run"
