@@ -3,7 +3,7 @@
 #
 #   fortix-VERSION-windows-x86_64.zip   fortix.exe, README.txt, LICENSE.txt, THIRD-PARTY.txt
 #   fortix-VERSION-linux-x86_64.tar.gz  a static fortix, its man page, README, LICENSE, THIRD-PARTY
-#   fortix_VERSION-1_amd64.deb          /usr/bin/fortix, the man page and the docs
+#   fortix_VERSION-1_amd64.deb          /usr/bin/fortix, the man page, the docs, lintian's overrides
 #   SHA256SUMS
 #
 # Two runs on the same commit give the same bytes: the sources are the commit's (git archive),
@@ -140,8 +140,8 @@ copyright_lines() {
       more && /^[ \t]/ { sub(/^[ \t]+/, ""); print; next }
       more { exit }' "$1"
   else
-    perl -0777 -ne 'if (/Copyright \(C\) (.*?Inc\.)/s) { (my $c = $1) =~ s/\s+/ /g; print "$c\n" }' "$1" |
-      fmt -s -w 72
+    perl -0777 -ne 'if (/Copyright \(C\) (.*?Inc\.)/s) { (my $c = $1) =~ s/\s+/ /g; print "$c\n" }' \
+      "$1" | fmt -s -w 72
   fi
 }
 # dep5_licence FILE [NAME]: the licence of the first Files paragraph of a machine-readable FILE,
@@ -284,10 +284,11 @@ deb_copyright >"$doc/copyright"
 # Lintian's checks hold for the rest of the package; these tags are what a static binary and a
 # package made outside Debian bring, each said why.
 mkdir -p "$d/usr/share/lintian/overrides"
-cat >"$d/usr/share/lintian/overrides/fortix" <<OVERRIDES
+cat >"$d/usr/share/lintian/overrides/fortix" <<'OVERRIDES'
 # Static on purpose: one .deb installs on older and newer Debian and Ubuntu releases alike.
 fortix: statically-linked-binary [usr/bin/fortix]
-# The static binary holds ncursesw and tinfo; the copyright file names them and their licence.
+# ncursesw and tinfo are linked in with the rest, for the same reason; the copyright file
+# names them and their licence.
 fortix: embedded-library ncurses [usr/bin/fortix]
 # Not uploaded to Debian, so there is no bug asking for the package to close.
 fortix: initial-upload-closes-no-bugs [usr/share/doc/fortix/changelog.Debian.gz:1]
