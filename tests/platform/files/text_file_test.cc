@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/page_memory.h"
 #include "platform/files/sys.h"
 #include "platform/run_end.h"
 #include "test_support.h"
@@ -174,6 +175,37 @@ TEST_F(TextFileTest, AcrossBufferRefills) {
     Put("in.txt", c.bytes);
     EXPECT_EQ(ReadAll("in.txt"), c.want);
   }
+}
+
+// A file smaller than the usual window is read through a window of its own size, taken from its
+// size at the open: what it holds by the time it is read still comes whole, line ends across that
+// window included, and a reader used again for a larger file makes room for it.
+TEST_F(TextFileTest, AWindowSizedByTheFileStillReadsWhatTheFileHoldsWhenRead) {
+  const std::size_t page = PageSize();
+  const std::string y(page - 8, 'y');  // after "first\r\n", its CR is the window's last byte
+  Put("in.txt", "first\r\n");
+  LineReader f;
+  f.Bind(testing_support::TheSystem(), Path("in.txt"));
+  f.Open();
+  std::ofstream(Path("in.txt"), std::ios::binary | std::ios::app) << y << "\r\nlast\r\n";
+  std::vector<std::string> lines;
+  std::string line;
+  while (!f.Eof()) {
+    f.ReadLine(line);
+    lines.push_back(line);
+  }
+  f.Close();
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", y, "last"}));
+
+  const std::string x(3 * page, 'x');
+  Put("in.txt", x + "\r\nend\r\n");
+  f.Open();
+  f.ReadLine(line);
+  EXPECT_EQ(line, x);
+  f.ReadLine(line);
+  EXPECT_EQ(line, "end");
+  EXPECT_TRUE(f.Eof());
+  f.Close();
 }
 
 TEST_F(TextFileTest, EofAtEachPositionAndReadingPastTheEnd) {
