@@ -334,15 +334,32 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   lines.push_back("after");
   lines.push_back(std::string(TextOutputBufferSize - 2, 'C'));  // exactly fills the buffer
   lines.push_back("last");
-  std::string want;
-  for (const std::string& line : lines) want += line + "\r\n";
-
-  AtomicWriter f;
-  f.Bind(testing_support::TheSystem(), Path("out.ini"));
-  f.Open();
-  for (const std::string& line : lines) f.WriteLine(line);
-  f.Close();
-  EXPECT_TRUE(Slurp("out.ini") == want);
+  // Made from a small source, the buffer is a few dozen pages: lines that fill it to within a
+  // few bytes, whatever the page size.
+  const std::vector<std::string> plain = lines;
+  for (std::size_t pages = 16; pages <= 20; ++pages)
+    for (std::size_t length = pages * 4096 - 5; length <= pages * 4096 + 1; ++length) {
+      lines.push_back(std::string(length, 'p'));
+      lines.push_back("s");
+    }
+  Put("small.ini", "x\r\n");
+  for (bool fromSource : {false, true}) {
+    SCOPED_TRACE(fromSource ? "made from a small source" : "made from nothing");
+    const std::vector<std::string>& written = fromSource ? lines : plain;
+    std::string want;
+    for (const std::string& line : written) want += line + "\r\n";
+    LineReader source;
+    source.Bind(testing_support::TheSystem(), Path("small.ini"));
+    source.Open();
+    AtomicWriter f;
+    f.Bind(testing_support::TheSystem(), Path("out.ini"));
+    f.Open(fromSource ? &source : nullptr);
+    for (const std::string& line : written) f.WriteLine(line);
+    f.Close();
+    source.Close();
+    EXPECT_TRUE(Slurp("out.ini") == want);
+    fs::remove(Path("out.ini"));
+  }
 }
 
 TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
