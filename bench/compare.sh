@@ -12,8 +12,9 @@
 # writes nothing. The table gives medians, Fortix's ratio to the floor and to dd, and the peak
 # resident memory; the scaling table gives the time per MB. A size needs about three times its
 # bytes of free space in TMPDIR. --stages also runs the per-stage benchmarks of fortix_bench.
-# Extra CMake arguments can be passed in FORTIX_BENCH_CMAKE_ARGS; the build goes to
-# FORTIX_BENCH_BUILD (build-bench). FORTIX_BENCH_FORTIX names another fortix binary to measure
+# Extra CMake arguments can be passed in FORTIX_BENCH_CMAKE_ARGS (-DFORTIX_STATIC=ON measures
+# the release's static link, the floor linked so too); the build goes to FORTIX_BENCH_BUILD
+# (build-bench). FORTIX_BENCH_FORTIX names another fortix binary to measure
 # instead (an older build, say). --against OTHER_FORTIX measures that binary too, each run beside
 # the others, and adds its ratio to the floor and the change from it: how a change is checked
 # for speed.
