@@ -6,18 +6,20 @@
 #
 # For each size (in MB, 1024 being 1 GB, or in KB with a K suffix: 44K is a real map's size and
 # shape) a deterministic scenario is generated; each run gets a fresh copy of it and times
-# `printf '\r' | fortix big.ini`, the job's floor `job_floor big.ini` (what any program must do
-# to keep Fortix's promises about the files, bench/job_floor.cc), `dd if=big.ini of=copy bs=1M
-# conv=fsync`, a plain `cp big.ini copy` that flushes nothing, and an Esc run of Fortix, which
-# writes nothing. The table gives medians, Fortix's ratio to the floor and to dd, and the peak
-# resident memory; the scaling table gives the time per MB. A size needs about three times its
-# bytes of free space in TMPDIR. --stages also runs the per-stage benchmarks of fortix_bench.
-# Extra CMake arguments can be passed in FORTIX_BENCH_CMAKE_ARGS (-DFORTIX_STATIC=ON measures
-# the release's static link, the floor linked so too); the build goes to FORTIX_BENCH_BUILD
-# (build-bench). FORTIX_BENCH_FORTIX names another fortix binary to measure
-# instead (an older build, say). --against OTHER_FORTIX measures that binary too, each run beside
-# the others, and adds its ratio to the floor and the change from it: how a change is checked
-# for speed.
+# `fortix big.ini <enter` (a file holding the Enter key), the job's floor `job_floor big.ini`
+# (what any program must do to keep Fortix's promises about the files, bench/job_floor.cc),
+# `dd if=big.ini of=copy bs=1M conv=fsync`, a plain `cp big.ini copy` that flushes nothing, and
+# an Esc run of Fortix, which writes nothing. The keys come from a file, not a pipe, so that
+# every command measured is one process started by the shell: `printf '\r' |` would cost Fortix
+# alone another (0.35 ms here). The table gives medians, Fortix's ratio to the floor and to dd,
+# and the peak resident memory; the scaling table gives the time per MB. A size needs about three
+# times its bytes of free space in TMPDIR. --stages also runs the per-stage benchmarks of
+# fortix_bench. Extra CMake arguments can be passed in FORTIX_BENCH_CMAKE_ARGS
+# (-DFORTIX_STATIC=ON measures the release's static link, the floor linked so too); the build
+# goes to FORTIX_BENCH_BUILD (build-bench). FORTIX_BENCH_FORTIX names another fortix binary to
+# measure instead (an older build, say). --against OTHER_FORTIX measures that binary too, each
+# run beside the others, and adds its ratio to the floor and the change from it: how a change is
+# checked for speed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -84,13 +86,13 @@ peak() {
   /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null && cat "$work/rss"
 }
 
-run_fortix() { printf '\r' | "$fortix" big.ini >/dev/null; }
-run_esc() { printf '\033' | "$fortix" big.ini >/dev/null || [[ $? -eq 1 ]]; }
-run_other() { printf '\r' | "$against" big.ini >/dev/null; }
+run_fortix() { "$fortix" big.ini <"$work/enter" >/dev/null; }
+run_esc() { "$fortix" big.ini <"$work/esc" >/dev/null || [[ $? -eq 1 ]]; }
+run_other() { "$against" big.ini <"$work/enter" >/dev/null; }
 run_floor() { "$floor" big.ini; }
 run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 run_cp() { cp big.ini copy; }
-peak_fortix() { printf '\r' | peak "$fortix" big.ini; }
+peak_fortix() { peak "$fortix" big.ini <"$work/enter"; }
 peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
 fresh() {
@@ -105,6 +107,8 @@ median_of() { median <"$work/$1.$2.txt"; }
 kilobytes() { [[ $1 == *K ]] && echo "${1%K}" || echo $(($1 * 1024)); }
 
 declare -A lines structures
+printf '\r' >"$work/enter"
+printf '\033' >"$work/esc"
 cd "$work"
 for size in $sizes; do
   [[ $size =~ ^[0-9]+K?$ ]] || { echo "$0: a size is a number of MB, or of KB with a K suffix: $size" >&2; exit 2; }
@@ -161,7 +165,7 @@ awk_common='
   function ms(us) { return us < 100000 ? sprintf("%.2f ms", us / 1e3) : sprintf("%.3f s", us / 1e6) }'
 
 echo
-printf '%s\n' "Whole run, median of $runs: printf '\\r' | fortix big.ini  against  job_floor big.ini  and  dd bs=1M conv=fsync"
+printf '%s\n' "Whole run, median of $runs: fortix big.ini <enter  against  job_floor big.ini  and  dd bs=1M conv=fsync"
 echo
 echo "| Size | Lines | Structures | cp | dd copy | Floor | Fortix | Fortix / floor | Fortix / dd | Fortix, Esc | Fortix peak RSS | dd peak RSS |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
