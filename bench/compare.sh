@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Whole-run benchmark: an accepted run of Fortix on generated scenarios against the floor of one
-# read and one durable write of the same file, measured side by side.
+# Whole-run benchmark: an accepted run of Fortix on generated scenarios against the floor of the
+# job itself, and against one durable copy of the same file, measured side by side.
 #
-#   bench/compare.sh [--runs N] [--sizes "1 10 100"] [--stages] [--against OTHER_FORTIX]
+#   bench/compare.sh [--runs N] [--sizes "44K 1 10 100"] [--stages] [--against OTHER_FORTIX]
 #
-# For each size (in MB; 1024 is 1 GB) a deterministic scenario is generated; each run gets a fresh
-# copy of it and times `printf '\r' | fortix big.ini`, `dd if=big.ini of=copy bs=1M conv=fsync` and,
-# for scale, a plain `cp big.ini copy` that flushes nothing. The table gives medians, the ratio to
-# the floor and the peak resident memory; the scaling table gives the time per MB. A size needs
-# about three times its bytes of free space in TMPDIR. --stages also runs the per-stage benchmarks of fortix_bench. Extra CMake arguments can be
-# passed in FORTIX_BENCH_CMAKE_ARGS; the build goes to FORTIX_BENCH_BUILD (build-bench).
-# FORTIX_BENCH_FORTIX names another fortix binary to measure instead (an older build, say).
-# --against OTHER_FORTIX measures that binary too, each run beside the others, and adds its
-# ratio and the change from it: how a change is checked for speed.
+# For each size (in MB, 1024 being 1 GB, or in KB with a K suffix: 44K is a real map's size and
+# shape) a deterministic scenario is generated; each run gets a fresh copy of it and times
+# `fortix big.ini <enter` (a file holding the Enter key), the job's floor `job_floor big.ini`
+# (what any program must do to keep Fortix's promises about the files, bench/job_floor.cc),
+# `dd if=big.ini of=copy bs=1M conv=fsync`, a plain `cp big.ini copy` that flushes nothing, and
+# an Esc run of Fortix, which writes nothing. The keys come from a file, not a pipe, so that
+# every command measured is one process started by the shell: `printf '\r' |` would cost Fortix
+# alone another (0.35 ms here). The table gives medians, Fortix's ratio to the floor and to dd,
+# and the peak resident memory; the scaling table gives the time per MB. A size needs about three
+# times its bytes of free space in TMPDIR. --stages also runs the per-stage benchmarks of
+# fortix_bench. Extra CMake arguments can be passed in FORTIX_BENCH_CMAKE_ARGS
+# (-DFORTIX_STATIC=ON measures the release's static link, the floor linked so too); the build
+# goes to FORTIX_BENCH_BUILD (build-bench). FORTIX_BENCH_FORTIX names another fortix binary to
+# measure instead (an older build, say). --against OTHER_FORTIX measures that binary too, each
+# run beside the others, and adds its ratio to the floor and the change from it: how a change is
+# checked for speed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=5
-sizes="1 10 100"
+sizes="44K 1 10 100"
 stages=0
 against=""
 while [[ $# -gt 0 ]]; do
@@ -26,7 +33,7 @@ while [[ $# -gt 0 ]]; do
     --sizes) sizes=$2; shift 2 ;;
     --stages) stages=1; shift ;;
     --against) against=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--sizes \"1 10 100\"] [--stages] [--against OTHER_FORTIX]" >&2
+    *) echo "usage: $0 [--runs N] [--sizes \"44K 1 10 100\"] [--stages] [--against OTHER_FORTIX]" >&2
        exit 2 ;;
   esac
 done
@@ -49,9 +56,10 @@ build=${FORTIX_BENCH_BUILD:-$root/build-bench}
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORTIX_BENCHMARKS=ON -DFORTIX_TERMINAL=ON \
   -DFORTIX_TESTS=OFF ${FORTIX_BENCH_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" --target fortix make_scenario fortix_bench >/dev/null
+cmake --build "$build" --target fortix make_scenario job_floor fortix_bench >/dev/null
 fortix=${FORTIX_BENCH_FORTIX:-$build/fortix}
 generate=$build/bench/make_scenario
+floor=$build/bench/job_floor
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/fortix-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -78,92 +86,109 @@ peak() {
   /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null && cat "$work/rss"
 }
 
-run_fortix() { printf '\r' | "$fortix" big.ini >/dev/null; }
-run_other() { printf '\r' | "$against" big.ini >/dev/null; }
+run_fortix() { "$fortix" big.ini <"$work/enter" >/dev/null; }
+run_esc() { "$fortix" big.ini <"$work/esc" >/dev/null || [[ $? -eq 1 ]]; }
+run_other() { "$against" big.ini <"$work/enter" >/dev/null; }
+run_floor() { "$floor" big.ini; }
 run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 run_cp() { cp big.ini copy; }
-peak_fortix() { printf '\r' | peak "$fortix" big.ini; }
+peak_fortix() { peak "$fortix" big.ini <"$work/enter"; }
 peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
-declare -A ft fm dt dm ot ct lines structures
+fresh() {
+  rm -f big.ini big.bak copy
+  cp source.ini big.ini
+}
+
+# A size's figures are kept in files named after the measurement: f.44K.txt, say.
+median_of() { median <"$work/$1.$2.txt"; }
+
+# 44K gives 44 KB, a bare number that many MB.
+kilobytes() { [[ $1 == *K ]] && echo "${1%K}" || echo $(($1 * 1024)); }
+
+declare -A lines structures
+printf '\r' >"$work/enter"
+printf '\033' >"$work/esc"
 cd "$work"
-for mb in $sizes; do
-  "$generate" "${mb}M" "source.ini" 2>/dev/null
-  lines[$mb]=$(wc -l <source.ini)
-  structures[$mb]=$(awk '/^\[/ { s = toupper($0) == "[STRUCTURES]\r"; next } s && length($0) > 1 && !/^;/' source.ini | wc -l)
-  : >"$work/f.txt"
-  : >"$work/d.txt"
-  : >"$work/o.txt"
-  : >"$work/c.txt"
+for size in $sizes; do
+  [[ $size =~ ^[0-9]+K?$ ]] || { echo "$0: a size is a number of MB, or of KB with a K suffix: $size" >&2; exit 2; }
+  kb=$(kilobytes "$size")
+  "$generate" "${kb}K" "source.ini" 2>/dev/null
+  lines[$size]=$(wc -l <source.ini)
+  structures[$size]=$(awk '/^\[/ { s = toupper($0) == "[STRUCTURES]\r"; next } s && length($0) > 1 && !/^;/' source.ini | wc -l)
+  for m in f e o j d c fm dm; do : >"$work/$m.$size.txt"; done
   for ((i = 0; i < runs; i++)); do
-    rm -f big.ini big.bak copy
-    cp source.ini big.ini
-    timed run_fortix >>"$work/f.txt"
+    fresh
+    timed run_fortix >>"$work/f.$size.txt"
     [[ -s big.bak ]] || { echo "fortix did not rewrite the scenario" >&2; exit 1; }
-    rm -f big.ini big.bak copy
-    cp source.ini big.ini
-    timed run_dd >>"$work/d.txt"
-    if [[ -n "$against" ]]; then
-      rm -f big.ini big.bak copy
-      cp source.ini big.ini
-      timed run_other >>"$work/o.txt"
+    fresh
+    timed run_floor >>"$work/j.$size.txt"
+    if [[ $i -eq 0 ]] && ! { cmp -s big.ini source.ini && cmp -s big.bak source.ini; }; then
+      echo "job_floor did not leave the scenario and its backup" >&2
+      exit 1
     fi
-    rm -f big.ini big.bak copy
-    cp source.ini big.ini
-    timed run_cp >>"$work/c.txt"
+    fresh
+    timed run_dd >>"$work/d.$size.txt"
+    if [[ -n "$against" ]]; then
+      fresh
+      timed run_other >>"$work/o.$size.txt"
+    fi
+    fresh
+    timed run_cp >>"$work/c.$size.txt"
+    fresh
+    timed run_esc >>"$work/e.$size.txt"
+    if [[ -e big.bak ]]; then
+      echo "fortix did not put the scenario back after Esc" >&2
+      exit 1
+    fi
   done
-  : >"$work/fm.txt"
-  : >"$work/dm.txt"
   for ((i = 0; i < 3; i++)); do
-    rm -f big.ini big.bak copy
-    cp source.ini big.ini
-    peak_fortix >>"$work/fm.txt"
-    rm -f big.ini big.bak copy
-    cp source.ini big.ini
-    peak_dd >>"$work/dm.txt"
+    fresh
+    peak_fortix >>"$work/fm.$size.txt"
+    fresh
+    peak_dd >>"$work/dm.$size.txt"
   done
-  ft[$mb]=$(median <"$work/f.txt")
-  fm[$mb]=$(median <"$work/fm.txt")
-  dt[$mb]=$(median <"$work/d.txt")
-  dm[$mb]=$(median <"$work/dm.txt")
-  ct[$mb]=$(median <"$work/c.txt")
-  [[ -n "$against" ]] && ot[$mb]=$(median <"$work/o.txt")
   rm -f big.ini big.bak copy source.ini
 done
 
+# One row per size: the label, then each named median.
+rows() {
+  for size in $sizes; do
+    printf '%s %s %s' "$(kilobytes "$size")" "${lines[$size]}" "${structures[$size]}"
+    for m in "$@"; do printf ' %s' "$(median_of "$m" "$size")"; done
+    echo
+  done
+}
+
+awk_common='
+  function label(kb) { return kb < 1024 ? sprintf("%d KB", kb) : kb < 1048576 ? sprintf("%g MB", kb / 1024) : sprintf("%g GB", kb / 1048576) }
+  function ms(us) { return us < 100000 ? sprintf("%.2f ms", us / 1e3) : sprintf("%.3f s", us / 1e6) }'
+
 echo
-echo "Whole run, median of $runs: printf '\\r' | fortix big.ini  against  dd bs=1M conv=fsync"
+printf '%s\n' "Whole run, median of $runs: fortix big.ini <enter  against  job_floor big.ini  and  dd bs=1M conv=fsync"
 echo
-echo "| Size | Lines | Structures | cp | dd copy | Fortix | Ratio | Fortix peak RSS | dd peak RSS |"
-echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-for mb in $sizes; do
-  awk -v mb="$mb" -v l="${lines[$mb]}" -v s="${structures[$mb]}" -v f="${ft[$mb]}" -v c="${ct[$mb]}" \
-      -v d="${dt[$mb]}" -v fr="${fm[$mb]}" -v dr="${dm[$mb]}" 'BEGIN {
-    size = mb >= 1024 ? sprintf("%g GB", mb / 1024) : sprintf("%d MB", mb)
-    printf "| %s | %d | %d | %.3f s | %.3f s | %.3f s | %.2f | %.1f MB | %.1f MB |\n",
-           size, l, s, c / 1e6, d / 1e6, f / 1e6, f / d, fr / 1024, dr / 1024 }'
-done
+echo "| Size | Lines | Structures | cp | dd copy | Floor | Fortix | Fortix / floor | Fortix / dd | Fortix, Esc | Fortix peak RSS | dd peak RSS |"
+echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+rows c d j f e fm dm | awk "$awk_common"'
+  { printf "| %s | %d | %d | %s | %s | %s | %s | %.2f | %.2f | %s | %.1f MB | %.1f MB |\n",
+           label($1), $2, $3, ms($4), ms($5), ms($6), ms($7), $7 / $6, $7 / $5, ms($8), $9 / 1024, $10 / 1024 }'
 if [[ -n "$against" ]]; then
   echo
   echo "Against $against, measured beside it"
   echo
-  echo "| Size | This Fortix | Other | This ratio | Other ratio | Change |"
+  echo "| Size | This Fortix | Other | This / floor | Other / floor | Change |"
   echo "|---:|---:|---:|---:|---:|---:|"
-  for mb in $sizes; do
-    awk -v mb="$mb" -v f="${ft[$mb]}" -v o="${ot[$mb]}" -v d="${dt[$mb]}" 'BEGIN {
-      printf "| %d MB | %.3f s | %.3f s | %.2f | %.2f | %+.1f %% |\n",
-             mb, f / 1e6, o / 1e6, f / d, o / d, (f / o - 1) * 100 }'
-  done
+  rows f o j | awk "$awk_common"'
+    { printf "| %s | %s | %s | %.2f | %.2f | %+.1f %% |\n",
+             label($1), ms($4), ms($5), $4 / $6, $5 / $6, ($4 / $5 - 1) * 100 }'
 fi
 echo
 echo "Scaling: time per MB"
 echo
-echo "| Size | Fortix | dd copy |"
-echo "|---:|---:|---:|"
-for mb in $sizes; do
-  awk -v mb="$mb" -v f="${ft[$mb]}" -v d="${dt[$mb]}" 'BEGIN {
-    printf "| %d MB | %.2f ms/MB | %.2f ms/MB |\n", mb, f / 1e3 / mb, d / 1e3 / mb }'
-done
+echo "| Size | Fortix | Floor | dd copy |"
+echo "|---:|---:|---:|---:|"
+rows f j d | awk "$awk_common"'
+  { mb = $1 / 1024; printf "| %s | %.2f ms/MB | %.2f ms/MB | %.2f ms/MB |\n", label($1), $4 / 1e3 / mb, $5 / 1e3 / mb, $6 / 1e3 / mb }'
 
 if [[ $stages -eq 1 ]]; then
   echo

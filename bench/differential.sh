@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Differential check of two fortix binaries: a refactor must not change a single observable byte.
 #
-#   bench/differential.sh OLD_BINARY NEW_BINARY [--hostile N] [--sizes "1 3 10"] [--seed S]
+#   bench/differential.sh OLD_BINARY NEW_BINARY [--hostile N] [--sizes "44K 1 3 10"] [--seed S]
 #                         [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes]
 #                         [--retry-unstarted]
 #
@@ -38,12 +38,12 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 usage() {
-  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes] [--retry-unstarted]" >&2
+  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"44K 1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes] [--retry-unstarted]" >&2
   exit 2
 }
 
 hostile=200
-sizes="1 3 10"
+sizes="44K 1 3 10"
 seed=1
 jobs=$(nproc)
 limit=20

@@ -2,10 +2,16 @@
 //
 //   make_scenario SIZE FILE      SIZE in bytes, or with a K, M or G suffix (binary units)
 //
-// The mix scales with the size. At 100 MB it holds about 2,000,000 lines, 200,000 structures on a
-// 64 x 64 map (cells 0-4095) of which nine in ten belong to other sides than the player's, and
-// 50,000 [Base] entries, so that the base pass marks a couple of million entries. Every line ends
-// in CR LF; the [Overlay] section, the last one, is filled up to the requested size.
+// Up to the most the game reads (128 KB) the file has the shape of a real map, which map makers'
+// scenarios are: at 44 KB, 120 structures of which nine in ten belong to other sides than the
+// player's, 40 [Base] entries naming the cells of such structures (a few of them stale), and the
+// other sections a map holds (sides, teams, triggers, waypoints, cell triggers, units, infantry,
+// terrain, smudge), the counts growing with the size. Larger files are made for the speed of the
+// passes: at 100 MB one holds about 2,000,000 lines, 200,000 structures on a 64 x 64 map (cells
+// 0-4095) of which nine in ten belong to other sides than the player's, and 50,000 [Base] entries,
+// so that the base pass marks a couple of million entries. Every line ends in CR LF; the
+// [Overlay] section, the last one, is filled up to the requested size.
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -15,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "random.h"
 
@@ -124,9 +131,7 @@ bool ParseSize(const char* text, std::uint64_t& size) {
   return true;
 }
 
-void WriteScenario(Writer& w, std::uint64_t target) {
-  Random random;
-
+void WriteHeader(Writer& w) {
   w.Line("[Basic]");
   w.Line("Name=Generated benchmark mission");
   w.Line("Intro=x");
@@ -148,32 +153,62 @@ void WriteScenario(Writer& w, std::uint64_t target) {
   w.Line("Width=64");
   w.Line("Height=64");
   w.Line("");
+}
 
+void WriteTriggers(Writer& w, Random& random, std::uint64_t count) {
   w.Line("[Triggers]");
-  for (std::uint64_t i = 0, n = Scaled(TriggerLines, target); i < n; ++i)
+  for (std::uint64_t i = 0; i < count; ++i)
     w.Line("trg%06" PRIu64 "=%s,%s,%u,%s,team%05u,%u,0,-1,%u,0,1,0,-1,%s", i, random.Pick(Events),
            random.Pick(Actions), random.Below(1000), random.Below(2) ? "BadGuy" : "GoodGuy",
            random.Below(20000), random.Below(3), random.Below(64), random.Pick(Notes));
   w.Line("");
+}
 
+void WriteWaypoints(Writer& w, Random& random, std::uint64_t count) {
   w.Line("[Waypoints]");
-  for (std::uint64_t i = 0, n = Scaled(WaypointLines, target); i < n; ++i)
-    w.Line("%" PRIu64 "=%u", i, random.Below(MapCells));
+  for (std::uint64_t i = 0; i < count; ++i) w.Line("%" PRIu64 "=%u", i, random.Below(MapCells));
   w.Line("");
+}
 
+void WriteUnits(Writer& w, Random& random, std::uint64_t count) {
   w.Line("[Units]");
-  for (std::uint64_t i = 0, n = Scaled(UnitLines, target); i < n; ++i)
+  for (std::uint64_t i = 0; i < count; ++i)
     w.Line("%03" PRIu64 "=%s,%s,256,%u,%u,%s,None,0,-1,%u,1", i, StructureOwner(random),
            random.Pick(UnitCodes), random.Below(MapCells), random.Below(256),
            random.Pick(Missions), random.Below(10));
   w.Line("");
+}
 
+void WriteInfantry(Writer& w, Random& random, std::uint64_t count) {
   w.Line("[Infantry]");
-  for (std::uint64_t i = 0, n = Scaled(InfantryLines, target); i < n; ++i)
+  for (std::uint64_t i = 0; i < count; ++i)
     w.Line("%03" PRIu64 "=%s,%s,256,%u,%u,%s,%u,None,0,-1,%u,1", i, StructureOwner(random),
            random.Pick(InfantryCodes), random.Below(MapCells), random.Below(5),
            random.Pick(Missions), random.Below(256), random.Below(10));
   w.Line("");
+}
+
+void WriteTerrain(Writer& w, Random& random, std::uint64_t count) {
+  w.Line("[Terrain]");
+  for (std::uint64_t i = 0; i < count; ++i)
+    w.Line("%u=%s", random.Below(MapCells), random.Pick(TerrainCodes));
+  w.Line("");
+}
+
+void WriteOverlay(Writer& w, Random& random, std::uint64_t target) {
+  w.Line("[Overlay]");
+  while (w.Written() < target)
+    w.Line("%u=%s", random.Below(MapCells), random.Pick(OverlayCodes));
+}
+
+// Many sections, many lines each, for the speed of the passes over large files.
+void WriteLargeScenario(Writer& w, std::uint64_t target) {
+  Random random;
+  WriteHeader(w);
+  WriteTriggers(w, random, Scaled(TriggerLines, target));
+  WriteWaypoints(w, random, Scaled(WaypointLines, target));
+  WriteUnits(w, random, Scaled(UnitLines, target));
+  WriteInfantry(w, random, Scaled(InfantryLines, target));
 
   w.Line("[Structures]");
   for (std::uint64_t i = 0, n = Scaled(StructureLines, target); i < n; ++i) {
@@ -194,14 +229,115 @@ void WriteScenario(Writer& w, std::uint64_t target) {
   w.Line("Count=%" PRIu64, baseCount);
   w.Line("");
 
-  w.Line("[Terrain]");
-  for (std::uint64_t i = 0, n = Scaled(TerrainLines, target); i < n; ++i)
-    w.Line("%u=%s", random.Below(MapCells), random.Pick(TerrainCodes));
+  WriteTerrain(w, random, Scaled(TerrainLines, target));
+  WriteOverlay(w, random, target);
+}
+
+// A real map's mix at 44 KB; a map of another size has as many of each per byte.
+constexpr double MapSize = 44.0 * 1024;
+constexpr double MapTeams = 40;
+constexpr double MapTriggers = 60;
+constexpr double MapWaypoints = 30;
+constexpr double MapCellTriggers = 50;
+constexpr double MapInfantry = 130;
+constexpr double MapUnits = 70;
+constexpr double MapStructures = 120;
+constexpr double MapBase = 40;
+constexpr double MapTerrain = 250;
+constexpr double MapSmudge = 40;
+
+constexpr const char* Sides[] = {"GoodGuy", "BadGuy", "Neutral", "Special"};
+constexpr const char* SmudgeCodes[] = {"CR1", "CR3", "CR5", "SC1", "SC4", "BIB1", "BIB2"};
+
+std::uint64_t PerMap(double count, std::uint64_t target) {
+  return static_cast<std::uint64_t>(std::llround(count * static_cast<double>(target) / MapSize));
+}
+
+struct Placed {
+  const char* Code;
+  int Cell;
+};
+
+// The scenario of one map, in the order a map editor saves its sections.
+void WriteMap(Writer& w, std::uint64_t target) {
+  Random random;
+  WriteHeader(w);
+
+  for (const char* side : Sides) {
+    w.Line("[%s]", side);
+    w.Line("Allies=%s", side);
+    w.Line("Credits=%u", random.Below(100) * 10);
+    w.Line("Edge=%s", random.Below(2) ? "North" : "West");
+    w.Line("MaxUnit=150");
+    w.Line("MaxInfantry=150");
+    w.Line("MaxBuilding=150");
+    w.Line("");
+  }
+
+  w.Line("[TeamTypes]");
+  for (std::uint64_t i = 0, n = PerMap(MapTeams, target); i < n; ++i)
+    w.Line("team%05" PRIu64 "=%s,0,0,0,0,%u,1,2,%s:%u,%s:%u,3,Move:%u,Attack Base:50,Loop:0,0,0",
+           i, random.Below(4) ? "BadGuy" : "GoodGuy", random.Below(8), random.Pick(InfantryCodes),
+           1 + random.Below(5), random.Pick(UnitCodes), 1 + random.Below(3), random.Below(30));
   w.Line("");
 
-  w.Line("[Overlay]");
-  while (w.Written() < target)
-    w.Line("%u=%s", random.Below(MapCells), random.Pick(OverlayCodes));
+  const std::uint64_t triggers = PerMap(MapTriggers, target);
+  WriteTriggers(w, random, triggers);
+  WriteWaypoints(w, random, PerMap(MapWaypoints, target));
+
+  w.Line("[CellTriggers]");
+  for (std::uint64_t i = 0, n = PerMap(MapCellTriggers, target); i < n; ++i)
+    w.Line("%u=trg%06u", random.Below(MapCells),
+           random.Below(static_cast<unsigned>(std::max<std::uint64_t>(triggers, 1))));
+  w.Line("");
+
+  WriteInfantry(w, random, PerMap(MapInfantry, target));
+  WriteUnits(w, random, PerMap(MapUnits, target));
+
+  // The enemy's structures, for the [Base] section to name.
+  std::vector<Placed> enemy;
+  w.Line("[Structures]");
+  for (std::uint64_t i = 0, n = PerMap(MapStructures, target); i < n; ++i) {
+    const char* owner = StructureOwner(random);
+    const char* code = random.Pick(StructureCodes);
+    const int cell = static_cast<int>(random.Below(MapCells));
+    w.Line("%03" PRIu64 "=%s,%s,256,%d,%u,None", i, owner, code, cell, random.Below(4) * 64);
+    if (owner[0] != 'G' && owner[0] != 'g') enemy.push_back({code, cell});
+  }
+  w.Line("");
+
+  // What an earlier run wrote: entries numbered downward to 000, most naming an enemy
+  // structure's cell, one in ten a cell whose structure has gone from the map since.
+  w.Line("[Base]");
+  const std::uint64_t baseCount = PerMap(MapBase, target);
+  for (std::uint64_t i = baseCount; i-- > 0;) {
+    Placed entry{random.Pick(StructureCodes), static_cast<int>(random.Below(MapCells))};
+    if (!enemy.empty() && random.Below(10) != 0) entry = enemy[random.Below(
+                                                     static_cast<unsigned>(enemy.size()))];
+    w.Line("%03" PRIu64 "=%s,%" PRId32, i, entry.Code, CellToCoordinate(entry.Cell));
+  }
+  w.Line("Count=%" PRIu64, baseCount);
+  w.Line("");
+
+  WriteTerrain(w, random, PerMap(MapTerrain, target));
+
+  w.Line("[Smudge]");
+  for (std::uint64_t i = 0, n = PerMap(MapSmudge, target); i < n; ++i) {
+    const unsigned cell = random.Below(MapCells);
+    w.Line("%u=%s,%u,0", cell, random.Pick(SmudgeCodes), cell);
+  }
+  w.Line("");
+
+  WriteOverlay(w, random, target);
+}
+
+void WriteScenario(Writer& w, std::uint64_t target) {
+  // The most the game reads of a scenario.
+  constexpr std::uint64_t LargestMap = 128 << 10;
+  if (target <= LargestMap)
+    WriteMap(w, target);
+  else
+    WriteLargeScenario(w, target);
 }
 
 }  // namespace

@@ -104,11 +104,15 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   }
   EXPECT_EQ(line, nullptr);
   screen::FreeLines(list_);
-  // Room is made again for the next list.
+  // Room is made again for the next list, a short one, which runs on past it too.
   screen::PrepareLines(list_, 2);
   screen::AppendLine(list_, "a", 1);
   screen::AppendLine(list_, "b", 2);
+  screen::AppendLine(list_, "c", 3);
   EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Text), std::string("b").append(58, ' '));
+  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Next->Text),
+            std::string("c").append(58, ' '));
+  screen::FreeLines(list_);
 }
 
 TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {

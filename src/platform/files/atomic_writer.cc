@@ -1,15 +1,31 @@
 #include "platform/files/atomic_writer.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files/line_reader.h"
+#include "platform/files/page_memory.h"
 #include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/write_all.h"
 #include "platform/hold_signals.h"
 
 namespace platform {
+namespace {
+
+// What the new file of a source of `size` bytes most likely needs, in whole pages: the source's
+// lines, a banner and a [Base] section grown by a couple of thousand lines. Room past it would
+// be mapped and given back unused; a file that needs more is written out in more pieces.
+std::size_t OutputRoomFor(FileOffset size) {
+  static constexpr std::size_t Growth = std::size_t{64} << 10;
+  if (size < 0 || static_cast<std::uint64_t>(size) >= TextOutputBufferSize - Growth)
+    return TextOutputBufferSize;
+  const std::size_t page = PageSize();
+  return (static_cast<std::size_t>(size) + Growth + page - 1) / page * page;
+}
+
+}  // namespace
 
 void AtomicWriter::Bind(System& system, std::string_view name) {
   if (IsOpen()) RunTimeError(EBUSY, FileOp::OpenRead, name_);
@@ -60,11 +76,12 @@ void AtomicWriter::RequireOutput() {
 // Bytes that already hold their line ends. A long run goes to the file straight from where it
 // stands, after what is buffered.
 void AtomicWriter::WriteBytes(const char* p, std::size_t n) {
-  if (pos_ + n > TextOutputBufferSize || n >= TextOutputBufferSize / 8) {
+  const bool straight = n >= TextOutputBufferSize / 8 || n > buffer_.size();
+  if (pos_ + n > buffer_.size() || straight) {
     if (int err = WriteOut(buffer_.data(), pos_); err != 0) Fail(err, FileOp::Write);
     pos_ = 0;
   }
-  if (n >= TextOutputBufferSize / 8) {
+  if (straight) {
     if (int err = WriteOut(p, n); err != 0) Fail(err, FileOp::Write);
     return;
   }
@@ -176,18 +193,19 @@ void AtomicWriter::Open(const LineReader* source, ScenarioPlace placed) {
       system_->SetOwner(file, kept.Owner);
     if (system_->SetAttributes(file, kept.Attributes) < 0) Fail(errno, FileOp::OpenWrite);
   }
-  if (buffer_.size() < TextOutputBufferSize) buffer_.Allocate(TextOutputBufferSize);
+  const std::size_t room = OutputRoomFor(keep ? kept.Identity.Size : -1);
+  if (buffer_.size() < room) buffer_.Allocate(room);
 }
 
 void AtomicWriter::WriteLine(std::string_view line) {
   RequireOutput();
   std::size_t need = line.size() + 2;
-  if (pos_ + need > TextOutputBufferSize) {
+  if (pos_ + need > buffer_.size()) {
     if (int err = WriteOut(buffer_.data(), pos_); err != 0) Fail(err, FileOp::Write);
     pos_ = 0;
   }
   char* out = buffer_.data() + pos_;
-  if (need > TextOutputBufferSize) {
+  if (need > buffer_.size()) {
     if (int err = WriteOut(line.data(), line.size()); err != 0) Fail(err, FileOp::Write);
   } else {
     std::memcpy(out, line.data(), line.size());

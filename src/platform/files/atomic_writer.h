@@ -22,7 +22,9 @@ namespace platform {
 
 class LineReader;
 
-// Size of the output buffer. A line may be longer.
+// Size of the output buffer, and the least length written straight from where it stands rather
+// than through the buffer is an eighth of it. A line may be longer. The new file of a small
+// source gets a buffer sized by the source.
 inline constexpr std::size_t TextOutputBufferSize = std::size_t{1} << 20;
 
 class AtomicWriter {

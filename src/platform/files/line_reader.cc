@@ -2,13 +2,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 #include "platform/files/atomic_writer.h"
+#include "platform/files/page_memory.h"
 #include "platform/files/text_scan.h"
 #include "platform/run_end.h"
 
 namespace platform {
+namespace {
+
+// The whole file in one window when it is smaller than the usual one: the room a small file
+// does not need costs at least a page fault per page, or the call that brings them in.
+std::size_t WindowFor(FileOffset size) {
+  if (size < 0 || static_cast<std::uint64_t>(size) >= TextInputBufferSize)
+    return TextInputBufferSize;
+  const std::size_t page = PageSize();
+  const std::size_t bytes = static_cast<std::size_t>(size);
+  return std::max(page, (bytes + page - 1) / page * page);
+}
+
+}  // namespace
 
 void LineReader::ForgetInput() {
   handle_ = FileHandle{};
@@ -55,7 +70,8 @@ bool LineReader::Fill() {
   // Only the last window can have been cut at the end-of-file mark; nothing is read after it.
   windowStart_ += static_cast<FileOffset>(end_);
   end_ = 0;
-  const std::int64_t n = file_.system_->Read(handle_, buffer_.data(), TextInputBufferSize);
+  if (buffer_.size() < windowSize_) buffer_.Allocate(windowSize_, true);
+  const std::int64_t n = file_.system_->Read(handle_, buffer_.data(), buffer_.size());
   if (n < 0) FailInput(errno);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
@@ -105,7 +121,7 @@ int LineReader::OpenInput() {
   } else if (!(file = OpenRegularFile(system, file_.name_, status)).Open()) {
     return errno;
   }
-  if (buffer_.size() < TextInputBufferSize) buffer_.Allocate(TextInputBufferSize, true);
+  windowSize_ = WindowFor(status.Identity.Size);
   handle_ = file;
   file_.reading_ = true;
   pos_ = end_ = 0;

@@ -19,7 +19,8 @@ namespace platform {
 
 class AtomicWriter;
 
-// Size of the input window. A line may be longer.
+// Size of the input window, the most of a file read in one call. A line may be longer. A smaller
+// file gets a window of its own size, made at the first read.
 inline constexpr std::size_t TextInputBufferSize = std::size_t{256} << 10;
 
 class LineReader {
@@ -89,8 +90,10 @@ class LineReader {
 
   HeldFile file_;
   FileHandle handle_;  // while open: the held file's, or one opened for this input alone
-  // A window of the file; pos_..end_ is unread.
+  // A window of the file; pos_..end_ is unread. Made at the first read, so that an open that
+  // reads nothing costs no memory.
   RawBuffer buffer_;
+  std::size_t windowSize_ = 0;  // of the open input: what its size needs
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   FileOffset windowStart_ = 0;  // offset in the file of buffer_[0]

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace platform {
 
@@ -18,7 +19,14 @@ class RawBuffer {
   void Allocate(std::size_t n, bool soonFull = false);
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  // The room starts on a page, as a file's pages do, so that the system's copies between them
+  // are aligned alike on both sides: a window 16 bytes past a page start (where a fresh mapping
+  // puts it) made a 100 MB run 1.5-3 ms slower, most of it in the copies out of the page cache.
+  static constexpr std::size_t Alignment = 4096;
+  struct Free {
+    void operator()(char* p) const { ::operator delete[](p, std::align_val_t{Alignment}); }
+  };
+  std::unique_ptr<char[], Free> bytes_;
   std::size_t size_ = 0;
 };
 

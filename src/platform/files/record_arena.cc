@@ -9,6 +9,9 @@ namespace platform {
 namespace {
 
 constexpr std::size_t RecordsPerBlock = 4096;
+// Below it the prepared room comes from the heap: a mapping of its own, brought in and given
+// back, costs more than the few faults of its pages.
+constexpr std::size_t LeastMappedRoom = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -17,13 +20,15 @@ void ByteArena::Prepare(std::size_t count) {
   const std::size_t page = PageSize();
   if (count > (std::numeric_limits<std::size_t>::max() - page) / recordSize_) return;
   const std::size_t bytes = (count * recordSize_ + page - 1) / page * page;
-  void* start = ReservePages(bytes);
+  const bool mapped = bytes >= LeastMappedRoom;
+  void* start = mapped ? ReservePages(bytes) : ::operator new(bytes, std::nothrow);
   if (start == nullptr) return;  // the records then come in blocks
   start_ = static_cast<char*>(start);
   capacity_ = count;
   bytes_ = bytes;
+  mapped_ = mapped;
   // A failure leaves the pages to come in as the records are made.
-  BringPagesIn(start_, bytes);
+  if (mapped) BringPagesIn(start_, bytes);
 }
 
 void* ByteArena::Next() {
@@ -37,7 +42,10 @@ void* ByteArena::Next() {
 }
 
 void ByteArena::Clear() {
-  if (start_ != nullptr) ReleasePages(start_, bytes_);
+  if (start_ != nullptr && mapped_)
+    ReleasePages(start_, bytes_);
+  else if (start_ != nullptr)
+    ::operator delete(start_);
   start_ = nullptr;
   capacity_ = used_ = bytes_ = 0;
   for (char* block : blocks_) ::operator delete(block);

@@ -1,8 +1,9 @@
 // Room for many records of one size, made one after another and given back together: the
 // lines of the selection list. Prepared for a count, the room is one piece of fresh pages
 // brought in at once, since a page brought in so costs a fraction of the fault that touching it
-// would take, and those faults are what made building a long list slow. Past the prepared
-// count, or without it, records come in blocks of many.
+// would take, and those faults are what made building a long list slow; the room of a short
+// list is one piece of the heap. Past the prepared count, or without it, records come in blocks
+// of many.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,7 @@ class ByteArena {
   std::size_t capacity_ = 0;  // records
   std::size_t used_ = 0;
   std::size_t bytes_ = 0;
+  bool mapped_ = false;  // fresh pages rather than the heap's
   // Past it.
   std::vector<char*> blocks_;
   std::size_t usedInLast_ = 0;

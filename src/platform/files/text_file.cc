@@ -10,7 +10,7 @@
 namespace platform {
 
 void RawBuffer::Allocate(std::size_t n, bool soonFull) {
-  bytes_.reset(new char[n]);
+  bytes_.reset(static_cast<char*>(::operator new[](n, std::align_val_t{Alignment})));
   size_ = n;
   // A failure leaves the pages to come in as they are touched.
   if (soonFull) BringPagesIn(bytes_.get(), n);

@@ -118,7 +118,8 @@ class TextFileFastPathTest : public ::testing::Test {
   }
 
   // Copies the file to out.txt, by WriteLine of every line or through `copy`; gives the lines
-  // that `copy` handed out.
+  // that `copy` handed out. The new file is made from the one read, as a rewrite's is, so that
+  // its buffer is sized by it.
   std::vector<std::string> Copy(const std::function<void(LineReader&, AtomicWriter&)>& copy) const {
     LineReader in;
     AtomicWriter out;
@@ -126,7 +127,7 @@ class TextFileFastPathTest : public ::testing::Test {
     out.Bind(testing_support::TheSystem(), Path("out.txt"));
     ::unlink(Path("out.txt").c_str());
     in.Open();
-    out.Open();
+    out.Open(&in);
     std::vector<std::string> handedOut;
     std::string line;
     while (!in.Eof()) {

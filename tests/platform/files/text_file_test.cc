@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/page_memory.h"
 #include "platform/files/sys.h"
 #include "platform/run_end.h"
 #include "test_support.h"
@@ -176,6 +177,37 @@ TEST_F(TextFileTest, AcrossBufferRefills) {
   }
 }
 
+// A file smaller than the usual window is read through a window of its own size, taken from its
+// size at the open: what it holds by the time it is read still comes whole, line ends across that
+// window included, and a reader used again for a larger file makes room for it.
+TEST_F(TextFileTest, AWindowSizedByTheFileStillReadsWhatTheFileHoldsWhenRead) {
+  const std::size_t page = PageSize();
+  const std::string y(page - 8, 'y');  // after "first\r\n", its CR is the window's last byte
+  Put("in.txt", "first\r\n");
+  LineReader f;
+  f.Bind(testing_support::TheSystem(), Path("in.txt"));
+  f.Open();
+  std::ofstream(Path("in.txt"), std::ios::binary | std::ios::app) << y << "\r\nlast\r\n";
+  std::vector<std::string> lines;
+  std::string line;
+  while (!f.Eof()) {
+    f.ReadLine(line);
+    lines.push_back(line);
+  }
+  f.Close();
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", y, "last"}));
+
+  const std::string x(3 * page, 'x');
+  Put("in.txt", x + "\r\nend\r\n");
+  f.Open();
+  f.ReadLine(line);
+  EXPECT_EQ(line, x);
+  f.ReadLine(line);
+  EXPECT_EQ(line, "end");
+  EXPECT_TRUE(f.Eof());
+  f.Close();
+}
+
 TEST_F(TextFileTest, EofAtEachPositionAndReadingPastTheEnd) {
   struct Case {
     const char* name;
@@ -302,15 +334,32 @@ TEST_F(TextFileTest, WriterEndsEveryLineWithCrLf) {
   lines.push_back("after");
   lines.push_back(std::string(TextOutputBufferSize - 2, 'C'));  // exactly fills the buffer
   lines.push_back("last");
-  std::string want;
-  for (const std::string& line : lines) want += line + "\r\n";
-
-  AtomicWriter f;
-  f.Bind(testing_support::TheSystem(), Path("out.ini"));
-  f.Open();
-  for (const std::string& line : lines) f.WriteLine(line);
-  f.Close();
-  EXPECT_TRUE(Slurp("out.ini") == want);
+  // Made from a small source, the buffer is a few dozen pages: lines that fill it to within a
+  // few bytes, whatever the page size.
+  const std::vector<std::string> plain = lines;
+  for (std::size_t pages = 16; pages <= 20; ++pages)
+    for (std::size_t length = pages * 4096 - 5; length <= pages * 4096 + 1; ++length) {
+      lines.push_back(std::string(length, 'p'));
+      lines.push_back("s");
+    }
+  Put("small.ini", "x\r\n");
+  for (bool fromSource : {false, true}) {
+    SCOPED_TRACE(fromSource ? "made from a small source" : "made from nothing");
+    const std::vector<std::string>& written = fromSource ? lines : plain;
+    std::string want;
+    for (const std::string& line : written) want += line + "\r\n";
+    LineReader source;
+    source.Bind(testing_support::TheSystem(), Path("small.ini"));
+    source.Open();
+    AtomicWriter f;
+    f.Bind(testing_support::TheSystem(), Path("out.ini"));
+    f.Open(fromSource ? &source : nullptr);
+    for (const std::string& line : written) f.WriteLine(line);
+    f.Close();
+    source.Close();
+    EXPECT_TRUE(Slurp("out.ini") == want);
+    fs::remove(Path("out.ini"));
+  }
 }
 
 TEST_F(TextFileTest, RewrittenFileAppearsOnlyAtClose) {
