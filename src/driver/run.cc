@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/exits.h"
 #include "driver/report_words.h"
+#include "driver/size_notices.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/transcript.h"
@@ -69,14 +70,17 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   scenario::ReadBase(scenario,
                      [&console](std::int64_t matches) { ShowBaseMatches(console, matches); });
 
+  for (const std::string& line : LinesBeforeList(scenario, PlanRewrite(scenario, HomePage)))
+    console.WriteLine(line);
+
   if (!screen::ShowSelectionScreen(console, run.List)) return LeaveUnchanged(run);
   RestoreScreen(console);
   console.WriteLine("Updating....");
   console.WriteLine();
-  writer::WriteScenario(scenario, HomePage);
+  const RewritePlan plan = PlanRewrite(scenario, HomePage);
+  const std::int64_t written = writer::WriteScenario(scenario, HomePage, plan.Banner);
   console.WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(run.System, scenario.Name))
-    console.WriteLine(*notice);
+  for (const std::string& line : LinesAfterEnter(plan, written)) console.WriteLine(line);
   console.WriteLine("A backup can be found as a .BAK file");
   console.WriteLine();
   ShowFarewell(console);

@@ -1,0 +1,56 @@
+#include "driver/size_notices.h"
+
+#include "check/game_rules.h"
+
+namespace driver {
+namespace {
+
+// The rewrite's text without its banner: the same bytes after it.
+std::string_view WithoutBanner(const writer::RewriteMeasure& measure) {
+  return std::string_view(measure.Head).substr(static_cast<std::size_t>(measure.BannerBytes));
+}
+
+bool SameShortfall(const check::SizeReading& a, const check::SizeReading& b) {
+  return a.TextCut == b.TextCut && a.Overrun == b.Overrun && a.Keys == b.Keys &&
+         a.KeysRead == b.KeysRead;
+}
+
+}  // namespace
+
+RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage) {
+  RewritePlan plan;
+  plan.Measure = writer::MeasureScenario(scenario, homePage, check::GameBufferSize);
+  const writer::RewriteMeasure& m = plan.Measure;
+  plan.WithBanner = check::ReadingOfText(m.Head, m.Bytes, m.Complete);
+  plan.WithoutBanner = check::ReadingOfText(WithoutBanner(m), m.Bytes - m.BannerBytes, m.Complete);
+  plan.Banner = plan.WithBanner.Whole() || !plan.WithoutBanner.Whole();
+  return plan;
+}
+
+std::vector<std::string> LinesBeforeList(scenario::Scenario& scenario, const RewritePlan& plan) {
+  platform::LineReader& in = scenario.Backup;
+  in.Open();
+  const std::int64_t size = in.Identity().Size;
+  std::string start(static_cast<std::size_t>(std::min(size, check::GameTextLimit)), '\0');
+  start.resize(in.ReadStart(start.data(), start.size()));
+  in.Close();
+  const check::SizeReading asRead = check::ReadingOfText(start, size);
+  std::vector<std::string> lines;
+  const std::string rewrite = check::ShortfallIfWritten(plan.Reading());
+  if (!asRead.Whole() && (rewrite.empty() || !SameShortfall(asRead, plan.Reading())))
+    lines.push_back(check::ShortfallAsItIs(asRead));
+  if (!rewrite.empty()) lines.push_back(rewrite);
+  return lines;
+}
+
+std::vector<std::string> LinesAfterEnter(const RewritePlan& plan, std::int64_t written) {
+  std::vector<std::string> lines;
+  if (!plan.Banner) lines.push_back(check::BannerLeftOut(plan.WithBanner));
+  const std::string_view text = plan.Banner ? std::string_view(plan.Measure.Head)
+                                            : WithoutBanner(plan.Measure);
+  for (std::string& line : check::ShortfallAfterEnter(check::ReadingOfText(text, written)))
+    lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace driver
