@@ -80,12 +80,14 @@ class BaseChecker {
     countLine_ = countLine;
     const bool entries = present_ > 0;
     auto fail = [&](std::string text, std::string advice) {
+      countReported_ = true;
       Add(result_, entries ? FindingKind::Error : FindingKind::Warning, countLine, "[Base] Count",
-          std::move(text), std::move(advice));
+          std::move(text), EqualsElsewhere(view_, value) ? EqualsAfterKey : std::move(advice));
     };
     switch (value.Result) {
       case GameValue::Outcome::NoKey:
         if (const std::optional<NearMiss> miss = NearMissOf(view_, *view_.Base, "Count")) {
+          countReported_ = true;
           Add(result_, entries ? FindingKind::Error : FindingKind::Warning, miss->Line,
               "[Base] Count",
               "Count is missing: the game does not take " + Quoted(miss->Written) +
@@ -124,9 +126,11 @@ class BaseChecker {
       fail(Quoted(text) + note + " is not a number: the game reads 0 and rebuilds nothing",
            SetCount());
     } else if (!note.empty() || PlainNumberEnd(text, count.Used) != text.size()) {
+      countReported_ = true;
       Add(result_, FindingKind::Warning, countLine, "[Base] Count",
           "the game reads Count " + Quoted(text) + note + " as " + NumberToText(count.Value),
-          "write Count=" + NumberToText(count.Value));
+          EqualsElsewhere(view_, value) ? EqualsAfterKey
+                                        : "write Count=" + NumberToText(count.Value));
     }
   }
 
@@ -158,7 +162,7 @@ class BaseChecker {
         Add(result_, FindingKind::Warning, LineOf(line.At), key,
             "not a three-digit number: the game never reads this key",
             "write the key as three digits, from 000 on");
-      } else if (view_.CountValue.Found() && !view_.Count.TooLarge && count >= 0 && n >= count) {
+      } else if (!countReported_ && view_.CountValue.Found() && count >= 0 && n >= count) {
         Add(result_, FindingKind::Warning, LineOf(line.At), key,
             "beyond Count=" + NumberToText(count) +
                 (count == 0 ? std::string(" (the game reads no key)")
@@ -254,11 +258,17 @@ class BaseChecker {
     const std::string waiting = waitsOn_.empty() ? "" : "; waits on " + waitsOn_;
     const std::string& code = entry.Fields[0];
     const std::string& coordinateText = entry.Fields[1];
-    const std::string note = ValueNote(view_, entry.Value);
+    const std::string note = ValueNote(view_, entry.Value, false);
     if (!note.empty())
-      Add(result_, FindingKind::Warning, line, key, "the game reads the value" + note,
-          entry.Value.Value.find('\n') != std::string::npos ? "save the file with CR LF line ends"
-                                                            : "");
+      Add(result_, FindingKind::Warning, line, key,
+          "the game reads the value " + Quoted(entry.Value.Value) + note,
+          EqualsElsewhere(view_, entry.Value) ? std::string(EqualsAfterKey)
+                                              : "save the file with CR LF line ends");
+    if (entry.Value.Cut)
+      Add(result_, FindingKind::Warning, line, key,
+          "the value is longer than the " + NumberToText(GameValueLimit) +
+              " characters the game keeps: it reads " + Quoted(entry.Value.Value),
+          "shorten the value");
     const GameNumber& coordinate = entry.Coordinate;
     const GameCell& cell = entry.Cell;
     bool neverBuilt = false, placed = true;
@@ -356,7 +366,8 @@ class BaseChecker {
     shown += name;
     shown.resize(std::max<std::size_t>(shown.size() + 1, 43), ' ');
     shown += coordinate.TooLarge ? std::string("undefined")
-             : cell.OffMap()     ? std::string("off the map")
+             : cell.OffGrid      ? std::string("off grid")
+             : cell.OffMap()     ? std::string("off map")
                                  : CellText(cell.Cell);
     shown.resize(std::max<std::size_t>(shown.size() + 1, 53), ' ');
     if (standing) {
@@ -379,6 +390,7 @@ class BaseChecker {
   std::vector<WrittenLine> lines_;
   std::int64_t present_ = 0;
   std::int64_t countLine_ = 0;
+  bool countReported_ = false;  // what the game makes of Count is said: its keys need no more
   std::unordered_map<std::int64_t, std::string> onCell_;  // cell: the first entry's key and line
   std::string waitsOn_;  // the first entry never built: every later one waits on it
 };

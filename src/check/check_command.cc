@@ -48,7 +48,8 @@ std::string CheckOne(platform::System& system, const std::string& name, bool ver
   for (const Finding& f : result.Findings) {
     const bool error = f.Kind == FindingKind::Error;
     (error ? errors : warnings) += 1;
-    report += shown + ":" + NumberToText(f.Line) + ": " + (error ? "error: " : "warning: ");
+    report += shown + (f.Line != 0 ? ":" + NumberToText(f.Line) : std::string()) + ": " +
+              (error ? "error: " : "warning: ");
     if (!f.Key.empty()) report += ShownName(f.Key) + ": ";
     report += ShownName(f.Text) + "\n";
     if (!f.Advice.empty()) report += "  " + ShownName(f.Advice) + "\n";

@@ -45,8 +45,12 @@ struct NearMiss {
 std::optional<NearMiss> NearMissOf(const ScenarioView& view, const GameSection& section,
                                    std::string_view wanted);
 
-// The clause for a value the game took from somewhere else than its key's own line, or with a
-// text it cut: "" when it read the value where it stands, whole.
-std::string ValueNote(const ScenarioView& view, const GameValue& value);
+// The clause for a value the game took from somewhere else than its key's own line: "" when it
+// read the value where it stands. With `cut`, also when the game cut it.
+std::string ValueNote(const ScenarioView& view, const GameValue& value, bool cut = true);
+// True when the game took the value after the "=" of a later line.
+bool EqualsElsewhere(const ScenarioView& view, const GameValue& value);
+// "write "=" right after the key", for such a value.
+inline constexpr char EqualsAfterKey[] = "write \"=\" right after the key";
 
 }  // namespace check

@@ -31,6 +31,7 @@ class Checker {
   explicit Checker(const ScenarioView& view) : view_(view), size_(ReadingBySize(view)) {}
 
   CheckResult Run() {
+    result_.HasBase = view_.Base.has_value();
     CheckSize();
     if (!CheckLineEnds()) {
       CheckPlayer();
@@ -133,7 +134,8 @@ class Checker {
       Add(result_, FindingKind::Error, valueLine, "[Basic] Player",
           "the game's player " + Quoted(player.Player) + ValueNote(view_, value) +
               " is none of the ten sides: the mission crashes",
-          std::string("write one of ") + TheSides);
+          EqualsElsewhere(view_, value) ? EqualsAfterKey
+                                        : std::string("write one of ") + TheSides);
       return;
     }
     std::string why, advice;
@@ -146,6 +148,9 @@ class Checker {
       why = ": no \"=\" follows the key of line " + NumberToText(valueLine) +
             ", so the game takes its default";
       advice = "write Player=";
+    } else if (EqualsElsewhere(view_, value)) {
+      why = ValueNote(view_, value);
+      advice = EqualsAfterKey;
     } else if (value.Found() && value.Value.empty()) {
       why = ": the value of line " + NumberToText(valueLine) + " is empty";
     } else if (!value.Found() && player.Basic) {
@@ -180,7 +185,8 @@ class Checker {
       if (view_.FortixStructuresHeader != 0)
         text += " in what it reads (Fortix's is on line " +
                 NumberToText(view_.FortixStructuresHeader) + ")";
-      Add(result_, FindingKind::Error, view_.FortixStructuresHeader, "[Structures]",
+      Add(result_, FindingKind::Error, std::max<std::int64_t>(view_.FortixStructuresHeader, 1),
+          "[Structures]",
           text + ": its structure reader reads memory it never filled, and the mission may crash",
           view_.FortixStructuresHeader != 0 ? "" : "add a [Structures] section");
       return;
@@ -352,18 +358,22 @@ std::optional<NearMiss> NearMissOf(const ScenarioView& view, const GameSection& 
   return std::nullopt;
 }
 
-std::string ValueNote(const ScenarioView& view, const GameValue& value) {
+bool EqualsElsewhere(const ScenarioView& view, const GameValue& value) {
+  return value.EqualsAt >= 0 && view.LineOf(value.EqualsAt) != view.LineOf(value.KeyAt);
+}
+
+std::string ValueNote(const ScenarioView& view, const GameValue& value, bool cut) {
   if (!value.Found()) return "";
   std::string note;
-  if (view.LineOf(value.EqualsAt) != view.LineOf(value.KeyAt))
+  if (EqualsElsewhere(view, value))
     note += " (its line has no \"=\": the game takes the value of line " +
-            NumberToText(view.LineOf(value.EqualsAt)) + ", " + Quoted(value.Value) + ")";
+            NumberToText(view.LineOf(value.EqualsAt)) + ")";
   else if (value.Value.find('\n') != std::string::npos)
     note += " (its line ends in LF alone: the value runs on to the CR of line " +
             NumberToText(view.LineOf(static_cast<std::int64_t>(
                 std::string_view(view.Game.Text).find('\r', value.ValueAt)))) +
-            ", " + Quoted(value.Value) + ")";
-  if (value.Cut) note += " (cut at " + NumberToText(GameValueLimit) + " characters)";
+            ")";
+  if (cut && value.Cut) note += " (cut at " + NumberToText(GameValueLimit) + " characters)";
   return note;
 }
 

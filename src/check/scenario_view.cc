@@ -126,7 +126,9 @@ ScenarioView ReadScenarioView(platform::LineReader& file) {
     file.ReadLine(line);
     const std::int64_t number = ++view.Lines;
     if (at <= textLength) view.LineStarts.push_back(at);
-    if (view.FirstLineUnseen == 0 && at + static_cast<std::int64_t>(line.size()) > textLength)
+    // A line whose end the game does not see is not read whole either: its value has no CR.
+    if (view.FirstLineUnseen == 0 && file.LineOffset() > textLength &&
+        (view.Game.CutAtNul || size > GameTextLimit))
       view.FirstLineUnseen = number;
 
     if (scenario::NamesPlayer(line)) {
@@ -164,7 +166,9 @@ ScenarioView ViewOfText(std::string_view start, std::int64_t fileSize) {
   ReadGame(view, start, fileSize);
   for (const ListedKey& key : view.StructureKeys.Keys)
     view.AllStructureKeys.push_back(key.Key.size());
-  view.AllStructureKeysKnown = fileSize <= GameTextLimit && !view.Game.CutAtNul;
+  // Past the text only what its [Structures] section holds is known, when it ends in it.
+  view.AllStructureKeysKnown = (fileSize <= GameTextLimit && !view.Game.CutAtNul) ||
+                               (view.Structures && view.Structures->End < view.Game.Length());
   return view;
 }
 

@@ -28,7 +28,8 @@ std::string Capitalized(std::string text) {
 }
 
 std::string CutBytes(const SizeReading& r) {
-  return "cut " + std::string(r.CutKnown ? "" : "at least ") + Bytes(r.CutForAll) + " bytes";
+  return "cut " + std::string(r.CutKnown ? "" : "at least ") + Bytes(r.CutForAll) +
+         (r.CutForAll == 1 ? " byte" : " bytes");
 }
 
 std::string AllRead(const SizeReading& r) {

@@ -10,6 +10,12 @@ std::string_view WithoutBanner(const writer::RewriteMeasure& measure) {
   return std::string_view(measure.Head).substr(static_cast<std::size_t>(measure.BannerBytes));
 }
 
+// How much of a scenario the game gets by its size: a text it cannot hold whole, or no room for
+// the structures, is worse than any count of structures read.
+std::int64_t Score(const check::SizeReading& r) {
+  return r.TextCut || r.Overrun ? -1 : r.KeysRead;
+}
+
 bool SameShortfall(const check::SizeReading& a, const check::SizeReading& b) {
   return a.TextCut == b.TextCut && a.Overrun == b.Overrun && a.Keys == b.Keys &&
          a.KeysRead == b.KeysRead;
@@ -23,7 +29,7 @@ RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage)
   const writer::RewriteMeasure& m = plan.Measure;
   plan.WithBanner = check::ReadingOfText(m.Head, m.Bytes, m.Complete);
   plan.WithoutBanner = check::ReadingOfText(WithoutBanner(m), m.Bytes - m.BannerBytes, m.Complete);
-  plan.Banner = plan.WithBanner.Whole() || !plan.WithoutBanner.Whole();
+  plan.Banner = Score(plan.WithBanner) >= Score(plan.WithoutBanner);
   return plan;
 }
 

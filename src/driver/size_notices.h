@@ -1,6 +1,6 @@
 // What the run says about the game's size limit, before the list and after Enter, and the one
-// thing it decides by it: a rewrite goes without its banner where the banner alone would make
-// the game read less of a scenario it would otherwise read whole.
+// thing it decides by it: a rewrite goes without its banner where the banner would cost the game
+// structures, so that a scenario it reads whole never comes back read partly for the banner.
 #pragma once
 
 #include <cstdint>
