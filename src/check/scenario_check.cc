@@ -153,6 +153,7 @@ class Checker {
       advice = EqualsAfterKey;
     } else if (value.Found() && value.Value.empty()) {
       why = ": the value of line " + NumberToText(valueLine) + " is empty";
+      advice = "write the player's side after \"Player=\"";
     } else if (!value.Found() && player.Basic) {
       if (const std::optional<NearMiss> miss = NearMissOf(view_, *player.Basic, "Player")) {
         why = ": it does not take " + Quoted(miss->Written) + " on line " +
@@ -160,10 +161,13 @@ class Checker {
         advice = miss->Advice;
         line = miss->Line;
       } else {
-        why = ": the game finds no Player key in [Basic]";
+        why = ": it finds no Player key in [Basic]";
       }
     } else if (!player.Basic) {
-      why = ": the game finds no [Basic] section";
+      why = ": it finds no [Basic] section";
+      // A byte-order mark stands before the first header, which then is not at a line start.
+      if (view_.Game.Text.rfind("\xEF\xBB\xBF[", 0) == 0)
+        advice = "save the file without the byte-order mark at its start";
     }
     const std::string fortix = view_.FortixPlayer.value_or("");
     const bool same = scenario::EqualsUpper(fortix, scenario::UpperText(player.Player));
@@ -185,10 +189,17 @@ class Checker {
       if (view_.FortixStructuresHeader != 0)
         text += " in what it reads (Fortix's is on line " +
                 NumberToText(view_.FortixStructuresHeader) + ")";
+      // Fortix's header within the text is one the game misses for the line end before it.
+      const bool inText = view_.FortixStructuresHeader != 0 &&
+                          view_.FortixStructuresHeader <= static_cast<std::int64_t>(view_.LineStarts.size()) &&
+                          (view_.FirstLineUnseen == 0 ||
+                           view_.FortixStructuresHeader < view_.FirstLineUnseen);
       Add(result_, FindingKind::Error, std::max<std::int64_t>(view_.FortixStructuresHeader, 1),
           "[Structures]",
           text + ": its structure reader reads memory it never filled, and the mission may crash",
-          view_.FortixStructuresHeader != 0 ? "" : "add a [Structures] section");
+          view_.FortixStructuresHeader == 0 ? "add a [Structures] section"
+          : inText                           ? "end the line before it with CR LF"
+                                             : "");
       return;
     }
     const GameSection& section = *view_.Structures;
