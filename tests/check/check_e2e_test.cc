@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check_fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -17,14 +18,14 @@ using testing_support::RunFortix;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-// GoodGuy plays; BadGuy's WEAP stands on cell 500 (row 7, column 52: coordinate 117453824) and
-// its GUN on cell 65 ([01,01], coordinate 16777472); the player's FACT on cell 1234 ([18,19]). A
-// Production trigger starts BadGuy's rebuilding.
-const std::string Basic = "[Basic]\r\nName=Test\r\nPlayer=GoodGuy\r\n";
-const std::string Structures =
-    "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n001=BadGuy,WEAP,256,500,0,None\r\n"
-    "002=BadGuy,GUN,256,65,64,None\r\n";
-const std::string Triggers = "[Triggers]\r\nbuild=Time,Production,1,BadGuy,None,0\r\n";
+using check_fixtures::Basic;
+using check_fixtures::Commas;
+using check_fixtures::FortyStructures;
+using check_fixtures::OfSize;
+using check_fixtures::Report;
+using check_fixtures::Structures;
+using check_fixtures::Triggers;
+
 // Line 10 is the [Base] header, line 11 the first line after it.
 std::string WithBase(const std::string& base) {
   return Basic + Structures + Triggers + "[Base]\r\n" + base;
@@ -36,42 +37,6 @@ std::string Replaced(std::string text, const std::string& lineEnd) {
 }
 std::string LoneCR(const std::string& text) { return Replaced(text, "\r"); }
 std::string LoneLF(const std::string& text) { return Replaced(text, "\n"); }
-
-// A scenario of exactly `size` bytes: `head`, then filler lines in a section of their own.
-std::string OfSize(const std::string& head, std::size_t size,
-                   const std::string& filler = "[Terrain]") {
-  std::string text = head + filler + "\r\n";
-  for (int i = 0; text.size() + 40 < size; ++i) text += std::to_string(i) + "=T01,None\r\n";
-  text += ";" + std::string(size - text.size() - 3, 'x') + "\r\n";
-  return text;
-}
-
-// 40 structures of BadGuy, keys 000 to 039: the game has room for all of them after a text of
-// at most 131,067 - 40 * 4 = 130,907 bytes.
-std::string FortyStructures() {
-  std::string structures = "[Structures]\r\n";
-  for (int i = 0; i < 40; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%03d=BadGuy,PROC,256,%d,0,None\r\n", i, 100 + i);
-    structures += line;
-  }
-  return Basic + structures + Triggers;
-}
-
-// The report as written: the Windows build ends its lines in CR LF on a pipe, the others in LF.
-std::string Report(const testing_support::RunResult& run) {
-  std::string out;
-  for (std::size_t i = 0; i < run.Out.size(); ++i) {
-    if (testing_support::TestingWindowsBuild() && run.Out[i] == '\n') {
-      EXPECT_TRUE(i > 0 && run.Out[i - 1] == '\r') << "a LF without its CR at " << i;
-      if (!out.empty() && out.back() == '\r') out.pop_back();
-    } else if (!testing_support::TestingWindowsBuild()) {
-      EXPECT_NE(run.Out[i], '\r') << "a CR at " << i;
-    }
-    out += run.Out[i];
-  }
-  return out;
-}
 
 struct Case {
   const char* Name;
@@ -94,9 +59,10 @@ void ExpectReports(const Case* cases, std::size_t count) {
   }
 }
 
-const std::string TwoStructures = Basic +
-                                  "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n"
-                                  "001=BadGuy,WEAP,256,500,0,None\r\n";
+std::string TwoStructures() {
+  return Basic + "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n"
+                 "001=BadGuy,WEAP,256,500,0,None\r\n";
+}
 
 // Each rule of the game's reading, each finding with what to do about it.
 TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
@@ -526,9 +492,9 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "scen.ini: 1 error\n",
        1},
       // Two three-digit keys: 131,067 - 2 * 4 = 131,059 bytes of text leave room for both.
-      {"the [Structures] keys just fit after the text", OfSize(TwoStructures, 131059),
+      {"the [Structures] keys just fit after the text", OfSize(TwoStructures(), 131059),
        " no [Base] section: nothing to check\n", 0},
-      {"one byte more and the second key is lost", OfSize(TwoStructures, 131060),
+      {"one byte more and the second key is lost", OfSize(TwoStructures(), 131060),
        "6: error: [Structures] 001: no room for this key: after the game's 131,060 bytes of text "
        "its 131,072-byte buffer holds 1 of the 2 [Structures] keys, so this structure is never "
        "created\n"
@@ -841,7 +807,7 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
        "To have all 40 structures read, cut 161 bytes.\n"},
       {"past the buffer either way: the banner stays", 131069 - section, true,
        "As it is, 131,050 bytes leave the game room for 4 of the 40 structures.\n" + rewriteCut,
-       "The game reads only 131,071 of " + std::to_string(131069 + banner).insert(3, ",") +
+       "The game reads only 131,071 of " + Commas(131069 + banner) +
            " bytes and may crash.\n"
            "To have all 40 structures read, cut " +
            std::to_string(131069 + banner - 130907) + " bytes.\n"},
@@ -849,7 +815,7 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
        "As it is, 131,071 bytes leave the game no room for structures: it may crash.\n" +
            rewriteCut,
        "The game reads only 131,071 of " +
-           std::to_string(131071 + section + banner).insert(3, ",") +
+           Commas(131071 + section + banner) +
            " bytes and may crash.\n"
            "To have all 40 structures read, cut " +
            std::to_string(131071 + section + banner - 130907) + " bytes.\n"},
