@@ -178,6 +178,11 @@ class Checker {
                                        NumberToText(view_.FortixPlayerLine) + ")"
                                  : "; Fortix finds no \"Player=\" line";
       text += ": the list shows the wrong side's structures";
+      // Fortix takes the last line anywhere that holds "Player=", untrimmed.
+      if (advice.empty() && view_.FortixPlayer)
+        advice = scenario::EqualsUpper(TrimBlanks(fortix), scenario::UpperText(player.Player))
+                     ? "write the side without blanks around it"
+                     : "write \"Player=\" only in the Player line of [Basic]";
     }
     Add(result_, FindingKind::Warning, line != 0 ? line : view_.FortixPlayerLine, "[Basic] Player",
         text, advice);

@@ -369,7 +369,15 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "000=WEAP,117453824\r\nCount=1\r\n",
        "2: warning: [Basic] Player: the game's player is \"GoodGuy\"; Fortix's list is made "
        "for \"GoodGuy \" (line 2): the list shows the wrong side's structures\n"
+       "  write the side without blanks around it\n"
        "scen.ini: 1 warning\n",
+       1},
+      {"Fortix's player is the last line anywhere with \"Player=\", a comment too",
+       Basic + Structures + "; Player=BadGuy once\r\n[Terrain]\r\n",
+       "3: warning: [Basic] Player: the game's player is \"GoodGuy\"; Fortix's list is made for "
+       "\"BadGuy once\" (line 8): the list shows the wrong side's structures\n"
+       "  write \"Player=\" only in the Player line of [Basic]\n"
+       "scen.ini: no [Base] section; 1 warning\n",
        1},
       {"a byte-order mark hides [Basic] from the game",
        "\xEF\xBB\xBF[Basic]\r\nPlayer=BadGuy\r\n" + Structures + "[Terrain]\r\n",
