@@ -67,11 +67,16 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   }
   console.WriteLine("Found " + scenario::NumberToText(scenario::StructureCount(scenario.Table)) +
                     " structure(s) not owned by " + scenario.Player);
-  scenario::ReadBase(scenario,
-                     [&console](std::int64_t matches) { ShowBaseMatches(console, matches); });
-
-  for (const std::string& line : LinesBeforeList(scenario, PlanRewrite(scenario, HomePage)))
-    console.WriteLine(line);
+  const std::int64_t matches = scenario::ReadBase(
+      scenario, [&console](std::int64_t count) { ShowBaseMatches(console, count); });
+  std::vector<std::string> notes = LinesBeforeList(scenario, PlanRewrite(scenario, HomePage));
+  // Above the list's frame there is room for two rows, one of them the matches' when shown,
+  // which end without a line end. What the rewrite would give goes last, so it is kept.
+  if (!notes.empty() && matches > 0) {
+    console.WriteLine();
+    if (notes.size() > 1) notes.erase(notes.begin());
+  }
+  for (const std::string& line : notes) console.WriteLine(line);
 
   if (!screen::ShowSelectionScreen(console, run.List)) return LeaveUnchanged(run);
   RestoreScreen(console);

@@ -850,4 +850,23 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
   }
 }
 
+// The matches' line ends without a line end, and leaves one row above the list's frame: the
+// line about the rewrite goes there, on a row of its own.
+TEST(Check, BeforeTheListTheRewritesLineFollowsTheMatches) {
+  TempDir dir;
+  // Cell 100 is [36,01]; the entry's line and the rewrite's have the same length.
+  const std::string scenario = OfSize(
+      FortyStructures() + "[Base]\r\n000=PROC,16786432\r\nCount=1\r\n", 130950);
+  WriteFile(dir.File("scen.ini"), scenario);
+  auto run = RunFortix(dir.Path(), {"scen.ini"}, "\x1b");
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  EXPECT_NE(run.Out.find("Found 1 structure(s) already in the base section\n"
+                         "If written, 130,952 bytes leave the game room for 28 of the 40 "
+                         "structures.\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("As it is"), std::string::npos) << run.Out;
+  EXPECT_EQ(ReadFile(dir.File("scen.ini")), scenario);
+}
+
 }  // namespace
