@@ -62,9 +62,10 @@ class BaseChecker {
       const std::size_t equals = line.find('=');
       if (equals == std::string_view::npos) {
         // A key the game takes for one it asks for goes on to the next "=".
-        const bool taken = start == view_.CountValue.KeyAt ||
-                           std::any_of(view_.BaseEntries.begin(), view_.BaseEntries.end(),
-                                       [&](const BaseReading& e) { return e.Value.KeyAt == start; });
+        const bool taken =
+            start == view_.CountValue.KeyAt ||
+            std::any_of(view_.BaseEntries.begin(), view_.BaseEntries.end(),
+                        [&](const BaseReading& e) { return e.Value.KeyAt == start; });
         if (!taken)
           Add(result_, FindingKind::Warning, LineOf(start), "[Base]",
               "not a key=value line: the game ignores it", "write it as KEY=VALUE or delete it");
@@ -76,7 +77,8 @@ class BaseChecker {
 
   void CheckCount() {
     const GameValue& value = view_.CountValue;
-    const std::int64_t countLine = value.KeyAt >= 0 ? LineOf(value.KeyAt) : LineOf(view_.Base->Header);
+    const std::int64_t countLine =
+        value.KeyAt >= 0 ? LineOf(value.KeyAt) : LineOf(view_.Base->Header);
     countLine_ = countLine;
     const bool entries = present_ > 0;
     auto fail = [&](std::string text, std::string advice) {
@@ -112,8 +114,9 @@ class BaseChecker {
     const std::string& text = value.Value;
     const std::string_view kept = std::string_view(text).substr(0, GameCountLimit);
     if (count.TooLarge) {
-      fail("Count " + Quoted(kept) + note + " is too large for 32 bits: what the game makes of "
-                                            "it is undefined",
+      fail("Count " + Quoted(kept) + note +
+               " is too large for 32 bits: what the game makes of "
+               "it is undefined",
            SetCount());
     } else if (kept.size() < text.size() && ReadGameNumber(text).Value != count.Value) {
       fail("the game keeps " + NumberToText(GameCountLimit) + " characters of Count, " +
@@ -188,9 +191,8 @@ class BaseChecker {
   void Crash(const BaseReading& entry) {
     const std::string number = BaseKey(entry.Number);
     const std::string key = "[Base] " + number;
-    const std::string after = entry.Number + 1 < result_.Count
-                                  ? ", and it reads no entry after it"
-                                  : "";
+    const std::string after =
+        entry.Number + 1 < result_.Count ? ", and it reads no entry after it" : "";
     const GameValue& value = entry.Value;
     if (value.Result == GameValue::Outcome::NoKey) {
       const std::string range = "000 to " + BaseKey(result_.Count - 1);
@@ -228,7 +230,8 @@ class BaseChecker {
     } else if (entry.Fields.size() == 1 && value.Value.front() == ',') {
       Add(result_, FindingKind::Error, line, key,
           "the code is empty: the game's reader takes the coordinate for the code and then "
-          "finds no coordinate; the mission may crash" + after,
+          "finds no coordinate; the mission may crash" +
+              after,
           "write the code before the comma");
     } else {
       Add(result_, FindingKind::Error, line, key,
@@ -280,8 +283,10 @@ class BaseChecker {
       placed = false;
     } else if (coordinate.Used < coordinateText.size()) {
       Add(result_, FindingKind::Warning, line, key,
-          "the coordinate " + Quoted(coordinateText) + " is not a number as it stands: the game "
-          "reads " + NumberToText(coordinate.Value),
+          "the coordinate " + Quoted(coordinateText) +
+              " is not a number as it stands: the game "
+              "reads " +
+              NumberToText(coordinate.Value),
           "write the coordinate as digits alone");
     }
     const auto bits = static_cast<std::uint32_t>(coordinate.Value);
@@ -337,8 +342,10 @@ class BaseChecker {
       neverBuilt = true;
     } else if (kind == CodeKind::Wall) {
       Add(result_, FindingKind::Warning, line, key,
-          code + " is a wall: the game turns walls into overlays, so the entry never counts as "
-                 "built" + holdsUp,
+          code +
+              " is a wall: the game turns walls into overlays, so the entry never counts as "
+              "built" +
+              holdsUp,
           "take the entry out of [Base]");
       neverBuilt = true;
     }

@@ -32,7 +32,7 @@ void Add(CheckResult& result, FindingKind kind, std::int64_t line, std::string k
          std::string text, std::string advice = "");
 
 std::string Quoted(std::string_view text);
-std::string CellText(std::int64_t cell);  // "[x,y]"
+std::string CellText(std::int64_t cell);                   // "[x,y]"
 std::string Lines(std::int64_t first, std::int64_t last);  // "line 3", "lines 3 to 9"
 
 // A line of the section that holds `wanted` in a form the game does not take (a blank before

@@ -62,11 +62,11 @@ std::vector<std::int64_t> SectionLineStarts(std::string_view text, const GameSec
 struct GameValue {
   enum class Outcome { Found, NoKey, NoEquals, NoCR };
   Outcome Result = Outcome::NoKey;
-  std::int64_t KeyAt = -1;    // the line start where the game took the key
+  std::int64_t KeyAt = -1;     // the line start where the game took the key
   std::int64_t EqualsAt = -1;  // the "=" it took
-  std::int64_t ValueAt = -1;  // the value's first character
-  std::string Value;          // as the game keeps it, when Found
-  bool Cut = false;           // the value was longer than the game keeps
+  std::int64_t ValueAt = -1;   // the value's first character
+  std::string Value;           // as the game keeps it, when Found
+  bool Cut = false;            // the value was longer than the game keeps
   bool Found() const { return Result == Outcome::Found; }
 };
 // The lookups in one section. The line starts are indexed by what a key of each length would

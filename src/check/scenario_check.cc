@@ -21,8 +21,9 @@ constexpr char TheSides[] = "GoodGuy, BadGuy, Neutral, Special, Multi1 to Multi6
 
 // The text of the line at `offset`, up to its CR or LF.
 std::string_view LineAt(const ScenarioView& view, std::int64_t offset) {
-  const std::string_view rest = std::string_view(view.Game.Text).substr(
-      static_cast<std::size_t>(std::min(offset, view.Game.Length())));
+  const std::string_view rest =
+      std::string_view(view.Game.Text)
+          .substr(static_cast<std::size_t>(std::min(offset, view.Game.Length())));
   return rest.substr(0, rest.find_first_of("\r\n"));
 }
 
@@ -71,8 +72,9 @@ class Checker {
       if (!lost.empty())
         text += ", " + (lost.size() == 1 ? lost[0] : lost[0] + " and " + lost[1]) + " among them";
       if (!view_.Game.CutAtNul)
-        text += "; no room is left for its list of [Structures] keys either, so its structure "
-                "reader goes past its buffer and the mission may crash";
+        text +=
+            "; no room is left for its list of [Structures] keys either, so its structure "
+            "reader goes past its buffer and the mission may crash";
       Add(result_, FindingKind::Error, view_.FirstLineUnseen, "", text,
           view_.Game.CutAtNul ? "delete the NUL byte" : cut);
       if (!view_.Game.CutAtNul) return;
@@ -134,8 +136,7 @@ class Checker {
       Add(result_, FindingKind::Error, valueLine, "[Basic] Player",
           "the game's player " + Quoted(player.Player) + ValueNote(view_, value) +
               " is none of the ten sides: the mission crashes",
-          EqualsElsewhere(view_, value) ? EqualsAfterKey
-                                        : std::string("write one of ") + TheSides);
+          EqualsElsewhere(view_, value) ? EqualsAfterKey : std::string("write one of ") + TheSides);
       return;
     }
     std::string why, advice;
@@ -156,8 +157,8 @@ class Checker {
       advice = "write the player's side after \"Player=\"";
     } else if (!value.Found() && player.Basic) {
       if (const std::optional<NearMiss> miss = NearMissOf(view_, *player.Basic, "Player")) {
-        why = ": it does not take " + Quoted(miss->Written) + " on line " +
-              NumberToText(miss->Line);
+        why =
+            ": it does not take " + Quoted(miss->Written) + " on line " + NumberToText(miss->Line);
         advice = miss->Advice;
         line = miss->Line;
       } else {
@@ -195,24 +196,24 @@ class Checker {
         text += " in what it reads (Fortix's is on line " +
                 NumberToText(view_.FortixStructuresHeader) + ")";
       // Fortix's header within the text is one the game misses for the line end before it.
-      const bool inText = view_.FortixStructuresHeader != 0 &&
-                          view_.FortixStructuresHeader <= static_cast<std::int64_t>(view_.LineStarts.size()) &&
-                          (view_.FirstLineUnseen == 0 ||
-                           view_.FortixStructuresHeader < view_.FirstLineUnseen);
+      const bool inText =
+          view_.FortixStructuresHeader != 0 &&
+          view_.FortixStructuresHeader <= static_cast<std::int64_t>(view_.LineStarts.size()) &&
+          (view_.FirstLineUnseen == 0 || view_.FortixStructuresHeader < view_.FirstLineUnseen);
       Add(result_, FindingKind::Error, std::max<std::int64_t>(view_.FortixStructuresHeader, 1),
           "[Structures]",
           text + ": its structure reader reads memory it never filled, and the mission may crash",
           view_.FortixStructuresHeader == 0 ? "add a [Structures] section"
-          : inText                           ? "end the line before it with CR LF"
-                                             : "");
+          : inText                          ? "end the line before it with CR LF"
+                                            : "");
       return;
     }
     const GameSection& section = *view_.Structures;
     const std::string fortixPlayer = scenario::UpperText(view_.FortixPlayer.value_or(""));
     // Fortix lists every line whose field 2 is not the player's side.
     auto listedText = [&](std::int64_t at) {
-      const bool listed = !scenario::EqualsUpper(
-          scenario::FieldView(LineAt(view_, at), 2), fortixPlayer);
+      const bool listed =
+          !scenario::EqualsUpper(scenario::FieldView(LineAt(view_, at), 2), fortixPlayer);
       return listed ? std::string("; Fortix lists it all the same") : std::string();
     };
     std::set<std::int64_t> keyLines;
@@ -316,13 +317,11 @@ class Checker {
     if (!rebuilds) return;
     for (const std::string& house : view_.ProductionHouses)
       if (scenario::EqualsUpper(house, scenario::UpperText(base_.BaseSide))) return;
-    const std::int64_t line =
-        LineOf(view_.Triggers ? view_.Triggers->Header : view_.Base->Header);
+    const std::int64_t line = LineOf(view_.Triggers ? view_.Triggers->Header : view_.Base->Header);
     Add(result_, FindingKind::Warning, line, "[Triggers]",
         "no trigger with the action Production names " + base_.BaseSide +
             ", the base's side: its production never starts, so the base is never rebuilt",
-        "add a [Triggers] line whose action is Production and whose house is " +
-            base_.BaseSide);
+        "add a [Triggers] line whose action is Production and whose house is " + base_.BaseSide);
   }
 
   const ScenarioView& view_;
@@ -335,8 +334,7 @@ class Checker {
 
 void Add(CheckResult& result, FindingKind kind, std::int64_t line, std::string key,
          std::string text, std::string advice) {
-  result.Findings.push_back(
-      {kind, line, std::move(key), std::move(text), std::move(advice)});
+  result.Findings.push_back({kind, line, std::move(key), std::move(text), std::move(advice)});
 }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }

@@ -50,10 +50,11 @@ struct ScenarioView {
 
   PlayerReading Player;
   GameKeyList StructureKeys;
-  std::vector<StructureReading> StructureLines;  // the listed keys, up to the first that does not fit
+  std::vector<StructureReading>
+      StructureLines;  // the listed keys, up to the first that does not fit
   GameValue CountValue;
-  GameNumber Count;  // of the value the game keeps; 0 when it finds none
-  std::vector<BaseReading> BaseEntries;  // 000 to Count - 1, up to the first crash
+  GameNumber Count;                           // of the value the game keeps; 0 when it finds none
+  std::vector<BaseReading> BaseEntries;       // 000 to Count - 1, up to the first crash
   std::vector<std::string> ProductionHouses;  // named by a [Triggers] line with Production
 
   // Lines as Fortix and an editor count them (a CR, a LF or a CR LF ends one): where each that
@@ -69,7 +70,7 @@ struct ScenarioView {
   // The keys of Fortix's [Structures] section, by the game's rule of listing them, whether the
   // game reads them or not: what a scenario needs room for.
   std::vector<std::size_t> AllStructureKeys;
-  bool AllStructureKeysKnown = true;  // false when some may lie past what was seen
+  bool AllStructureKeysKnown = true;           // false when some may lie past what was seen
   std::vector<std::int64_t> OverlayLineBytes;  // of Fortix's [Overlay] section, line ends included
 
   // Fortix's player: the last line anywhere that contains "Player=", its field 2 as written.

@@ -16,8 +16,8 @@ struct SizeReading {
   std::int64_t FileSize = 0;
   bool SizeKnown = true;  // false: more than FileSize bytes
   std::int64_t TextLength = 0;
-  bool TextCut = false;  // the file is longer than the game reads
-  bool Overrun = false;  // no room is left even for the key list's end
+  bool TextCut = false;       // the file is longer than the game reads
+  bool Overrun = false;       // no room is left even for the key list's end
   std::int64_t Keys = 0;      // the [Structures] keys in the game's text
   std::int64_t KeysRead = 0;  // those it has room for
   // To have every structure read: the scenario's keys, and the bytes to cut for them.
@@ -42,7 +42,8 @@ std::string BannerLeftOut(const SizeReading& withBanner);
 
 // What to cut to have all structures read: "cut 60 bytes to have all 24 structures read",
 // with as many lines of [Overlay] as would do when there are enough (`overlayLineBytes`).
-std::string CutAdvice(const SizeReading& reading, const std::vector<std::int64_t>& overlayLineBytes);
+std::string CutAdvice(const SizeReading& reading,
+                      const std::vector<std::int64_t>& overlayLineBytes);
 
 // A count of bytes as the report writes it: 131072 as "131,072".
 std::string Bytes(std::int64_t n);

@@ -12,9 +12,7 @@ std::string_view WithoutBanner(const writer::RewriteMeasure& measure) {
 
 // How much of a scenario the game gets by its size: a text it cannot hold whole, or no room for
 // the structures, is worse than any count of structures read.
-std::int64_t Score(const check::SizeReading& r) {
-  return r.TextCut || r.Overrun ? -1 : r.KeysRead;
-}
+std::int64_t Score(const check::SizeReading& r) { return r.TextCut || r.Overrun ? -1 : r.KeysRead; }
 
 bool SameShortfall(const check::SizeReading& a, const check::SizeReading& b) {
   return a.TextCut == b.TextCut && a.Overrun == b.Overrun && a.Keys == b.Keys &&
@@ -52,8 +50,8 @@ std::vector<std::string> LinesBeforeList(scenario::Scenario& scenario, const Rew
 std::vector<std::string> LinesAfterEnter(const RewritePlan& plan, std::int64_t written) {
   std::vector<std::string> lines;
   if (!plan.Banner) lines.push_back(check::BannerLeftOut(plan.WithBanner));
-  const std::string_view text = plan.Banner ? std::string_view(plan.Measure.Head)
-                                            : WithoutBanner(plan.Measure);
+  const std::string_view text =
+      plan.Banner ? std::string_view(plan.Measure.Head) : WithoutBanner(plan.Measure);
   for (std::string& line : check::ShortfallAfterEnter(check::ReadingOfText(text, written)))
     lines.push_back(std::move(line));
   return lines;

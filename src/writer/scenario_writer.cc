@@ -25,10 +25,13 @@ std::int64_t CountRebuilds(const scenario::StructureTable& table) {
 }
 
 std::array<std::string, 5> BannerLines(std::int64_t rebuildCount, std::string_view homePage) {
-  return {"; !",
-          "; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ",
-          "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section",
-          "; ! Get your copy of Fortix at: " + std::string(homePage), "; !"};
+  return {
+      "; !",
+      "; ! This file has been processed by Fortix v" FORTIX_VERSION "                 ",
+      "; ! Fortix added " + NumberToText(rebuildCount) + " lines in the [Base] section",
+      "; ! Get your copy of Fortix at: " + std::string(homePage),
+      "; !",
+  };
 }
 
 // The measuring end of the rewrite: counts what would be written and keeps its first bytes.
@@ -138,8 +141,7 @@ bool IsOldBaseHeader(std::string_view line) {
   return scenario::IsSectionHeader(line, scenario::BaseHeader);
 }
 
-std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePage,
-                           bool banner) {
+std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePage, bool banner) {
   platform::LineReader& in = scenario.Backup;
   platform::AtomicWriter& out = scenario.Output;
   in.Open();

@@ -60,25 +60,21 @@ void ExpectReports(const Case* cases, std::size_t count) {
 }
 
 std::string TwoStructures() {
-  return Basic + "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n"
-                 "001=BadGuy,WEAP,256,500,0,None\r\n";
+  return Basic +
+         "[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n"
+         "001=BadGuy,WEAP,256,500,0,None\r\n";
 }
 
 // Each rule of the game's reading, each finding with what to do about it.
 TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
   const Case cases[] = {
-      {"clean",
-       WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\nCount=2\r\n"),
-       " no problems found\n",
-       0},
-      {"no [Base] section is no problem",
-       Basic + Structures + "[Terrain]\r\n",
-       " no [Base] section: nothing to check\n",
-       0},
+      {"clean", WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\nCount=2\r\n"),
+       " no problems found\n", 0},
+      {"no [Base] section is no problem", Basic + Structures + "[Terrain]\r\n",
+       " no [Base] section: nothing to check\n", 0},
       {"a header in another case, with a comment behind it",
        Basic + Structures + Triggers + "[BASE] ; rebuilt\r\n000=WEAP,117453824\r\nCount=1\r\n",
-       " no problems found\n",
-       0},
+       " no problems found\n", 0},
       {"lines that end in CR alone: the game finds no section",
        LoneCR(WithBase("000=WEAP,117453824\r\nCount=1\r\n")),
        "1: error: the lines end in CR alone, and the game starts a line only after a LF: it "
@@ -88,8 +84,9 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "scen.ini: no [Base] section; 1 error\n",
        1},
       {"a header after a lone CR is no header",
-       Basic + "[Terrain]\r" + Structures + Triggers + "[Base]\r\n000=WEAP,117453824\r\n"
-       "Count=1\r\n",
+       Basic + "[Terrain]\r" + Structures + Triggers +
+           "[Base]\r\n000=WEAP,117453824\r\n"
+           "Count=1\r\n",
        "5: error: [Structures]: the game finds no [Structures] section in what it reads "
        "(Fortix's is on line 5): its structure reader reads memory it never filled, and the "
        "mission may crash\n"
@@ -128,26 +125,21 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write the key at the start of the line\n"
        "scen.ini: 1 error\n",
        1},
-      {"a tab before a key",
-       WithBase("\t000=WEAP,117453824\r\nCount=1\r\n"),
+      {"a tab before a key", WithBase("\t000=WEAP,117453824\r\nCount=1\r\n"),
        "11: error: [Base] 000: missing: Count=1 makes the game read keys 000 to 000, and it "
        "gets nothing it can use here; the mission may crash\n"
        "  write the key at the start of the line\n"
        "scen.ini: 1 error\n",
        1},
-      {"a tab after a key",
-       WithBase("000\t=WEAP,117453824\r\nCount=1\r\n"),
+      {"a tab after a key", WithBase("000\t=WEAP,117453824\r\nCount=1\r\n"),
        "11: error: [Base] 000: missing: Count=1 makes the game read keys 000 to 000, and it "
        "gets nothing it can use here; the mission may crash\n"
        "  write \"=\" right after the key\n"
        "scen.ini: 1 error\n",
        1},
       {"the first letter exactly, the rest in any case, a blank before the =",
-       WithBase("000 =WEAP,117453824\r\nCOUNT =+1\r\n"),
-       " no problems found\n",
-       0},
-      {"the first letter in another case",
-       WithBase("000=WEAP,117453824\r\ncount=1\r\n"),
+       WithBase("000 =WEAP,117453824\r\nCOUNT =+1\r\n"), " no problems found\n", 0},
+      {"the first letter in another case", WithBase("000=WEAP,117453824\r\ncount=1\r\n"),
        "12: error: [Base] Count: Count is missing: the game does not take \"count\" and "
        "rebuilds nothing from this section\n"
        "  write the key as Count\n"
@@ -180,44 +172,37 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        1},
       {"Count: a comment after it",
        WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\nCount=2 ; two\r\n"),
-       " no problems found\n",
-       0},
-      {"Count: no digits read as 0",
-       WithBase("000=WEAP,117453824\r\nCount=one\r\n"),
+       " no problems found\n", 0},
+      {"Count: no digits read as 0", WithBase("000=WEAP,117453824\r\nCount=one\r\n"),
        "12: error: [Base] Count: \"one\" is not a number: the game reads 0 and rebuilds "
        "nothing\n"
        "  set Count=1\n"
        "scen.ini: 1 error\n",
        1},
-      {"Count: hex is no number",
-       WithBase("000=WEAP,117453824\r\nCount=0x46004c00\r\n"),
+      {"Count: hex is no number", WithBase("000=WEAP,117453824\r\nCount=0x46004c00\r\n"),
        "12: error: [Base] Count: \"0x46004c00\" is not a number: the game reads 0 and "
        "rebuilds nothing\n"
        "  set Count=1\n"
        "scen.ini: 1 error\n",
        1},
-      {"Count: 14 characters kept",
-       WithBase("000=WEAP,117453824\r\nCount=000000000000001\r\n"),
+      {"Count: 14 characters kept", WithBase("000=WEAP,117453824\r\nCount=000000000000001\r\n"),
        "12: error: [Base] Count: the game keeps 14 characters of Count, \"00000000000000\", "
        "and reads 0\n"
        "  set Count=1\n"
        "scen.ini: 1 error\n",
        1},
-      {"Count: past 32 bits",
-       WithBase("000=WEAP,117453824\r\nCount=2147483648\r\n"),
+      {"Count: past 32 bits", WithBase("000=WEAP,117453824\r\nCount=2147483648\r\n"),
        "12: error: [Base] Count: Count \"2147483648\" is too large for 32 bits: what the game "
        "makes of it is undefined\n"
        "  set Count=1\n"
        "scen.ini: 1 error\n",
        1},
-      {"Count negative",
-       WithBase("000=WEAP,117453824\r\nCOUNT = -1\r\n"),
+      {"Count negative", WithBase("000=WEAP,117453824\r\nCOUNT = -1\r\n"),
        "12: error: [Base] Count: -1 is negative: the game rebuilds nothing\n"
        "  set Count=1\n"
        "scen.ini: 1 error\n",
        1},
-      {"Count missing",
-       WithBase("000=WEAP,117453824\r\n"),
+      {"Count missing", WithBase("000=WEAP,117453824\r\n"),
        "10: error: [Base] Count: Count is missing: the game rebuilds nothing from this "
        "section\n"
        "  set Count=1\n"
@@ -240,16 +225,14 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  move its entries into the first one\n"
        "scen.ini: 1 error, 1 warning\n",
        1},
-      {"an empty code",
-       WithBase("000=,117453824\r\n001=GUN,16777472\r\nCount=2\r\n"),
+      {"an empty code", WithBase("000=,117453824\r\n001=GUN,16777472\r\nCount=2\r\n"),
        "11: error: [Base] 000: the code is empty: the game's reader takes the coordinate "
        "for the code and then finds no coordinate; the mission may crash, and it reads no "
        "entry after it\n"
        "  write the code before the comma\n"
        "scen.ini: 1 error\n",
        1},
-      {"nothing after the comma",
-       WithBase("000=WEAP,\r\nCount=1\r\n"),
+      {"nothing after the comma", WithBase("000=WEAP,\r\nCount=1\r\n"),
        "11: error: [Base] 000: the value \"WEAP,\" has no coordinate after its comma: the "
        "mission may crash\n"
        "  write the value as CODE,COORDINATE\n"
@@ -265,8 +248,7 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write the coordinate as digits alone\n"
        "scen.ini: 2 warnings\n",
        1},
-      {"a coordinate past 32 bits",
-       WithBase("000=WEAP,4294967296\r\nCount=1\r\n"),
+      {"a coordinate past 32 bits", WithBase("000=WEAP,4294967296\r\nCount=1\r\n"),
        "11: error: [Base] 000: the coordinate \"4294967296\" is too large for 32 bits: where "
        "the game puts the entry is undefined\n"
        "  write the coordinate of a cell from 0 to 4,095\n"
@@ -282,15 +264,13 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write the code without blanks\n"
        "scen.ini: 2 warnings\n",
        1},
-      {"a column past 63 runs into the row",
-       WithBase("000=GUN,285230592\r\nCount=1\r\n"),
+      {"a column past 63 runs into the row", WithBase("000=GUN,285230592\r\nCount=1\r\n"),
        "11: warning: [Base] 000: the column 70 is past the map's 64: it runs into the row, "
        "and the game takes cell 1094 [06,17]\n"
        "  write a column from 0 to 63\n"
        "scen.ini: 1 warning\n",
        1},
-      {"a cell of 4,096 or more is off the map",
-       WithBase("000=GUN,1073741824\r\nCount=1\r\n"),
+      {"a cell of 4,096 or more is off the map", WithBase("000=GUN,1073741824\r\nCount=1\r\n"),
        "11: error: [Base] 000: the coordinate 1073741824 puts the entry on cell 4096, off "
        "the map (its cells are 0 to 4,095): what the game does there is undefined\n"
        "  write the coordinate of a cell from 0 to 4,095\n"
@@ -309,9 +289,12 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "scen.ini: 2 warnings\n",
        1},
       {"a cell number written in place of a coordinate",
-       Basic + "[Structures]\r\n000=BadGuy,FACT,256,650,0,None\r\n"
-       "001=BadGuy,GUN,256,2,0,None\r\n" + Triggers + "[Base]\r\n000=FACT,650\r\n"
-       "001=GUN,512\r\nCount=2\r\n",
+       Basic +
+           "[Structures]\r\n000=BadGuy,FACT,256,650,0,None\r\n"
+           "001=BadGuy,GUN,256,2,0,None\r\n" +
+           Triggers +
+           "[Base]\r\n000=FACT,650\r\n"
+           "001=GUN,512\r\nCount=2\r\n",
        "10: warning: [Base] 000: the coordinate 650 is the number of the cell the FACT of "
        "line 5 stands on, written in place of its coordinate: no building stands on 650, so "
        "the entry never counts as built, and it holds up the entry after it\n"
@@ -330,7 +313,7 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        1},
       {"codes in any case, civilian buildings V01 to V37, the base's side",
        WithBase("000=FACT,318771712\r\n001=weap,117453824\r\n002=V37,0\r\n003=V38,256\r\n"
-       "Count=4\r\n"),
+                "Count=4\r\n"),
        "11: warning: [Base] 000: the FACT standing here at the start (line 5) is GoodGuy's: "
        "BadGuy, the base's side, will rebuild it as its own\n"
        "  take the entry out, or give the structure to BadGuy\n"
@@ -341,7 +324,7 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        1},
       {"one cell twice, a key twice, keys the game never reads, a second [Base]",
        WithBase("000=WEAP,117453824\r\n001=GUN,117453824\r\n001=GUN,16777472\r\n7=GUN,0\r\n"
-       "005=GUN,0\r\nCount=2\r\n[Base]\r\nCount=0\r\n"),
+                "005=GUN,0\r\nCount=2\r\n[Base]\r\nCount=0\r\n"),
        "12: warning: [Base] 001: on the same cell [52,07] as 000 (line 11)\n"
        "  take one of the two out\n"
        "scen.ini:13: warning: [Base] 001: the key appears again: the game reads only line "
@@ -357,16 +340,16 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  move its entries into the first one\n"
        "scen.ini: 5 warnings\n",
        1},
-      {"Count=0 reads no key",
-       WithBase("000=WEAP,117453824\r\nCount=0\r\n"),
+      {"Count=0 reads no key", WithBase("000=WEAP,117453824\r\nCount=0\r\n"),
        "11: warning: [Base] 000: beyond Count=0 (the game reads no key): the game ignores "
        "it\n"
        "  set Count=1\n"
        "scen.ini: 1 warning\n",
        1},
       {"the player with a blank after it",
-       "[Basic]\r\nPlayer=GoodGuy \r\n" + Structures + Triggers + "[Base]\r\n"
-       "000=WEAP,117453824\r\nCount=1\r\n",
+       "[Basic]\r\nPlayer=GoodGuy \r\n" + Structures + Triggers +
+           "[Base]\r\n"
+           "000=WEAP,117453824\r\nCount=1\r\n",
        "2: warning: [Basic] Player: the game's player is \"GoodGuy\"; Fortix's list is made "
        "for \"GoodGuy \" (line 2): the list shows the wrong side's structures\n"
        "  write the side without blanks around it\n"
@@ -403,8 +386,7 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write the key at the start of the line\n"
        "scen.ini: no [Base] section; 1 warning\n",
        1},
-      {"an empty player is GoodGuy",
-       "[Basic]\r\nPlayer=\r\n" + Structures + "[Terrain]\r\n",
+      {"an empty player is GoodGuy", "[Basic]\r\nPlayer=\r\n" + Structures + "[Terrain]\r\n",
        "2: warning: [Basic] Player: the game's player is \"GoodGuy\": the value of line 2 is "
        "empty; Fortix's list is made for \"\" (line 2): the list shows the wrong side's "
        "structures\n"
@@ -418,17 +400,17 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write one of GoodGuy, BadGuy, Neutral, Special, Multi1 to Multi6\n"
        "scen.ini: no [Base] section; 1 error\n",
        1},
-      {"no [Structures] at all",
-       Basic + Triggers + "[Base]\r\nCount=0\r\n",
+      {"no [Structures] at all", Basic + Triggers + "[Base]\r\nCount=0\r\n",
        "1: error: [Structures]: the game finds no [Structures] section: its structure "
        "reader reads memory it never filled, and the mission may crash\n"
        "  add a [Structures] section\n"
        "scen.ini: 1 error\n",
        1},
       {"a [Structures] key twice, a blank before one, an empty one",
-       Basic + Structures + "002=BadGuy,GUN,256,66,64,None\r\n"
-       " 003=BadGuy,GUN,256,67,64,None\r\n=BadGuy,GUN,256,68,64,None\r\n"
-       "004=BadGuy,GUN,256,69,64,None\r\n",
+       Basic + Structures +
+           "002=BadGuy,GUN,256,66,64,None\r\n"
+           " 003=BadGuy,GUN,256,67,64,None\r\n=BadGuy,GUN,256,68,64,None\r\n"
+           "004=BadGuy,GUN,256,69,64,None\r\n",
        "8: error: [Structures] 002: the game reads line 7 for this key: this structure is "
        "never created, and the one of line 7 twice\n"
        "  give this structure a key of its own\n"
@@ -450,10 +432,11 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "scen.ini: no [Base] section; 2 errors\n",
        1},
       {"structure lines the game creates nothing from",
-       Basic + Structures + "003=Renegade,GUN,256,66,64,None\r\n"
-       "004= BadGuy,PROC,256,70,0,None\r\n005=BadGuy,SILO ,256,80,0,None\r\n"
-       "BadGuy,HQ,256,90\r\n006=badguy,v05,256,110,0,None\r\n"
-       "007=BadGuy ,NUKE,256,120,0,None\r\n; a comment\r\n\r\n",
+       Basic + Structures +
+           "003=Renegade,GUN,256,66,64,None\r\n"
+           "004= BadGuy,PROC,256,70,0,None\r\n005=BadGuy,SILO ,256,80,0,None\r\n"
+           "BadGuy,HQ,256,90\r\n006=badguy,v05,256,110,0,None\r\n"
+           "007=BadGuy ,NUKE,256,120,0,None\r\n; a comment\r\n\r\n",
        "8: warning: [Structures] 003: the game does not create this structure: \"Renegade\" "
        "is not a side; Fortix lists it all the same\n"
        "  write one of GoodGuy, BadGuy, Neutral, Special, Multi1 to Multi6\n"
@@ -469,29 +452,27 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "scen.ini: no [Base] section; 4 warnings\n",
        1},
       {"no Production trigger for the base's side: it is never rebuilt",
-       Basic + Structures + "[Triggers]\r\nwin=Time,Win,9,GoodGuy,None,0\r\n"
-       "build=Time,Production,1,GoodGuy,None,0\r\n[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
+       Basic + Structures +
+           "[Triggers]\r\nwin=Time,Win,9,GoodGuy,None,0\r\n"
+           "build=Time,Production,1,GoodGuy,None,0\r\n[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
        "8: warning: [Triggers]: no trigger with the action Production names BadGuy, the "
        "base's side: its production never starts, so the base is never rebuilt\n"
        "  add a [Triggers] line whose action is Production and whose house is BadGuy\n"
        "scen.ini: 1 warning\n",
        1},
-      {"no [Triggers] at all",
-       Basic + Structures + "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
+      {"no [Triggers] at all", Basic + Structures + "[Base]\r\n000=WEAP,117453824\r\nCount=1\r\n",
        "8: warning: [Triggers]: no trigger with the action Production names BadGuy, the "
        "base's side: its production never starts, so the base is never rebuilt\n"
        "  add a [Triggers] line whose action is Production and whose house is BadGuy\n"
        "scen.ini: 1 warning\n",
        1},
       {"Production and the house in any case",
-       Basic + Structures + "[Triggers]\r\nbuild=Time,PRODUCTION,1,badguy,None,0\r\n[Base]\r\n"
-       "000=WEAP,117453824\r\nCount=1\r\n",
-       " no problems found\n",
-       0},
+       Basic + Structures +
+           "[Triggers]\r\nbuild=Time,PRODUCTION,1,badguy,None,0\r\n[Base]\r\n"
+           "000=WEAP,117453824\r\nCount=1\r\n",
+       " no problems found\n", 0},
       {"a [Base] without entries needs no Production trigger",
-       Basic + Structures + "[Base]\r\nCount=0\r\n",
-       " no problems found\n",
-       0},
+       Basic + Structures + "[Base]\r\nCount=0\r\n", " no problems found\n", 0},
       {"the file's own bytes reach the terminal with their controls escaped",
        WithBase("000=WEAP\x1b]0;owned\x07 1\r\nCount=1\r\n"),
        "11: error: [Base] 000: the value \"WEAP\\e]0;owned\\x07 1\" has no comma: the game gets "
@@ -543,8 +524,7 @@ TEST(Check, TheSizeRuleAtItsBoundaries) {
   const Case cases[] = {
       {"130,907 bytes: all 40 read", OfSize(head, 130907), " no [Base] section: nothing to check\n",
        0},
-      {"130,908 bytes: 39 read",
-       OfSize(head, 130908),
+      {"130,908 bytes: 39 read", OfSize(head, 130908),
        "44: error: [Structures] 039: no room for this key: after the game's 130,908 bytes of text "
        "its 131,072-byte buffer holds 39 of the 40 [Structures] keys, so this structure is never "
        "created\n"
@@ -742,9 +722,8 @@ TEST(Check, ACampaignFolderIsCheckedWholeAndLeftUntouched) {
 // The game stops at the first key it does not find, however large Count is.
 TEST(Check, AMistypedCountStopsAtTheFirstMissingKey) {
   TempDir dir;
-  WriteFile(dir.File("scen.ini"),
-            WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\n500=GUN,0\r\n"
-                     "Count=2000000000\r\n"));
+  WriteFile(dir.File("scen.ini"), WithBase("000=WEAP,117453824\r\n001=GUN,16777472\r\n500=GUN,0\r\n"
+                                           "Count=2000000000\r\n"));
   auto run = RunFortix(dir.Path(), {"--check", "--verbose", "scen.ini"}, "");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;
   EXPECT_EQ(Report(run),
@@ -789,7 +768,8 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
     bool Banner;
     std::string BeforeList, AfterEnter;  // the lines, "" for none
   };
-  const std::string rewriteCut = "If written, the game reads only 131,071 bytes of it and may crash.\n";
+  const std::string rewriteCut =
+      "If written, the game reads only 131,071 bytes of it and may crash.\n";
   const Step steps[] = {
       {"read whole, with the banner", 130907 - section - banner, true, "", ""},
       {"read whole without the banner, 39 with it", 130908 - section - banner, false, "",
@@ -822,8 +802,7 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
       {"as it is, already past the buffer", 131071, true,
        "As it is, 131,071 bytes leave the game no room for structures: it may crash.\n" +
            rewriteCut,
-       "The game reads only 131,071 of " +
-           Commas(131071 + section + banner) +
+       "The game reads only 131,071 of " + Commas(131071 + section + banner) +
            " bytes and may crash.\n"
            "To have all 40 structures read, cut " +
            std::to_string(131071 + section + banner - 130907) + " bytes.\n"},
@@ -855,8 +834,8 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
 TEST(Check, BeforeTheListTheRewritesLineFollowsTheMatches) {
   TempDir dir;
   // Cell 100 is [36,01]; the entry's line and the rewrite's have the same length.
-  const std::string scenario = OfSize(
-      FortyStructures() + "[Base]\r\n000=PROC,16786432\r\nCount=1\r\n", 130950);
+  const std::string scenario =
+      OfSize(FortyStructures() + "[Base]\r\n000=PROC,16786432\r\nCount=1\r\n", 130950);
   WriteFile(dir.File("scen.ini"), scenario);
   auto run = RunFortix(dir.Path(), {"scen.ini"}, "\x1b");
   EXPECT_EQ(run.ExitCode, 1) << run.Err;

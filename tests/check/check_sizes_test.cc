@@ -57,9 +57,9 @@ TEST(CheckSizes, TheCountIsExactAtEverySizeForTheCheckAndAfterEnter) {
 
     const Reading asRead(size);
     std::string report;
-    const std::string cut =
-        "  cut " + Commas(size - 130907) + (size - 130907 == 1 ? " byte" : " bytes") +
-        " to have all 40 structures read\n";
+    const std::string cut = "  cut " + Commas(size - 130907) +
+                            (size - 130907 == 1 ? " byte" : " bytes") +
+                            " to have all 40 structures read\n";
     if (asRead.Cut) {
       report = ":" + std::to_string(lastLine) + ": error: the file has " + Commas(size) +
                " bytes and the game reads the first 131,071: it sees nothing from here on (line " +
@@ -101,11 +101,10 @@ TEST(CheckSizes, TheCountIsExactAtEverySizeForTheCheckAndAfterEnter) {
     if (!written.Whole()) before += "If written, " + Shortfall(rewrite, written, false) + ".\n";
     if (!keepBanner) {
       const Reading with(withBanner);
-      after += with.Score() < 0
-                   ? "The banner is left out: with it the game would have no room for "
-                     "structures.\n"
-                   : "The banner is left out: with it the game would read " +
-                         std::to_string(with.Read) + " of the 40 structures.\n";
+      after += with.Score() < 0 ? "The banner is left out: with it the game would have no room for "
+                                  "structures.\n"
+                                : "The banner is left out: with it the game would read " +
+                                      std::to_string(with.Read) + " of the 40 structures.\n";
     }
     if (!written.Whole()) {
       std::string line = Shortfall(rewrite, written, true);

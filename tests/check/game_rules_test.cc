@@ -21,8 +21,8 @@ TEST(GameRules, ASectionStartsAtTheTextsStartOrRightAfterALineFeed) {
   };
   const Case cases[] = {
       {"at the start", "[Base]\r\nCount=0\r\n", 0, "Count=0\r\n"},
-      {"after CR LF, any case, a comment behind it", "x=1\r\n[bASE] ; kept\r\nCount=0\r\n[Next]\r\n",
-       5, "Count=0\r\n"},
+      {"after CR LF, any case, a comment behind it",
+       "x=1\r\n[bASE] ; kept\r\nCount=0\r\n[Next]\r\n", 5, "Count=0\r\n"},
       {"after a lone CR it is no header", "x=1\r[Base]\r\nCount=0\r\n", -1, ""},
       {"after a lone LF it is one", "x=1\n[Base]\nCount=0\n", 4, "Count=0\n"},
       {"a blank before it", "x=1\r\n [Base]\r\nCount=0\r\n", -1, ""},
@@ -51,8 +51,8 @@ TEST(GameRules, AKeyIsFoundAtALineStartAndItsValueRunsToTheNextCR) {
   };
   const Case cases[] = {
       {"plain", "Count=3\r\n", "Count", Outcome::Found, "3", 0},
-      {"blanks after the = are skipped, trailing blanks and tabs cut", "Count=  3 \t \r\n",
-       "Count", Outcome::Found, "3", 0},
+      {"blanks after the = are skipped, trailing blanks and tabs cut", "Count=  3 \t \r\n", "Count",
+       Outcome::Found, "3", 0},
       {"a blank before the =", "Count =3\r\n", "Count", Outcome::Found, "3", 0},
       {"the rest of the name in any case", "COUNT=3\r\n", "Count", Outcome::Found, "3", 0},
       {"the first letter in another case", "count=3\r\n", "Count", Outcome::NoKey, "", -1},
@@ -92,10 +92,11 @@ TEST(GameRules, NumbersAreTheDigitsFromTheStart) {
     bool TooLarge;
   };
   const Case cases[] = {
-      {"3", 3, 1, false},           {"3abc", 3, 1, false},       {"3 ; three", 3, 1, false},
-      {"abc", 0, 0, false},         {"0x46004c00", 0, 1, false}, {"-256", -256, 4, false},
-      {"+12", 12, 3, false},        {"-", 0, 0, false},          {" 3", 0, 0, false},
-      {"2147483647", 2147483647, 10, false},
+      {"3", 3, 1, false},           {"3abc", 3, 1, false},
+      {"3 ; three", 3, 1, false},   {"abc", 0, 0, false},
+      {"0x46004c00", 0, 1, false},  {"-256", -256, 4, false},
+      {"+12", 12, 3, false},        {"-", 0, 0, false},
+      {" 3", 0, 0, false},          {"2147483647", 2147483647, 10, false},
       {"2147483648", 0, 10, true},  {"-2147483648", -2147483648LL, 11, false},
       {"-2147483649", 0, 11, true}, {"99999999999999999999999", 0, 23, true},
   };
@@ -123,7 +124,8 @@ TEST(GameRules, TheKeyListTakesEachKeyThatFitsTheRoomAfterTheText) {
   for (std::int64_t t = 130800; t <= 131071; ++t) {
     SCOPED_TRACE(t);
     const std::int64_t fit = std::max<std::int64_t>(0, (131067 - t) / 4);
-    EXPECT_EQ(check::KeysThatFit(t, forty), static_cast<std::size_t>(std::min<std::int64_t>(fit, 40)));
+    EXPECT_EQ(check::KeysThatFit(t, forty),
+              static_cast<std::size_t>(std::min<std::int64_t>(fit, 40)));
   }
   EXPECT_EQ(check::LongestTextForKeys(forty), 130907);
   EXPECT_EQ(check::LongestTextForKeys({}), 131068);
@@ -156,9 +158,9 @@ TEST(GameRules, ACoordinatesCellIsTheRowTimes64OrTheColumn) {
     bool OffGrid, OffMap;
   };
   const Case cases[] = {
-      {167774720, 650, false, false},          // [10,10]
-      {650, 2, true, false},                   // a cell number: bits 0-7 set
-      {512, 2, false, false},                  // cell 2 as a coordinate
+      {167774720, 650, false, false},              // [10,10]
+      {650, 2, true, false},                       // a cell number: bits 0-7 set
+      {512, 2, false, false},                      // cell 2 as a coordinate
       {17u << 24 | 70u << 8, 1094, false, false},  // column 70 runs into the row: [06,17]
       {117453824u | 1u << 16, 500, true, false},   // bit 16
       {63u << 24 | 63u << 8, 4095, false, false},

@@ -77,8 +77,8 @@ class AtomicWriter {
   std::string tempName_;  // while open: where the file is written
   FileHandle handle_;
   RawBuffer buffer_;
-  std::size_t pos_ = 0;  // bytes buffered
-  std::uint64_t flushed_ = 0;  // bytes handed to the system since Open
+  std::size_t pos_ = 0;               // bytes buffered
+  std::uint64_t flushed_ = 0;         // bytes handed to the system since Open
   const HeldFile* source_ = nullptr;  // the held file it is made from, checked before placing
   ScenarioPlace placeWhenPlaced_ = ScenarioPlace::Unknown;  // Unknown: no scenario
   bool placed_ = false;
