@@ -161,9 +161,13 @@ ScenarioView ReadScenarioView(platform::LineReader& file) {
   return view;
 }
 
-ScenarioView ViewOfText(std::string_view start, std::int64_t fileSize) {
+ScenarioView SizeViewOfText(std::string_view start, std::int64_t fileSize) {
   ScenarioView view;
-  ReadGame(view, start, fileSize);
+  view.FileSize = fileSize;
+  view.Game = GameText(start, fileSize);
+  const std::string_view text = view.Game.Text;
+  view.Structures = FindGameSection(text, scenario::StructuresHeader);
+  if (view.Structures) view.StructureKeys = ListGameKeys(text, *view.Structures);
   for (const ListedKey& key : view.StructureKeys.Keys)
     view.AllStructureKeys.push_back(key.Key.size());
   // Past the text only what its [Structures] section holds is known, when it ends in it.

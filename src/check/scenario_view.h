@@ -86,7 +86,8 @@ struct ScenarioView {
 // every failed file operation does.
 ScenarioView ReadScenarioView(platform::LineReader& file);
 
-// The game's reading of a text alone, as a rewrite will be read: its size, its first bytes.
-ScenarioView ViewOfText(std::string_view start, std::int64_t fileSize);
+// Of a text alone, as a rewrite will be read (its size, its first bytes), only what the size
+// rule looks at: the text and the [Structures] keys in it.
+ScenarioView SizeViewOfText(std::string_view start, std::int64_t fileSize);
 
 }  // namespace check

@@ -67,7 +67,7 @@ SizeReading ReadingBySize(const ScenarioView& view, bool sizeKnown) {
 }
 
 SizeReading ReadingOfText(std::string_view start, std::int64_t fileSize, bool sizeKnown) {
-  return ReadingBySize(ViewOfText(start, fileSize), sizeKnown);
+  return ReadingBySize(SizeViewOfText(start, fileSize), sizeKnown);
 }
 
 std::string ShortfallAsItIs(const SizeReading& reading) {

@@ -69,7 +69,8 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
                     " structure(s) not owned by " + scenario.Player);
   const std::int64_t matches = scenario::ReadBase(
       scenario, [&console](std::int64_t count) { ShowBaseMatches(console, count); });
-  std::vector<std::string> notes = LinesBeforeList(scenario, PlanRewrite(scenario, HomePage));
+  RewritePlan plan = PlanRewrite(scenario, HomePage);
+  std::vector<std::string> notes = LinesBeforeList(scenario, plan);
   // Above the list's frame there is room for two rows, one of them the matches' when shown,
   // which end without a line end. What the rewrite would give goes last, so it is kept.
   if (!notes.empty() && matches > 0) {
@@ -82,7 +83,7 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   RestoreScreen(console);
   console.WriteLine("Updating....");
   console.WriteLine();
-  const RewritePlan plan = PlanRewrite(scenario, HomePage);
+  RenewPlan(plan, scenario, HomePage);
   const std::int64_t written = writer::WriteScenario(scenario, HomePage, plan.Banner);
   console.WriteLine("Changes have been written to the ini-file.");
   for (const std::string& line : LinesAfterEnter(plan, written)) console.WriteLine(line);

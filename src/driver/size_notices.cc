@@ -26,9 +26,16 @@ RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage)
   plan.Measure = writer::MeasureScenario(scenario, homePage, check::GameBufferSize);
   const writer::RewriteMeasure& m = plan.Measure;
   plan.WithBanner = check::ReadingOfText(m.Head, m.Bytes, m.Complete);
+  // Read whole with the banner, it is read whole without.
+  if (plan.WithBanner.Whole()) return plan;
   plan.WithoutBanner = check::ReadingOfText(WithoutBanner(m), m.Bytes - m.BannerBytes, m.Complete);
   plan.Banner = Score(plan.WithBanner) >= Score(plan.WithoutBanner);
   return plan;
+}
+
+void RenewPlan(RewritePlan& plan, scenario::Scenario& scenario, std::string_view homePage) {
+  if (writer::RewriteMadeOf(scenario, homePage) != plan.Measure.Made)
+    plan = PlanRewrite(scenario, homePage);
 }
 
 std::vector<std::string> LinesBeforeList(scenario::Scenario& scenario, const RewritePlan& plan) {
@@ -50,10 +57,15 @@ std::vector<std::string> LinesBeforeList(scenario::Scenario& scenario, const Rew
 std::vector<std::string> LinesAfterEnter(const RewritePlan& plan, std::int64_t written) {
   std::vector<std::string> lines;
   if (!plan.Banner) lines.push_back(check::BannerLeftOut(plan.WithBanner));
-  const std::string_view text =
-      plan.Banner ? std::string_view(plan.Measure.Head) : WithoutBanner(plan.Measure);
-  for (std::string& line : check::ShortfallAfterEnter(check::ReadingOfText(text, written)))
-    lines.push_back(std::move(line));
+  const writer::RewriteMeasure& m = plan.Measure;
+  const std::int64_t measured = m.Bytes - (plan.Banner ? 0 : m.BannerBytes);
+  // What the plan found holds for the file as written, unless it was larger than measured.
+  const check::SizeReading reading =
+      m.Complete && written == measured
+          ? plan.Reading()
+          : check::ReadingOfText(plan.Banner ? std::string_view(m.Head) : WithoutBanner(m),
+                                 written);
+  for (std::string& line : check::ShortfallAfterEnter(reading)) lines.push_back(std::move(line));
   return lines;
 }
 

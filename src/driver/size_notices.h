@@ -22,6 +22,8 @@ struct RewritePlan {
   const check::SizeReading& Reading() const { return Banner ? WithBanner : WithoutBanner; }
 };
 RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage);
+// The plan again only when the marks made the rewrite another one since.
+void RenewPlan(RewritePlan& plan, scenario::Scenario& scenario, std::string_view homePage);
 
 // Before the list: the scenario as read, then its rewrite as planned, where either leaves the
 // game short of structures.

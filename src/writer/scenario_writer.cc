@@ -158,6 +158,14 @@ std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePa
   return written;
 }
 
+std::string RewriteMadeOf(const scenario::Scenario& scenario, std::string_view homePage) {
+  const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
+  Measure made(static_cast<std::size_t>(-1));
+  for (const std::string& line : BannerLines(rebuildCount, homePage)) made.WriteLine(line);
+  WriteNewSection(made, scenario.Table, rebuildCount);
+  return std::move(made.Head());
+}
+
 RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view homePage,
                                std::size_t headBytes) {
   platform::LineReader& in = scenario.Backup;
@@ -173,6 +181,7 @@ RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view ho
   measure.Bytes = out.Bytes();
   measure.Complete = !out.Enough();
   measure.Head = std::move(out.Head());
+  measure.Made = RewriteMadeOf(scenario, homePage);
   return measure;
 }
 

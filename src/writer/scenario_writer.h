@@ -34,8 +34,13 @@ struct RewriteMeasure {
   std::int64_t BannerBytes = 0;
   std::int64_t Bytes = 0;  // of the whole rewrite, when Complete
   bool Complete = false;
+  std::string Made;  // RewriteMadeOf as it was measured
 };
 RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view homePage,
                                std::size_t headBytes);
+
+// The lines that the rewrite makes rather than copies (the banner and the new section), without
+// reading the backup: a measure taken when they were the same still holds for the same backup.
+std::string RewriteMadeOf(const scenario::Scenario& scenario, std::string_view homePage);
 
 }  // namespace writer
