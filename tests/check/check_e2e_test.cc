@@ -829,6 +829,30 @@ TEST(Check, EnterSaysWhatTheGameReadsOfTheRewrite) {
   }
 }
 
+// A mark switched in the list makes another rewrite than the one the line before the list
+// spoke of: Enter says what the game makes of the file as written.
+TEST(Check, EnterSaysWhatTheGameReadsOfTheRewriteAsMarkedLast) {
+  TempDir dir;
+  // Without the banner the rewrite as found has 130,907 bytes; Space marks cell 100, whose entry
+  // "000=PROC,16786432" makes it 19 bytes longer.
+  const std::string scenario = OfSize(FortyStructures(), 130907 - 19);
+  WriteFile(dir.File("scen.ini"), scenario);
+  auto run = RunFortix(dir.Path(), {"scen.ini"}, " \r");
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  EXPECT_NE(run.Out.find("not owned by GOODGUY\nUpdating....\n"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Changes have been written to the ini-file.\n"
+                         "The banner is left out: with it the game would have no room for "
+                         "structures.\n"
+                         "130,926 bytes leave the game room for 35 of the 40 structures.\n"
+                         "To have all 40 structures read, cut 19 bytes.\n"
+                         "A backup can be found as a .BAK file\n"),
+            std::string::npos)
+      << run.Out;
+  const std::string written = ReadFile(dir.File("scen.ini"));
+  EXPECT_EQ(written.size(), 130926u);
+  EXPECT_NE(written.find("[Base]\r\n000=PROC,16786432\r\nCount=1\r\n"), std::string::npos);
+}
+
 // The matches' line ends without a line end, and leaves one row above the list's frame: the
 // line about the rewrite goes there, on a row of its own.
 TEST(Check, BeforeTheListTheRewritesLineFollowsTheMatches) {
