@@ -23,7 +23,8 @@ std::string Possessive(std::string_view owner) { return std::string(owner) + "'s
 // A line of [Base] with the key and value as they are written, whatever the game makes of them.
 struct WrittenLine {
   std::int64_t At = 0;
-  std::string_view Key;  // trimmed
+  std::string_view Key;     // trimmed
+  bool AtLineStart = true;  // no blank or tab before the key
 };
 
 class BaseChecker {
@@ -71,7 +72,8 @@ class BaseChecker {
               "not a key=value line: the game ignores it", "write it as KEY=VALUE or delete it");
         continue;
       }
-      lines_.push_back({start, TrimBlanks(line.substr(0, equals))});
+      const std::string_view key = TrimBlanks(line.substr(0, equals));
+      lines_.push_back({start, key, !key.empty() && key.data() == line.data()});
     }
   }
 
@@ -115,8 +117,7 @@ class BaseChecker {
     const std::string_view kept = std::string_view(text).substr(0, GameCountLimit);
     if (count.TooLarge) {
       fail("Count " + Quoted(kept) + note +
-               " is too large for 32 bits: what the game makes of "
-               "it is undefined",
+               " is too large for 32 bits: what the game makes of it is undefined",
            SetCount());
     } else if (kept.size() < text.size() && ReadGameNumber(text).Value != count.Value) {
       fail("the game keeps " + NumberToText(GameCountLimit) + " characters of Count, " +
@@ -151,10 +152,22 @@ class BaseChecker {
     for (const WrittenLine& line : lines_) {
       const std::string_view k = line.Key;
       const std::string key = "[Base] " + std::string(k);
-      if (auto [at, fresh] = first.emplace(k, line.At); !fresh) {
+      // Of a key written twice the game takes the first line that begins with it.
+      const auto [at, fresh] =
+          line.AtLineStart ? first.emplace(k, line.At) : std::pair{first.end(), true};
+      if (!fresh) {
         Add(result_, FindingKind::Warning, LineOf(line.At), key,
             "the key appears again: the game reads only line " + NumberToText(LineOf(at->second)),
             "give the entry the next free key");
+        continue;
+      }
+      if (!line.AtLineStart) {
+        // Not found at all, it is the missing key the entries report.
+        if (const GameValue found = keys_.LookUp(k); found.Found())
+          Add(result_, FindingKind::Warning, LineOf(line.At), key,
+              "a blank before the key: the game never reads this line, and reads line " +
+                  NumberToText(LineOf(found.KeyAt)) + " for the key",
+              "write the key at the start of the line, or delete the line");
         continue;
       }
       if (scenario::EqualsUpper(k, "COUNT")) continue;

@@ -125,6 +125,13 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write the key at the start of the line\n"
        "scen.ini: 1 error\n",
        1},
+      {"a key with a blank before it, and the same key at the start of a later line",
+       WithBase(" 000=GUN,16777472\r\n000=WEAP,117453824\r\nCount=1\r\n"),
+       "11: warning: [Base] 000: a blank before the key: the game never reads this line, and "
+       "reads line 12 for the key\n"
+       "  write the key at the start of the line, or delete the line\n"
+       "scen.ini: 1 warning\n",
+       1},
       {"a tab before a key", WithBase("\t000=WEAP,117453824\r\nCount=1\r\n"),
        "11: error: [Base] 000: missing: Count=1 makes the game read keys 000 to 000, and it "
        "gets nothing it can use here; the mission may crash\n"
