@@ -148,7 +148,6 @@ class BaseChecker {
   void CheckKeys() {
     const std::int64_t count = view_.Count.TooLarge ? 0 : view_.Count.Value;
     std::unordered_map<std::string_view, std::int64_t> first;
-    bool countAdvised = false;
     for (const WrittenLine& line : lines_) {
       const std::string_view k = line.Key;
       const std::string key = "[Base] " + std::string(k);
@@ -184,8 +183,8 @@ class BaseChecker {
                 (count == 0 ? std::string(" (the game reads no key)")
                             : " (keys 000 to " + BaseKey(count - 1) + ")") +
                 ": the game ignores it",
-            countAdvised || present_ <= count ? "" : SetCount());
-        countAdvised = true;
+            // A Count of the keys up to the first gap reaches it; past a gap none does.
+            n < present_ ? SetCount() : "delete the line, or give it a key below Count");
       }
     }
   }

@@ -163,12 +163,14 @@ class Checker {
         line = miss->Line;
       } else {
         why = ": it finds no Player key in [Basic]";
+        advice = "write the player's side as Player= in [Basic]";
       }
     } else if (!player.Basic) {
       why = ": it finds no [Basic] section";
       // A byte-order mark stands before the first header, which then is not at a line start.
-      if (view_.Game.Text.rfind("\xEF\xBB\xBF[", 0) == 0)
-        advice = "save the file without the byte-order mark at its start";
+      advice = view_.Game.Text.rfind("\xEF\xBB\xBF[", 0) == 0
+                   ? "save the file without the byte-order mark at its start"
+                   : "add a [Basic] section with the player's side as Player=";
     }
     const std::string fortix = view_.FortixPlayer.value_or("");
     const bool same = scenario::EqualsUpper(fortix, scenario::UpperText(player.Player));
@@ -203,9 +205,9 @@ class Checker {
       Add(result_, FindingKind::Error, std::max<std::int64_t>(view_.FortixStructuresHeader, 1),
           "[Structures]",
           text + ": its structure reader reads memory it never filled, and the mission may crash",
-          view_.FortixStructuresHeader == 0 ? "add a [Structures] section"
-          : inText                          ? "end the line before it with CR LF"
-                                            : "");
+          view_.FortixStructuresHeader == 0 ? std::string("add a [Structures] section")
+          : inText                          ? std::string("end the line before it with CR LF")
+                                            : CutAdvice(size_, view_.OverlayLineBytes));
       return;
     }
     const GameSection& section = *view_.Structures;
@@ -281,7 +283,7 @@ class Checker {
     }
     if (!note.empty())
       Add(result_, FindingKind::Warning, line, key, "the game reads the value" + note,
-          value.Value.find('\n') != std::string::npos ? SaveWithCRLF : "");
+          value.Value.find('\n') != std::string::npos ? SaveWithCRLF : "shorten the value");
     const std::string& owner = s.Fields[0];
     const std::string& code = s.Fields[1];
     std::vector<std::string> reasons, advice;

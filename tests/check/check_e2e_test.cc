@@ -342,6 +342,7 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  write the key as three digits, from 000 on\n"
        "scen.ini:15: warning: [Base] 005: beyond Count=2 (keys 000 to 001): the game "
        "ignores it\n"
+       "  delete the line, or give it a key below Count\n"
        "scen.ini:17: warning: [Base]: another [Base] section: the game reads only the one "
        "on line 10\n"
        "  move its entries into the first one\n"
@@ -604,6 +605,7 @@ TEST(Check, TheGameReadsNoMoreThanItsBuffer) {
                 "late.ini:8813: error: [Structures]: the game finds no [Structures] section in "
                 "what it reads (Fortix's is on line 8813): its structure reader reads memory it "
                 "never filled, and the mission may crash\n"
+                "  cut 215 bytes to have all 3 structures read\n"
                 "late.ini: no [Base] section; 2 errors\n"
                 "4 files checked: 0 clean, 4 with problems\n");
 }
