@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "check/game_rules.h"
 #include "check/scenario_check.h"
 #include "check/scenario_view.h"
 #include "platform/console/shown_name.h"
@@ -49,9 +48,11 @@ std::string CheckOne(platform::System& system, const std::string& name, bool ver
   for (const Finding& f : result.Findings) {
     const bool error = f.Kind == FindingKind::Error;
     (error ? errors : warnings) += 1;
-    report += shown + ":" + NumberToText(f.Line) + ": " + (error ? "error: " : "warning: ");
+    report += shown + (f.Line != 0 ? ":" + NumberToText(f.Line) : std::string()) + ": " +
+              (error ? "error: " : "warning: ");
     if (!f.Key.empty()) report += ShownName(f.Key) + ": ";
     report += ShownName(f.Text) + "\n";
+    if (!f.Advice.empty()) report += "  " + ShownName(f.Advice) + "\n";
   }
   if (verbose && result.HasBase) {
     report += shown + ": [Base] in rebuild order, " + Counted(result.Count, "entry", "entries") +
@@ -128,7 +129,7 @@ int RunCheck(const CheckRequest& request, platform::System& system) {
     (problems ? withProblems : clean) += 1;
     if (problems && exitCode == 0) exitCode = 1;
     try {
-      platform::WriteStandardOutput(report);
+      platform::WriteStandardOutputText(report);
     } catch (const platform::RunEnded& end) {
       // Nowhere left to report to: the run ends here.
       platform::WriteReport(end.Report());
@@ -142,35 +143,13 @@ int RunCheck(const CheckRequest& request, platform::System& system) {
         " with problems";
     if (unreadable != 0) summary += ", " + NumberToText(unreadable) + " not readable";
     try {
-      platform::WriteStandardOutput(summary + "\n");
+      platform::WriteStandardOutputText(summary + "\n");
     } catch (const platform::RunEnded& end) {
       platform::WriteReport(end.Report());
       return end.ExitCode;
     }
   }
   return exitCode;
-}
-
-std::optional<std::string> GameLimitNotice(platform::System& system,
-                                           const std::string& fileName) {
-  platform::LineReader file;
-  file.Bind(system, fileName);
-  file.Open();
-  std::string text;
-  // Past the text limit the size alone tells: a large scenario is not read again.
-  if (file.Identity().Size > GameTextLimit) {
-    text = TextLimitText(file.Identity().Size);
-  } else {
-    try {
-      text = GameLimitText(ReadScenarioView(file));
-    } catch (...) {
-      file.TryClose();
-      throw;
-    }
-  }
-  file.Close();
-  if (text.empty()) return std::nullopt;
-  return text;
 }
 
 }  // namespace check

@@ -25,10 +25,4 @@ std::optional<CheckRequest> CheckRequested(const std::vector<std::string>& argum
 // run-time error number of the first file that could not be read.
 int RunCheck(const CheckRequest& request, platform::System& system);
 
-// The one line for a scenario, as just written, that the game cannot read whole by its size
-// limit: its byte count and the limit; nothing for one within it. A failed open or read ends
-// the run as every failed file operation does.
-std::optional<std::string> GameLimitNotice(platform::System& system,
-                                           const std::string& fileName);
-
 }  // namespace check

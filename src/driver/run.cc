@@ -12,6 +12,7 @@
 #include "driver/command_line.h"
 #include "driver/exits.h"
 #include "driver/report_words.h"
+#include "driver/size_notices.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
 #include "platform/console/transcript.h"
@@ -66,17 +67,26 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   }
   console.WriteLine("Found " + scenario::NumberToText(scenario::StructureCount(scenario.Table)) +
                     " structure(s) not owned by " + scenario.Player);
-  scenario::ReadBase(scenario,
-                     [&console](std::int64_t matches) { ShowBaseMatches(console, matches); });
+  const std::int64_t matches = scenario::ReadBase(
+      scenario, [&console](std::int64_t count) { ShowBaseMatches(console, count); });
+  RewritePlan plan = PlanRewrite(scenario, HomePage);
+  std::vector<std::string> notes = LinesBeforeList(scenario, plan);
+  // Above the list's frame there is room for two rows, one of them the matches' when shown,
+  // which end without a line end. What the rewrite would give goes last, so it is kept.
+  if (!notes.empty() && matches > 0) {
+    console.WriteLine();
+    if (notes.size() > 1) notes.erase(notes.begin());
+  }
+  for (const std::string& line : notes) console.WriteLine(line);
 
   if (!screen::ShowSelectionScreen(console, run.List)) return LeaveUnchanged(run);
   RestoreScreen(console);
   console.WriteLine("Updating....");
   console.WriteLine();
-  writer::WriteScenario(scenario, HomePage);
+  RenewPlan(plan, scenario, HomePage);
+  const std::int64_t written = writer::WriteScenario(scenario, HomePage, plan.Banner);
   console.WriteLine("Changes have been written to the ini-file.");
-  if (std::optional<std::string> notice = check::GameLimitNotice(run.System, scenario.Name))
-    console.WriteLine(*notice);
+  for (const std::string& line : LinesAfterEnter(plan, written)) console.WriteLine(line);
   console.WriteLine("A backup can be found as a .BAK file");
   console.WriteLine();
   ShowFarewell(console);

@@ -20,6 +20,7 @@ using testing_support::WriteFile;
 
 const std::string Scenario =
     "[Basic]\r\nPlayer=GoodGuy\r\n[Structures]\r\n001=BadGuy,WEAP,256,500,0,None\r\n"
+    "[Triggers]\r\nbuild=Time,Production,1,BadGuy,None,0\r\n"
     "[Base]\r\n000=WEAP,117453824\r\nCount=2\r\n";
 
 struct Outcome {
@@ -62,9 +63,10 @@ TEST_F(CheckCalls, AFileThatFailsHalfWayGivesItsErrorNumberAndTheNextIsChecked) 
   EXPECT_EQ(outcome.Err, "Fortix: run-time error 100 (disk read error) while reading " +
                              dir.File("a.ini") + ": " + sys::ErrorText(EIO) + "\n");
   EXPECT_EQ(outcome.Out, dir.File("b.ini") +
-                             ":7: error: [Base] 001: missing: Count=2 makes the game read keys "
+                             ":9: error: [Base] 001: missing: Count=2 makes the game read keys "
                              "000 to 001, and it gets nothing it can use here; the mission may "
-                             "crash\n" +
+                             "crash\n"
+                             "  add the key 001 or set Count=1\n" +
                              dir.File("b.ini") + ": 1 error\n" +
                              "2 files checked: 0 clean, 1 with problems, 1 not readable\n");
 }

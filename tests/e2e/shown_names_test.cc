@@ -52,6 +52,9 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
       {"a forged report line", "two\nFortix: all is well", "two\\nFortix: all is well", ""},
       {"broken UTF-8", "bad\xFF\xFE", "bad\\xff\\xfe", ""},
       {"an 8-bit CSI", "c1\xC2\x9B" "31m", "c1\\xc2\\x9b31m", ""},
+      {"the last 8-bit control", "c1\xC2\x9F", "c1\\xc2\\x9f", ""},
+      {"a no-break space, the first character after them", "no\xC2\xA0" "break",
+       "no\xC2\xA0" "break", "no\u252C\u00E1break"},
       {"plain UTF-8", "caf\xC3\xA9 d\xC3\xA9sert", "caf\xC3\xA9 d\xC3\xA9sert",
        "caf\u251C\u2310 d\u251C\u2310sert"},
   };

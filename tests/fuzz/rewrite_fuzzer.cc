@@ -8,7 +8,8 @@
 //   holds the input byte for byte) or leaves it byte-identical under its own name;
 // - the new file is the banner, the input's lines before the old [Base] header (banner lines
 //   dropped), the new section, one empty line and every line from the next header on, each line
-//   byte for byte and ended by CR LF;
+//   byte for byte and ended by CR LF; the banner is left out only of a file that comes near the
+//   most the game reads (131,071 bytes) with it;
 // - a second rewrite of that file changes nothing but banner line 3 and the [Base] section.
 
 #include <dirent.h>
@@ -180,6 +181,14 @@ void CheckRewrite(const Lines& input, const Lines& out) {
   want.emplace_back();
   want.insert(want.end(), kept.After.begin(), kept.After.end());
 
+  // Left out, the banner must have brought the file near the game's limit.
+  if (out.empty() || out[0] != want[0]) {
+    std::size_t bytes = 0;
+    for (const std::string& line : want) bytes += line.size() + 2;
+    Require(bytes > 130000, "the banner is left out of a file of " +
+                                Decimal(static_cast<long long>(bytes)) + " bytes with it");
+    want.erase(want.begin(), want.begin() + 5);
+  }
   for (std::size_t k = 0; k < want.size() && k < out.size(); ++k)
     Require(out[k] == want[k], "written line " + Decimal(static_cast<long long>(k) + 1) +
                                    " differs from what the input and the table give");
@@ -337,7 +346,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string second = Rewrite(first);
   const Lines secondLines = SplitOutput(second);
   CheckRewrite(firstLines, secondLines);
-  Require(OutsideSection(secondLines) == OutsideSection(firstLines),
-          "a second rewrite changed lines outside banner line 3 and the [Base] section");
+  // Without a banner the lines outside the section are told apart by the check above alone.
+  const auto banner = [](const Lines& out) { return !out.empty() && out[0] == "; !"; };
+  if (banner(firstLines) && banner(secondLines))
+    Require(OutsideSection(secondLines) == OutsideSection(firstLines),
+            "a second rewrite changed lines outside banner line 3 and the [Base] section");
   return 0;
 }

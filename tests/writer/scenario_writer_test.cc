@@ -191,6 +191,47 @@ TEST_F(WriterTest, NeverReplacesAFileThatAppearedUnderTheScenariosName) {
   EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"})) << "no temporary left";
 }
 
+// The measure goes by the writer's own steps: what it finds is what the rewrite writes, with or
+// without the banner, and a measure that has seen enough stops with the file's first bytes.
+TEST_F(WriterTest, AMeasureFindsTheBytesTheRewriteWrites) {
+  const std::string backups[] = {
+      "[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GUN,1\r\nCount=1\r\n\r\n[Terrain]\r\nx=1\r\n",
+      BannerFor(3) + "[Map]\r\n; ! dropped\r\n[base] ; old\r\n001=X,2\r\n[Tail]\r\n; ! kept",
+      "lf\nonly\n[Base]\ncr\ralone\r[Next]\n" + std::string(300000, 'y') + "\n",
+      "no base section at all",
+      "",
+  };
+  for (const std::string& backup : backups) {
+    SCOPED_TRACE(backup.substr(0, 40));
+    for (const bool banner : {true, false}) {
+      NewScenario();
+      ::unlink(S().Name.c_str());
+      WriteFile(S().BackupName, backup);
+      BindFiles();
+      S().Table.push_back({"GOOD", "PROC", 1234, true});
+      const writer::RewriteMeasure measure =
+          writer::MeasureScenario(S(), FORTIX_HOMEPAGE, std::size_t{1} << 20);
+      const std::int64_t written = writer::WriteScenario(S(), FORTIX_HOMEPAGE, banner);
+      const std::string file = ReadFile(S().Name);
+      EXPECT_TRUE(measure.Complete);
+      EXPECT_EQ(written, static_cast<std::int64_t>(file.size()));
+      EXPECT_EQ(measure.BannerBytes, static_cast<std::int64_t>(BannerFor(1).size()));
+      EXPECT_EQ(measure.Bytes - (banner ? 0 : measure.BannerBytes), written);
+      EXPECT_EQ(banner ? measure.Head : measure.Head.substr(measure.BannerBytes), file);
+
+      const writer::RewriteMeasure part = writer::MeasureScenario(S(), FORTIX_HOMEPAGE, 100);
+      if (measure.Bytes > measure.BannerBytes + 100) {
+        EXPECT_FALSE(part.Complete);
+        EXPECT_EQ(part.Head, measure.Head.substr(0, part.Head.size()));
+        EXPECT_GE(part.Head.size(), static_cast<std::size_t>(measure.BannerBytes) + 100);
+      } else {
+        EXPECT_TRUE(part.Complete);
+        EXPECT_EQ(part.Head, measure.Head);
+      }
+    }
+  }
+}
+
 TEST_F(WriterTest, PrintsNothing) {
   // What the run says about the rewrite is the driver's.
   Rewrite("[Base]\r\n", {});

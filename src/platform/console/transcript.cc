@@ -77,4 +77,9 @@ void WriteStandardOutput(const std::string& text) {
     RunTimeError(err, FileOp::ConsoleWrite, "standard output");
 }
 
+void WriteStandardOutputText(const std::string& text) {
+  if (int err = WriteTextTo(StandardOutput(), text); err != 0)
+    RunTimeError(err, FileOp::ConsoleWrite, "standard output");
+}
+
 }  // namespace platform

@@ -44,5 +44,8 @@ class Transcript {
 
 // `text` on standard output as it is, outside the console; a failing write ends the run.
 void WriteStandardOutput(const std::string& text);
+// The same for a report whose lines end in LF, which reaches a file or a pipe with the system's
+// own line ends (WriteTextTo), so that it reads as any text file there.
+void WriteStandardOutputText(const std::string& text);
 
 }  // namespace platform

@@ -49,7 +49,10 @@ int AtomicWriter::WriteOut(const char* p, std::size_t n) {
   const FileHandle file = handle_;
   const int err = WriteAll(
       [&system, file](const char* q, std::size_t m) { return system.Write(file, q, m); }, p, n);
-  if (err == 0) StartWriteBack(n);
+  if (err == 0) {
+    flushed_ += n;
+    StartWriteBack(n);
+  }
   return err;
 }
 
@@ -183,6 +186,7 @@ void AtomicWriter::Open(const LineReader* source, ScenarioPlace placed) {
   placeWhenPlaced_ = placed;
   placed_ = false;
   pos_ = 0;
+  flushed_ = 0;
   unflushed_ = 0;
   if (registered != 0) Fail(registered, FileOp::OpenWrite);
   if (keep) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ class AtomicWriter {
   bool IsOpen() const { return !tempName_.empty(); }
 
   void WriteLine(std::string_view line);
+  // Bytes written since Open, line ends included, whether or not they have reached the file.
+  std::int64_t Written() const { return static_cast<std::int64_t>(flushed_ + pos_); }
 
   // Places the file: flushed, renamed into place, its folder flushed.
   void Close();
@@ -76,7 +79,8 @@ class AtomicWriter {
   std::string tempName_;  // while open: where the file is written
   FileHandle handle_;
   RawBuffer buffer_;
-  std::size_t pos_ = 0;  // bytes buffered
+  std::size_t pos_ = 0;               // bytes buffered
+  std::uint64_t flushed_ = 0;         // bytes handed to the system since Open
   const HeldFile* source_ = nullptr;  // the held file it is made from, checked before placing
   ScenarioPlace placeWhenPlaced_ = ScenarioPlace::Unknown;  // Unknown: no scenario
   bool placed_ = false;

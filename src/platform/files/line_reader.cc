@@ -211,6 +211,19 @@ bool LineReader::Eof() {
   return !Fill();
 }
 
+std::size_t LineReader::ReadStart(char* into, std::size_t size) {
+  RequireInput();
+  std::size_t got = 0;
+  while (got < size) {
+    const std::int64_t n =
+        file_.system_->ReadAt(handle_, into + got, size - got, static_cast<FileOffset>(got));
+    if (n < 0) FailInput(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 void LineReader::SkipLinesNotBeginningWith(char first) {
   RequireInput();
   for (;;) {

@@ -60,6 +60,11 @@ class LineReader {
   // True when no character is left before the end of the file or a Ctrl-Z.
   bool Eof();
 
+  // Up to `size` bytes from the start of the open input into `into`, as they are in the file:
+  // no line model and no end-of-file mark, for a reader that goes by rules of its own. Fewer
+  // only at the file's end; gives how many. Where the next ReadLine reads from is not moved.
+  std::size_t ReadStart(char* into, std::size_t size);
+
   // Fast paths for passes that look at few of the lines: each goes over whole lines exactly as
   // ReadLine (and WriteLine) would, without handing them out, and stops at the start of the
   // next line that may be of interest, or at the end of the text. It may also stop earlier, at

@@ -32,6 +32,9 @@ FileHandle StandardOutput();
 FileHandle StandardError();
 // All of `text` to `stream`: 0, or the errno.
 int WriteAllTo(FileHandle stream, std::string_view text);
+// The same for text whose lines end in LF, with the line ends of the system's text files: on
+// Windows a file or a pipe gets CR LF (a console shows either); elsewhere it is as it is.
+int WriteTextTo(FileHandle stream, std::string_view text);
 // The same from a signal handler: system calls only; a stream that takes no more is given up
 // silently (there is no one left to tell).
 void WriteAllFromSignal(FileHandle stream, const char* text, std::size_t size);

@@ -174,6 +174,8 @@ int WriteAllTo(FileHandle stream, std::string_view text) {
                   text.size());
 }
 
+int WriteTextTo(FileHandle stream, std::string_view text) { return WriteAllTo(stream, text); }
+
 void WriteAllFromSignal(FileHandle stream, const char* text, std::size_t size) {
   const int fd = static_cast<int>(stream.Value);
   const int saved = errno;

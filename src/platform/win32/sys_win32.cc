@@ -470,6 +470,18 @@ int WriteAllTo(FileHandle stream, std::string_view text) {
   }, text.data(), text.size());
 }
 
+int WriteTextTo(FileHandle stream, std::string_view text) {
+  DWORD mode = 0;
+  if (GetConsoleMode(sys::Native(stream), &mode)) return WriteAllTo(stream, text);
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return WriteAllTo(stream, lines);
+}
+
 void WriteAllFromSignal(FileHandle stream, const char* text, std::size_t size) {
   // Called from the console's control handler, a thread of its own: an ordinary write.
   const int saved = errno;
