@@ -291,10 +291,7 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
 
 void ResetPlatformState() {
   platform::AbandonTemporaries(TheSystem());
-  try {
-    platform::ReleaseLockFile(TheSystem());
-  } catch (const platform::RunEnded&) {
-  }
+  platform::ReleaseLockFile(TheSystem());
   TheConsole().Start();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
@@ -302,7 +299,11 @@ void ResetPlatformState() {
 
 void ProgramStateTest::SetUp() {
   ResetPlatformState();
-  platform::ClearBreak();
+  // A break left pending by an earlier test.
+  try {
+    platform::CheckBreak();
+  } catch (const platform::RunEnded&) {
+  }
   TheConsole().UseDisplay(platform::MakeScriptedDisplay(""));
 }
 

@@ -106,19 +106,22 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   }
 }
 
-TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
+TEST_F(DriverTest, OnlyReadableRegularFilesOpen) {
   WriteFile(dir_.File("plain.ini"), "x");
   WriteFile(dir_.File("locked.ini"), "x");
   ::chmod(dir_.File("locked.ini").c_str(), 0);
   ::mkdir(dir_.File("folder.ini").c_str(), 0755);
   ::mkfifo(dir_.File("fifo.ini").c_str(), 0644);
-  EXPECT_TRUE(driver::FileExists(testing_support::TheSystem(), dir_.File("plain.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("missing.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("folder.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("fifo.ini")))
-      << "and it does not hang";
+  auto open = [](const std::string& name) {
+    return driver::OpenError(testing_support::TheSystem(), name).Kind();
+  };
+  using platform::FileErrorKind;
+  EXPECT_EQ(open(dir_.File("plain.ini")), FileErrorKind::None);
+  EXPECT_EQ(open(dir_.File("missing.ini")), FileErrorKind::NotFound);
+  EXPECT_EQ(open(dir_.File("folder.ini")), FileErrorKind::IsFolder);
+  EXPECT_EQ(open(dir_.File("fifo.ini")), FileErrorKind::NotAFile) << "and it does not hang";
   if (::geteuid() != 0) {  // root reads it anyway
-    EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("locked.ini")));
+    EXPECT_EQ(open(dir_.File("locked.ini")), FileErrorKind::Denied);
   }
 }
 

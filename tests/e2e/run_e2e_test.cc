@@ -23,7 +23,7 @@ const std::string Farewell =
     "Thank you for using Fortix v1.00\nOfficial Ironvale add [Base] section tool.\n" + Credits +
     Contact +
     "\nIf you want an update of Fortix or new Ironvale tools\nvisit my homepage at:\n" FORTIX_HOMEPAGE
-    "\n\nIf you want the source of this program, e-mail me\nand I will gladly disappoint you.\n\n";
+    "\n\nFortix is free software under the MIT licence,\nand its source is on that home page too.\n\n";
 const std::string FileBanner =
     "; !\r\n; ! This file has been processed by Fortix v1.00                 \r\n"
     "; ! Fortix added 1 lines in the [Base] section\r\n"

@@ -527,7 +527,12 @@ TEST_F(TextFileTest, AWriterGoneBeforeItsCloseTakesItsTemporaryAlong) {
 
 TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
   const std::function<void()> abandonings[] = {
-      [] { AbandonTemporaries(testing_support::TheSystem()); }, AbandonTemporariesFromSignal};
+      [] { AbandonTemporaries(testing_support::TheSystem()); },
+      // As a handler does it, through a system of its own.
+      [] {
+        sys::RealSystem direct;
+        AbandonTemporaries(direct);
+      }};
   for (const std::function<void()>& abandon : abandonings) {
     AtomicWriter done, a, b;
     done.Bind(testing_support::TheSystem(), Path("done.ini"));
