@@ -272,11 +272,9 @@ ChildEnd RunInChild(const std::function<void()>& body) {
 }
 
 SequenceEnd RunWholeSequence(driver::Run& run, const std::vector<std::string>& arguments) {
-  try {
-    return {driver::RunSequence(run, arguments), ""};
-  } catch (const platform::RunEnded& end) {
-    return {end.ExitCode, end.Report()};
-  }
+  platform::RunGuard guard{platform::RunGuard::Handlers::Keep};
+  const driver::RunEnd end = driver::RunToTheEnd(run, guard, arguments);
+  return {end.ExitCode, end.Report};
 }
 
 platform::RunEnded Ending(const std::function<void()>& stage) {

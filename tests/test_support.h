@@ -134,8 +134,8 @@ struct SequenceEnd {
   int ExitCode = 0;
   std::string Report;
 };
-// Runs the sequence as `run` with `arguments`, as the program does between starting and
-// stopping the platform.
+// Runs the sequence as `run` with `arguments` and settles its files, as the program does between
+// starting and stopping the platform, with the test program's own handlers.
 SequenceEnd RunWholeSequence(driver::Run& run, const std::vector<std::string>& arguments);
 
 // Runs `stage`, which must end the run, and gives how it ended.

@@ -161,14 +161,15 @@ Outcome MakeBackup(Run& run) {
   // What a hang-up or a crash would move the files by: refused while nothing is touched.
   if (!scenario::NoteScenarioNames(scenario))
     return Refuse(console, ShownName(scenarioName) + " cannot be rewritten: its name is too long");
-  // Held first: while it is held, no other run can move it, so what the checks below see
-  // stays true.
+  // Held first, and its lock file made: while it is held, no other run can move it, so what
+  // the checks below see stays true.
   if (const platform::FileError err = backup.File().Hold()) {
     if (err.Is(FileErrorKind::InUse)) return RefuseInUse(console, scenarioName);
     // Gone since it was found: another run has moved it meanwhile.
     if (err.Missing()) return SayWhyNotOpened(console, system, scenarioName, err);
     platform::RunTimeError(err, platform::FileOp::OpenRead, scenarioName);
   }
+  if (const Outcome end = TakeLockFile(run)) return end;
   // Moving "the older backup" would move the scenario itself (scen.ini.bak, or another spelling
   // of the same file on a case-insensitive file system).
   if (backupName == scenarioName || platform::SameFile(system, scenarioName, backupName))
@@ -179,7 +180,6 @@ Outcome MakeBackup(Run& run) {
     return Refuse(console,
                   ShownName(scenarioName) +
                       " cannot be rewritten: its name is too long for a temporary file beside it");
-  if (const Outcome end = TakeLockFile(run)) return end;
   if (const Outcome end = RefuseOlderLeft(run)) return end;
   const platform::FileError olderError = OpenError(system, backupName);
   if (const Outcome end = RefuseUnreadableOlder(run, olderError)) return end;

@@ -83,6 +83,8 @@ void SettleRunFilesFromSignal() {
 }
 
 RunGuard::RunGuard(Handlers handlers) : installed_(handlers == Handlers::Install) {
+  // A new run: nothing of it is settled, nothing named yet.
+  SetScenarioPlace(ScenarioPlace::Unknown);
   if (installed_) {
     InstallBreakHandler();
     InstallFatalSignalHandlers();

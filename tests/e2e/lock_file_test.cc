@@ -62,17 +62,10 @@ class LockFile : public testing_support::ProgramStateTest {
           if (read == 0 && whileListed) whileListed();
         }));
     testing_support::TheSystem().RefuseLocks(true);
-    platform::RunEnded end{0, "", ""};
     driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
-    try {
-      end.ExitCode = driver::RunSequence(run, {Ini()});
-      platform::ReleaseLockFile(testing_support::TheSystem());
-    } catch (const platform::RunEnded& e) {
-      end = e;
-      platform::ReleaseLockFile(testing_support::TheSystem());
-    }
+    const testing_support::SequenceEnd end = testing_support::RunWholeSequence(run, {Ini()});
     testing_support::TheSystem().ClearFaultPlan();
-    return end;
+    return {end.ExitCode, end.Report, ""};
   }
 };
 

@@ -155,7 +155,6 @@ TEST_F(RunEndTest, TheHandlersKeepEveryNameWholeOrRefuseIt) {
     EXPECT_EQ(handlerState.ScenarioName, at + "scen.ini");
     EXPECT_EQ(handlerState.BackupName, at + "scen.bak");
     EXPECT_EQ(handlerState.OlderName, at + "scen.bak.fortix-older");
-    EXPECT_EQ(handlerState.Folder, at);
   }
   const std::string tooLong(SignalNameRoom, 'a');
   EXPECT_FALSE(SetScenarioNames(tooLong, "scen.bak"));

@@ -10,6 +10,7 @@
 #include "platform/files/write_all.h"
 #include "platform/handler_state.h"
 #include "platform/hold_signals.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {
@@ -41,9 +42,11 @@ FileError TakeLockFile(System& system, const std::string& path, std::string_view
   // nothing the lock needs.
   system.Close(file);
   if (err != 0) {
-    HoldSignals holding;
-    ReleaseLockFile(system);
-    return FileError(err);
+    {
+      HoldSignals holding;
+      ReleaseLockFile(system);
+    }
+    RunTimeError(err, FileOp::Write, path);
   }
   return {};
 }

@@ -17,7 +17,8 @@ namespace platform {
 // Makes the lock file `path`, holding `scenario` (the scenario's own name): no error; Exists
 // when it exists already (another run holds the scenario, or one that did not end left the
 // file); NameTooLong, before anything is made, when the file system would not take the name;
-// why, for another failure, the file then removed again.
+// why the file could not be made, for another failure. A failed write of what it holds ends the
+// run as a run-time error, the file removed again.
 FileError TakeLockFile(System& system, const std::string& path, std::string_view scenario);
 
 // The scenario's own name that the lock file `path` holds; empty when it holds none or cannot
