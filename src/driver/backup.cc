@@ -83,8 +83,11 @@ Outcome TakeLockFile(Run& run) {
   if (!err) return std::nullopt;
   const bool locked = run.Scenario.Backup.File().Locked();
   if (err.Is(FileErrorKind::Exists)) {
-    // The run that holds a scenario of another name under this backup, as its own lock says.
-    if (locked && HeldByAnother(run.System, run.Scenario.BackupName))
+    // The run that holds a scenario of another name under this backup, as its own lock says. A
+    // backup that is another name of this very file (a run killed between the link and the
+    // unlink of a rename) is locked by this run.
+    if (locked && HeldByAnother(run.System, run.Scenario.BackupName) &&
+        !platform::SameFile(run.System, scenarioName, run.Scenario.BackupName))
       return RefuseInUse(run.Console, run.Scenario.BackupName);
     return RefuseLocked(run, lock);
   }

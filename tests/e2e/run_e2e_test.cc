@@ -78,7 +78,8 @@ TEST(Run, EscOrEndOfInputPutsTheScenarioBack) {
     EXPECT_EQ(run.Out,
               Banner + Progress + "Changes have not been written to the ini-file.\n\n" + Farewell);
     EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"scen.ini"}) << "the older backup is gone";
+    EXPECT_EQ(ReadFile(dir.File("scen.bak")), "an older backup") << "the older backup is kept";
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
   }
 }
 

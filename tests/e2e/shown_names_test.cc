@@ -58,8 +58,9 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
   for (const Name& name : names) {
     SCOPED_TRACE(name.What);
     const std::string ini = name.Stem + ".ini", bak = name.Stem + ".bak";
-    const std::string shownIni = name.Shown + ".ini", shownBak = name.Shown + ".bak";
-    const std::string screenIni = (name.OnScreen.empty() ? name.Shown : name.OnScreen) + ".ini";
+    const std::string shownIni = name.Shown + ".ini";
+    const std::string screen = name.OnScreen.empty() ? name.Shown : name.OnScreen;
+    const std::string screenIni = screen + ".ini", screenBak = screen + ".bak";
     struct Seen {
       const char* Message;
       RunResult Run;
@@ -71,6 +72,15 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
     seen.push_back({"missing", RunFortixWith(missing.Path(), {ini}, "\r", {}),
                     screenIni + " does not exist"});
 
+    // Only the backup is there, as a run killed outright leaves it: both names are shown.
+    TempDir left;
+    WriteFile(left.File(bak), Scenario);
+    seen.push_back({"left by a stopped run", RunFortixWith(left.Path(), {ini}, "\r", {}),
+                    screenIni + " does not exist\n" + screenBak +
+                        " exists: it may be this scenario, left by a run that was stopped; "
+                        "rename it to " +
+                        screenIni + " to use it\n"});
+
     TempDir held;
     WriteFile(held.File(ini), Scenario);
     const int lock = ::open(held.File(ini).c_str(), O_RDONLY);
@@ -79,14 +89,15 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
                     screenIni + " is in use by another program or another run of Fortix"});
     ::close(lock);
 
-    // A write past the file-size limit: the report names the file and where the scenario is.
+    // A write past the file-size limit: the report names the file and where the scenario is,
+    // back under its own name.
     TempDir limited;
     WriteFile(limited.File(ini), Scenario);
     RunOptions small;
     small.FileSizeLimit = 64;
     seen.push_back({"run-time error", RunFortixWith(limited.Path(), {ini}, "\r", small),
-                    "while writing " + shownIni + ": File too large\nYour scenario is safe as " +
-                        shownBak + "; rename it to " + shownIni + " to use it again.\n"});
+                    "while writing " + shownIni + ": File too large\nYour scenario " + shownIni +
+                        " is back under its own name, unchanged.\n"});
 
     // Stopped while the list is shown: the handler's report.
     TempDir stopped;

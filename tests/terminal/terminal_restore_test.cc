@@ -64,14 +64,16 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"Enter", "xterm-256color", How::Enter, 0, 0, "Thank you for using Fortix v1.00", "scen.bak"},
       {"Esc", "tmux-256color", How::Esc, 0, 1, "Changes have not been written to the ini-file.",
        "scen.ini"},
-      {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-C.", "scen.bak"},
-      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-C.", "scen.bak"},
+      // Every stop before the new scenario is in place puts it back, a crash's too.
+      {"Ctrl-C", "screen", How::CtrlC, 0, 255,
+       "Your scenario scen.ini is back under its own name, unchanged.", "scen.ini"},
+      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-C.", "scen.ini"},
       {"SIGTERM", "linux", How::Signal, SIGTERM, 128 + SIGTERM,
        "Your scenario scen.ini is back under its own name, unchanged.", "scen.ini"},
       {"SIGHUP", "xterm", How::Signal, SIGHUP, 128 + SIGHUP, "Fortix: stopped by SIGHUP",
        "scen.ini"},
       {"crash", "tmux-256color", How::Signal, SIGSEGV, 128 + SIGSEGV, "Fortix: crashed (SIGSEGV).",
-       "scen.bak"},
+       "scen.ini"},
       {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5",
        "scen.ini"},
       // Too small from the start: the run waits before it touches any file.
@@ -82,7 +84,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"made too small, Esc", "xterm-256color", How::ShrunkEsc, 0, 1,
        "Changes have not been written to the ini-file.", "scen.ini"},
       {"made too small, Ctrl-C", "screen", How::Shrunk, 0, 255, "Fortix: stopped by Ctrl-C.",
-       "scen.bak"},
+       "scen.ini"},
       {"Esc on the Linux console", "linux", How::Esc, 0, 1, "Thank you for using Fortix v1.00",
        "scen.ini"},
       // Capabilities with padding ("$<50>" in clear, "$<2>" in sgr0), written after curses has
