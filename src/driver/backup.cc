@@ -78,8 +78,9 @@ int RefuseLocked(Run& run, const std::string& lockName) {
 Outcome TakeLockFile(Run& run) {
   const std::string& scenarioName = run.Scenario.Name;
   const std::string lock = LockNameFor(scenarioName);
-  const platform::FileError err = platform::TakeLockFile(
-      run.System, lock, std::string_view(scenarioName).substr(platform::FileNameStart(scenarioName)));
+  const std::string_view own =
+      std::string_view(scenarioName).substr(platform::FileNameStart(scenarioName));
+  const platform::FileError err = platform::TakeLockFile(run.System, lock, own);
   if (!err) return std::nullopt;
   const bool locked = run.Scenario.Backup.File().Locked();
   if (err.Is(FileErrorKind::Exists)) {

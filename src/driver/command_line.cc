@@ -43,10 +43,12 @@ std::string HelpText(platform::Shell shell) {
       "  scen.bak.fortix-older, and is deleted once the new scen.ini is in place.\n"
       "  Enter writes a new scen.ini, and scen.bak keeps the scenario as it was.\n"
       "  Every other end puts both back as they were: Esc, Ctrl-C, ";
-  text += windows ? "closing the\n  console, a crash, a failure. A run killed outright (Task Manager, a\n"
+  text += windows ? "closing the\n"
+                    "  console, a crash, a failure. A run killed outright (Task Manager, a\n"
                     "  power cut) may leave the scenario as scen.bak; the next run says so.\n"
                     "  To use it again: ren scen.bak scen.ini\n"
-                  : "a signal, a\n  crash, a failure. A run killed outright (kill -9, a power cut) may\n"
+                  : "a signal, a\n"
+                    "  crash, a failure. A run killed outright (kill -9, a power cut) may\n"
                     "  leave the scenario as scen.bak; the next run says so. To use it again:\n"
                     "  mv scen.bak scen.ini\n";
   text += "\n";

@@ -306,9 +306,11 @@ TEST_F(DriverTest, ARunTimeErrorPutsTheFilesBackAndSaysWhereTheyAre) {
                            "\nYour scenario " + dir_.File("scen.ini") +
                            " is back under its own name, unchanged.\n");
     EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
-    if (older) EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "older");
-    const std::vector<std::string> left =
-        older ? std::vector<std::string>{"scen.bak", "scen.ini"} : std::vector<std::string>{"scen.ini"};
+    if (older) {
+      EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "older");
+    }
+    const std::vector<std::string> left = older ? std::vector<std::string>{"scen.bak", "scen.ini"}
+                                                : std::vector<std::string>{"scen.ini"};
     EXPECT_EQ(dir_.List(), left);
   }
 }

@@ -234,7 +234,9 @@ class FaultSweep : public testing_support::ProgramStateTest {
     if (olderLine.empty()) {
       // No line for it: it is back under the backup name, or gone with the rewrite.
       EXPECT_FALSE(hasOlder) << "the older backup waits aside, and the report does not say so";
-      if (!rewritten) EXPECT_TRUE(bak == OlderBackup) << "bak: " << Brief(bak);
+      if (!rewritten) {
+        EXPECT_TRUE(bak == OlderBackup) << "bak: " << Brief(bak);
+      }
       return;
     }
     EXPECT_TRUE(hasOlder && ReadFile(Older()) == OlderBackup) << olderLine;
@@ -464,7 +466,8 @@ TEST_F(FaultSweep, EveryMoveOfTheScenarioIsFlushedToItsFolder) {
   const std::string aside = Bak() + " -> " + Older(), backAside = Older() + " -> " + Bak();
   const Case cases[] = {
       {"Enter", SmallScenario, "\r", {aside, Ini() + " -> " + Bak(), temp}},
-      {"Esc", SmallScenario, "\x1b", {aside, Ini() + " -> " + Bak(), Bak() + " -> " + Ini(), backAside}},
+      {"Esc", SmallScenario, "\x1b",
+       {aside, Ini() + " -> " + Bak(), Bak() + " -> " + Ini(), backAside}},
       {"no [Structures]", "[Basic]\r\nPlayer=Blue\r\n", "\r",
        {aside, Ini() + " -> " + Bak(), Bak() + " -> " + Ini(), backAside}},
   };
