@@ -25,7 +25,8 @@ const std::string Scenario =
     "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
     "\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n";
 
-// Bytes that no message may carry: they would act on the terminal.
+// Bytes that no message may carry: they would act on the terminal, or reorder what it shows
+// (the right-to-left override, U+202E, stands for the bidirectional controls).
 bool HasControlBytes(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -33,6 +34,7 @@ bool HasControlBytes(const std::string& text) {
     if (c < 0x20 || c == 0x7F || c == 0xFF) return true;
     if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
       return true;
+    if (text.compare(i, 3, "\xE2\x80\xAE") == 0) return true;
   }
   return false;
 }
@@ -54,6 +56,8 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
       {"an 8-bit CSI", "c1\xC2\x9B" "31m", "c1\\xc2\\x9b31m", ""},
       {"plain UTF-8", "caf\xC3\xA9 d\xC3\xA9sert", "caf\xC3\xA9 d\xC3\xA9sert",
        "caf\u251C\u2310 d\u251C\u2310sert"},
+      // "scen" and "gnp" shown right to left: the name would read as if it ended in "png".
+      {"a right-to-left override", "scen\xE2\x80\xAEgnp", "scen\\xe2\\x80\\xaegnp", ""},
   };
   for (const Name& name : names) {
     SCOPED_TRACE(name.What);
@@ -112,6 +116,14 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
     seen.push_back({"signal", testing_support::FinishFortix(run),
                     "Fortix: stopped by SIGTERM.\nYour scenario " + shownIni +
                         " is back under its own name, unchanged.\n"});
+
+    // --check shows the name, and a value that holds the override too.
+    TempDir checked;
+    WriteFile(checked.File(ini),
+              "[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GUN\xE2\x80\xAE\r\nCount=1\r\n");
+    seen.push_back({"--check", RunFortixWith(checked.Path(), {"--check", ini}, "", {}),
+                    shownIni + ":"});
+    seen.push_back({"--check, the value", seen.back().Run, "\"GUN\\xe2\\x80\\xae\""});
 
     for (const Seen& s : seen) {
       SCOPED_TRACE(s.Message);
