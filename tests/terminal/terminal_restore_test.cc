@@ -156,6 +156,30 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// Ctrl-C typed in the list puts the scenario back and leaves an older backup as it was: bytes,
+// mode and modification time.
+TEST_F(TerminalTest, CtrlCLeavesTheOlderBackupAsItWas) {
+  Launch launch;
+  launch.Setup = "printf 'an older backup' > scen.bak && chmod 604 scen.bak && "
+                 "touch -d @946684800 scen.bak";
+  Start(launch);
+  WaitForText("Esc Exit");
+  struct stat before {};
+  ASSERT_EQ(::stat(run_.File("scen.bak.fortix-older").c_str(), &before), 0)
+      << "the older backup waits aside while the list is shown";
+  tmux_->Keys({"C-c"});
+  EXPECT_EQ(ExitCode(), 255);
+  WaitForText("Your scenario scen.ini is back under its own name, unchanged.");
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), Scenario);
+  EXPECT_EQ(ReadFile(run_.File("scen.bak")), "an older backup");
+  struct stat after {};
+  ASSERT_EQ(::stat(run_.File("scen.bak").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(after.st_mtim.tv_sec, 946684800);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the very file, moved back";
+  ExpectTerminalRestored();
+}
+
 TEST_F(TerminalTest, TerminalsThatCannotPlaceTheCursorGetPlainMode) {
   for (const char* term : {"dumb", "no-such-terminal"}) {
     SCOPED_TRACE(term);
