@@ -184,6 +184,11 @@ RunningFortix StartFortix(const std::string& folder, const std::vector<std::stri
     // itself.
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
+    if (options.AddressSpaceLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.AddressSpaceLimit),
+                   static_cast<rlim_t>(options.AddressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.FileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
                    static_cast<rlim_t>(options.FileSizeLimit)};

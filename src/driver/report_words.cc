@@ -128,12 +128,15 @@ const char* OlderWhereabouts(platform::ScenarioPlace place, int index) {
 
 }  // namespace
 
+const char OutOfMemoryLine[] = "Fortix: run-time error 8 (not enough memory)\n";
+
 void UseReportWords() {
   platform::SetReportWords({.Whereabouts = Whereabouts,
                             .OlderWhereabouts = OlderWhereabouts,
                             .RunTimeError = RunTimeError,
                             .SourceChanged = SourceChanged,
-                            .Break = Break});
+                            .Break = Break,
+                            .OutOfMemory = OutOfMemoryLine});
 }
 
 }  // namespace driver

@@ -42,9 +42,8 @@ void ShowBaseMatches(platform::Console& console, std::int64_t matches) {
   console.WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
-// The report of a run that ran out of memory, when not even the room set aside was enough to
-// name the file: it takes no more than the string already holds.
-constexpr char OutOfMemoryText[] = "Fortix: run-time error 8 (not enough memory)\n";
+// The room the report's strings get before anything can run out of memory: the words of a run
+// that did, when not even the room set aside was enough to name the file, take no more.
 constexpr std::size_t ReportRoom = 256;
 
 // Memory ran out: the run-time error for it, on the file the run was at, into `what`. Before the
@@ -62,7 +61,7 @@ int OutOfMemory(const Run& run, const std::vector<std::string>& arguments, std::
     what = ended.What;
     return ended.ExitCode;
   } catch (const std::bad_alloc&) {
-    what.assign(OutOfMemoryText);
+    what.assign(OutOfMemoryLine);
   }
   return platform::ErrorNumber(ENOMEM, platform::FileOp::Read);
 }
@@ -110,6 +109,9 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
 }
 
 int RunProgram(int argc, char** argv, platform::System& system) {
+  // Before the arguments take any memory.
+  UseReportWords();
+  platform::ReserveReportRoom();
   return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), system);
 }
 
@@ -142,7 +144,7 @@ RunEnd RunToTheEnd(Run& run, platform::RunGuard& guard, const std::vector<std::s
     }
   } catch (const std::bad_alloc&) {
     // The files are settled all the same; the report says what it can.
-    end.Report.assign(what.empty() ? OutOfMemoryText : what.c_str());
+    end.Report.assign(what.empty() ? OutOfMemoryLine : what.c_str());
     if (what.empty()) end.ExitCode = platform::ErrorNumber(ENOMEM, platform::FileOp::Read);
   }
   return end;
@@ -150,6 +152,7 @@ RunEnd RunToTheEnd(Run& run, platform::RunGuard& guard, const std::vector<std::s
 
 int RunProgram(const std::vector<std::string>& arguments, platform::System& system) {
   UseReportWords();
+  platform::ReserveReportRoom();
   // Read-only: neither the terminal nor any file's place or lock is touched.
   if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
     std::vector<std::string> files;

@@ -20,6 +20,11 @@ void RemoveFatalSignalHandlers();
 // Exposed for tests.
 const char* FatalSignalMessage(int signal);
 
+// Ends the process as a handler does (the files settled, the terminal put back, `message` and
+// where the files are said on standard error), with `exitCode`, from the program's own thread
+// where no exception can be thrown: it allocates nothing.
+[[noreturn]] void EndAsAHandlerDoes(const char* message, int exitCode);
+
 // The terminal has gone away, found by a read that fails or ends: the run ends exactly as the
 // hang-up signal ends it, whichever of the two comes first. Returns only when the hang-up
 // signal is ignored (nohup); the caller then goes on as after Esc.

@@ -50,6 +50,9 @@ struct ReportWords {
                                std::string_view when);
   // Ctrl-Break, by the key's name.
   std::string (*Break)(std::string_view keyName);
+  // Memory ran out where not even the room for the report was there: the line said before
+  // where the files are, with its line end.
+  const char* OutOfMemory;
 
   static constexpr char ScenarioPiece[] = "\x01";
   static constexpr char BackupPiece[] = "\x02";

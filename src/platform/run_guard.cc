@@ -20,15 +20,23 @@ namespace {
 // exception itself. A new-handler has no argument to find it by, so it is the process's.
 constexpr std::size_t ReportRoom = 256 * 1024;
 void* reportRoom = nullptr;
-std::new_handler previousNewHandler = nullptr;
+bool roomTried = false;
+bool roomSpent = false;
 
 // The first allocation that fails frees the room and ends the run as out of memory: what comes
-// after, the report, then has the room to be made. Without room, the failure stands.
+// after, the report, then has the room to be made. Once it is spent, a failure stands as it
+// would without the handler. A process that never had the room may not even have what throwing
+// takes: it ends at once, as a handler ends it.
 void OnOutOfMemory() {
-  if (reportRoom == nullptr) throw std::bad_alloc();
-  std::free(reportRoom);
-  reportRoom = nullptr;
-  throw std::bad_alloc();
+  if (reportRoom != nullptr) {
+    std::free(reportRoom);
+    reportRoom = nullptr;
+    roomSpent = true;
+    throw std::bad_alloc();
+  }
+  const char* words = handlerState.Words.OutOfMemory;
+  if (roomSpent || words == nullptr) throw std::bad_alloc();
+  EndAsAHandlerDoes(words, ErrorNumber(ENOMEM, FileOp::Read));
 }
 
 }  // namespace
@@ -82,6 +90,13 @@ void SettleRunFilesFromSignal() {
   SettleRunFiles(direct);
 }
 
+void ReserveReportRoom() {
+  if (roomTried) return;
+  roomTried = true;
+  reportRoom = std::malloc(ReportRoom);
+  std::set_new_handler(OnOutOfMemory);
+}
+
 RunGuard::RunGuard(Handlers handlers) : installed_(handlers == Handlers::Install) {
   // A new run: nothing of it is settled, nothing named yet.
   SetScenarioPlace(ScenarioPlace::Unknown);
@@ -89,14 +104,9 @@ RunGuard::RunGuard(Handlers handlers) : installed_(handlers == Handlers::Install
     InstallBreakHandler();
     InstallFatalSignalHandlers();
   }
-  if (reportRoom == nullptr) reportRoom = std::malloc(ReportRoom);
-  previousNewHandler = std::set_new_handler(OnOutOfMemory);
 }
 
 RunGuard::~RunGuard() {
-  std::set_new_handler(previousNewHandler);
-  std::free(reportRoom);
-  reportRoom = nullptr;
   if (installed_) {
     RemoveFatalSignalHandlers();
     RemoveBreakHandler();

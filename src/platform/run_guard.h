@@ -32,13 +32,20 @@ FailedCall SettleRunFiles(System& system);
 // whereabouts say what came of it.
 void SettleRunFilesFromSignal();
 
+// Sets memory aside, first thing in the program, for the report of a run that runs out of it,
+// and makes an allocation that fails free it and end the run as out of memory
+// (std::bad_alloc), so that the report can still be made. Where not even that could be set
+// aside, an allocation that fails ends the process at once, the files settled, with the words
+// of ReportWords::OutOfMemory. Idempotent; a process that never calls it keeps the standard
+// behaviour.
+void ReserveReportRoom();
+
 class RunGuard {
  public:
   // A test that runs whole runs in-process keeps the test program's own handlers.
   enum class Handlers { Install, Keep };
 
-  // Installs the handlers (a signal that is ignored stays ignored) and puts memory aside for
-  // the report of a run that runs out of it.
+  // Installs the handlers (a signal that is ignored stays ignored); a new run begins.
   explicit RunGuard(Handlers handlers = Handlers::Install);
   ~RunGuard();
   RunGuard(const RunGuard&) = delete;

@@ -411,18 +411,6 @@ TEST(HostileContent, DefinedResultsForOddFiles) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The scenario is read four times and copied once; memory must stay near the longest line. The
 // test holds no large text while the child runs, as a forked child counts its parent's pages.
 TEST(HostileContent, AFiftyMegabyteLine) {
@@ -448,7 +436,7 @@ TEST(HostileContent, AFiftyMegabyteLine) {
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_GT(run.PeakMemoryKb, kLineKb) << "the line is held whole";
     // AddressSanitizer holds freed blocks back and keeps shadow memory: no bound of ours.
-    if (!kSanitized) {
+    if (!testing_support::SanitizedBuild) {
       EXPECT_LT(run.PeakMemoryKb, kLimitKb);
     }
     const std::string result = ReadFile(dir.File("scen.ini"));

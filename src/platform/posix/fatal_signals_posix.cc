@@ -39,8 +39,8 @@ sigset_t StopSet() {
   return set;
 }
 
-void OnFatalSignal(int signal) {
-  int savedErrno = errno;
+// What every end from outside does before the process goes, with system calls only.
+void SettleAndSay(const char* message) {
   // The files first: a terminal that is going away may hold up its restore, and the user's
   // files must not wait for it. After a crash too: the scenario and an older backup go back
   // unless something else stands in their way.
@@ -52,9 +52,13 @@ void OnFatalSignal(int signal) {
     WriteAllFromSignal(FileHandle{restore.OutFd}, restore.Bytes, restore.Size);
     posix.RestoreSlot = 0;
   }
-  const char* message = FatalSignalMessage(signal);
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
   WriteWhereaboutsFromSignal(StandardError());
+}
+
+void OnFatalSignal(int signal) {
+  int savedErrno = errno;
+  SettleAndSay(FatalSignalMessage(signal));
   // SA_RESETHAND has put the default action back; the signal is blocked until the handler
   // returns, and then ends the process with its usual status (and core dump).
   ::raise(signal);
@@ -160,6 +164,13 @@ HoldSignals::~HoldSignals() {
 
 void HangUp() {
   if (posix.HangUpHandled) ::raise(SIGHUP);
+}
+
+void EndAsAHandlerDoes(const char* message, int exitCode) {
+  const sigset_t stop = StopSet();
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // one end at a time
+  SettleAndSay(message);
+  ::_exit(exitCode);
 }
 
 }  // namespace platform

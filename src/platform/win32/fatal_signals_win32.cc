@@ -100,6 +100,12 @@ void HangUp() {
   SayAndEnd(FatalSignalMessage(CTRL_CLOSE_EVENT), HungUp);
 }
 
+void EndAsAHandlerDoes(const char* message, int exitCode) {
+  std::lock_guard<std::recursive_mutex> wait(win32.Moving);
+  SayAndEnd(message, static_cast<UINT>(exitCode));
+  std::_Exit(exitCode);  // not reached
+}
+
 void SetConsoleRestore(void (*restore)()) { win32.ConsoleRestore.store(restore); }
 void ClearConsoleRestore() { win32.ConsoleRestore.store(nullptr); }
 
