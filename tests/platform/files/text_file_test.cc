@@ -627,5 +627,32 @@ TEST_F(TextFileTest, SameFile) {
   EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("missing.ini"), Path("missing.ini")));
 }
 
+// A folder that cannot be opened to read, or whose file system takes no flush of a folder, is
+// no failure: nothing written is lost by it. Any other failure is the flush's.
+TEST_F(TextFileTest, AFolderThatTakesNoFlushIsNoFailure) {
+  struct Case {
+    const char* Name;
+    Call Kind;
+    int Errno;
+    int Want;
+  };
+  const Case cases[] = {
+      {"opening it denied", Call::OpenDir, EACCES, 0},
+      {"opening it not permitted", Call::OpenDir, EPERM, 0},
+      {"opening it failed", Call::OpenDir, EIO, EIO},
+      {"no flush for folders (EINVAL)", Call::Flush, EINVAL, 0},
+      {"no flush for folders (ENOTSUP)", Call::Flush, ENOTSUP, 0},
+      {"the flush failed", Call::Flush, EIO, EIO},
+  };
+  Put("scen.ini", "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::TheSystem().SetFaultPlan({c.Kind, 1, c.Errno, false});
+    EXPECT_EQ(FlushFolderOf(testing_support::TheSystem(), Path("scen.ini")), c.Want);
+    testing_support::TheSystem().ClearFaultPlan();
+  }
+  EXPECT_EQ(FlushFolderOf(testing_support::TheSystem(), Path("scen.ini")), 0);
+}
+
 }  // namespace
 }  // namespace platform
