@@ -93,8 +93,8 @@ Outcome TakeLockFile(Run& run) {
     return RefuseLocked(run, lock);
   }
   // Nothing can be made in the folder, or not under that name: where the scenario's own lock
-  // holds, the run goes on as before there were lock files (the folder's failure shows where
-  // the scenario is moved).
+  // holds, the run goes on as before there were lock files (in a folder that takes no new name,
+  // the move of the scenario then fails and says so, as it did).
   if (locked && (err.Is(FileErrorKind::NameTooLong) || err.Is(FileErrorKind::Denied)))
     return std::nullopt;
   if (err.Is(FileErrorKind::NameTooLong))

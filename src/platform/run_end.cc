@@ -61,7 +61,7 @@ const ReportWords& Words() {
 
 void CopyName(char* to, std::string_view name, std::size_t room = SignalNameRoom) {
   std::size_t n = std::min(name.size(), room - 1);
-  std::memcpy(to, name.data(), n);
+  if (n > 0) std::memcpy(to, name.data(), n);  // an empty view may hold no pointer at all
   to[n] = '\0';
 }
 
