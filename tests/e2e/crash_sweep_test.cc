@@ -206,7 +206,8 @@ TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
     EXPECT_GT(leftLocks, 0) << "no kill left a lock file";
   }
   // The older backup's way out and back are renames: a kill between them leaves it aside.
-  const bool byLink = std::string(variant.Name) == "RenamingByLinkAndUnlink";
+  const bool byLink =
+      FORTIX_PORTABLE_POSIX || std::string(variant.Name) == "RenamingByLinkAndUnlink";
   if (std::string(syscall) == (byLink ? "link" : "renameat2")) {
     EXPECT_GT(leftAside, 0) << "no kill left the older backup aside";
   }

@@ -148,7 +148,7 @@ TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
   EXPECT_EQ(made, ListWindow.Height - 3);
   EXPECT_EQ(ListWindow.ListHead->Text, nullptr) << "above the page";
   EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
-            " " + std::string(screen::TextOf(list_, *ListWindow.ListHead->Next)));
+            std::string(" ").append(screen::TextOf(list_, *ListWindow.ListHead->Next)));
 }
 
 // The 57 characters of an entry's text, cut or padded to the window's width.

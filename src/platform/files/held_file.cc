@@ -107,11 +107,23 @@ void HeldFile::RequireUnchanged(std::string_view when) const {
   if (err != 0) RunTimeError(err, FileOp::Read, name_);
 }
 
+void HeldFile::KeepFirstReadThroughOwnLink() {
+  FileStatus now;
+  if (!readOnce_ || !handle_.Open() || system_->Status(handle_, now) < 0) return;
+  const FileIdentity& is = now.Identity;
+  if (is.SameFileAs(firstRead_) && is.Size == firstRead_.Size &&
+      is.ModifiedNs == firstRead_.ModifiedNs && is.ChangedNs != firstRead_.ChangedNs) {
+    firstRead_.ChangedNs = is.ChangedNs;
+    NoteScenarioSource(handle_, firstRead_);
+  }
+}
+
 void HeldFile::Rename(std::string_view newName) {
   RequireNoReader(FileOp::Rename);
   std::string to(newName);
   if (RenameNoReplace(*system_, name_.c_str(), to.c_str()) < 0) {
     const int err = errno;
+    KeepFirstReadThroughOwnLink();
     // A held file that its name no longer names was removed (or moved) by another program:
     // the report says so rather than send the user to a name that is gone.
     FileStatus named;

@@ -59,6 +59,10 @@ class HeldFile {
   void MoveNoting(std::string_view newName, Noted noted);
   // Notes what the first read of the held file saw.
   void NoteFirstRead(const FileIdentity& identity);
+  // Where a rename is a new link and the old name's removal, one that failed and was undone has
+  // changed the file's change time and nothing else: that is this run's doing, not another
+  // program's, and the file is still as the first read found it.
+  void KeepFirstReadThroughOwnLink();
   // Whether the held file is still as the first read found it and still under its name: 0 and
   // `changed` set or not, or the errno of a look-up that failed.
   int CheckUnchanged(bool& changed) const;
