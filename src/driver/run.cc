@@ -112,7 +112,14 @@ int RunProgram(int argc, char** argv, platform::System& system) {
   // Before the arguments take any memory.
   UseReportWords();
   platform::ReserveReportRoom();
-  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), system);
+  std::vector<std::string> arguments;
+  try {
+    arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  } catch (const std::bad_alloc&) {
+    platform::WriteReport(OutOfMemoryLine);  // nothing has been looked at yet
+    return platform::ErrorNumber(ENOMEM, platform::FileOp::Read);
+  }
+  return RunProgram(arguments, system);
 }
 
 RunEnd RunToTheEnd(Run& run, platform::RunGuard& guard, const std::vector<std::string>& arguments) {

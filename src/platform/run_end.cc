@@ -235,6 +235,12 @@ void WriteWhereaboutsFromSignal(FileHandle stream) {
 }
 
 void SetReportWords(const ReportWords& words) {
+  const ReportWords& now = handlerState.Words;
+  // Given again by a second entry into the program: nothing to hold the signals back for.
+  if (now.Whereabouts == words.Whereabouts && now.OlderWhereabouts == words.OlderWhereabouts &&
+      now.RunTimeError == words.RunTimeError && now.SourceChanged == words.SourceChanged &&
+      now.Break == words.Break && now.OutOfMemory == words.OutOfMemory)
+    return;
   HoldSignals held;
   handlerState.Words = words;
 }
