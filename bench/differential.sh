@@ -2,8 +2,8 @@
 # Differential check of two fortix binaries: a refactor must not change a single observable byte.
 #
 #   bench/differential.sh OLD_BINARY NEW_BINARY [--hostile N] [--sizes "44K 1 3 10"] [--seed S]
-#                         [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes]
-#                         [--retry-unstarted]
+#                         [--jobs J] [--timeout SECONDS] [--no-version] [--no-help]
+#                         [--no-modes] [--retry-unstarted]
 #
 # Inputs: make_scenario's realistic scenarios of the given sizes (MB, or with a K/M/G suffix), the
 # fuzz seed corpus, and N (200) hostile files from make_hostile, file i made with seed
@@ -21,9 +21,10 @@
 # first ten on the terminal, all in differences.txt) and kept; the script then exits 1, and 0 when
 # every run was identical.
 #
-# --no-version leaves --version out, and --no-modes the files' permission bits, for two builds
-# that differ there by design: the Linux and the Windows build, whose terminal back ends differ
-# and whose files keep permission bits and attributes respectively. A binary may be a script that
+# --no-version leaves --version out, --no-help the help, and --no-modes the files' permission
+# bits, for two builds that differ there by design: the Linux and the Windows build, whose
+# terminal back ends differ, whose help speaks the user's shell, and whose files keep permission
+# bits and attributes respectively. A binary may be a script that
 # runs the program (wine fortix.exe, say); it gets only PATH and TERM from the environment.
 #
 # --retry-unstarted starts NEW again, twice at most, where it gave exit 1 and nothing on either
@@ -38,7 +39,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 usage() {
-  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"44K 1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-modes] [--retry-unstarted]" >&2
+  echo "usage: $0 OLD_BINARY NEW_BINARY [--hostile N] [--sizes \"44K 1 3 10\"] [--seed S] [--jobs J] [--timeout SECONDS] [--no-version] [--no-help] [--no-modes] [--retry-unstarted]" >&2
   exit 2
 }
 
@@ -48,6 +49,7 @@ seed=1
 jobs=$(nproc)
 limit=20
 version=1
+help=1
 compare_modes=1
 retries=0
 binaries=()
@@ -59,6 +61,7 @@ while [[ $# -gt 0 ]]; do
     --jobs) [[ $# -ge 2 ]] || usage; jobs=$2; shift 2 ;;
     --timeout) [[ $# -ge 2 ]] || usage; limit=$2; shift 2 ;;
     --no-version) version=0; shift ;;
+    --no-help) help=0; shift ;;
     --no-modes) compare_modes=0; shift ;;
     --retry-unstarted) retries=2; shift ;;
     -*) usage ;;
@@ -150,7 +153,7 @@ add_case "two arguments" "${corpus[0]}" enter 644 "scen.ini scen.ini"
 add_case "missing file" "${corpus[0]}" enter 644 "absent.ini"
 add_case "missing file, named without .ini" - enter 644 "absent"
 if (( version )); then add_case "--version" - eof 644 "--version"; fi
-add_case "--help" - eof 644 "--help"
+if (( help )); then add_case "--help" - eof 644 "--help"; fi
 
 # --- One case: both binaries in the same folder, then the comparison. ---
 

@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "driver/report_words.h"
 #include "driver/run.h"
 #include "platform/console/console_wait.h"
 #include "platform/console/utf16.h"
 #include "platform/files/sys.h"
+#include "platform/run_guard.h"
 
 int wmain(int argc, wchar_t** argv) {
+  driver::UseReportWords();
+  platform::ReserveReportRoom();
   // Found out first, while the process that started Fortix is surely still there.
   const bool wait = platform::ShouldWaitBeforeClosing(platform::GatherConsoleFacts());
   std::vector<std::string> arguments;

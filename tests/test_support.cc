@@ -184,6 +184,11 @@ RunningFortix StartFortix(const std::string& folder, const std::vector<std::stri
     // itself.
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
+    if (options.AddressSpaceLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.AddressSpaceLimit),
+                   static_cast<rlim_t>(options.AddressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     if (options.FileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
                    static_cast<rlim_t>(options.FileSizeLimit)};
@@ -272,11 +277,9 @@ ChildEnd RunInChild(const std::function<void()>& body) {
 }
 
 SequenceEnd RunWholeSequence(driver::Run& run, const std::vector<std::string>& arguments) {
-  try {
-    return {driver::RunSequence(run, arguments), ""};
-  } catch (const platform::RunEnded& end) {
-    return {end.ExitCode, end.Report()};
-  }
+  platform::RunGuard guard{platform::RunGuard::Handlers::Keep};
+  const driver::RunEnd end = driver::RunToTheEnd(run, guard, arguments);
+  return {end.ExitCode, end.Report};
 }
 
 platform::RunEnded Ending(const std::function<void()>& stage) {
@@ -291,10 +294,7 @@ platform::RunEnded Ending(const std::function<void()>& stage) {
 
 void ResetPlatformState() {
   platform::AbandonTemporaries(TheSystem());
-  try {
-    platform::ReleaseLockFile(TheSystem());
-  } catch (const platform::RunEnded&) {
-  }
+  platform::ReleaseLockFile(TheSystem());
   TheConsole().Start();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
@@ -302,7 +302,11 @@ void ResetPlatformState() {
 
 void ProgramStateTest::SetUp() {
   ResetPlatformState();
-  platform::ClearBreak();
+  // A break left pending by an earlier test.
+  try {
+    platform::CheckBreak();
+  } catch (const platform::RunEnded&) {
+  }
   TheConsole().UseDisplay(platform::MakeScriptedDisplay(""));
 }
 

@@ -52,6 +52,20 @@ const std::vector<std::string>& TestedRunner();
 // FIFOs, symbolic links, signals, /dev/full, file-size limits) is not there to test.
 bool TestingWindowsBuild();
 
+// True in a build with AddressSanitizer, which holds freed blocks back and keeps shadow memory:
+// no bound on memory is the program's own there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool SanitizedBuild = true;
+#else
+inline constexpr bool SanitizedBuild = false;
+#endif
+#else
+inline constexpr bool SanitizedBuild = false;
+#endif
+
 struct RunResult {
   int ExitCode = -1;  // 128 + signal number when killed by a signal
   std::string Out;
@@ -76,6 +90,8 @@ struct RunOptions {
   std::vector<std::string> Wrapper;
   // RLIMIT_FSIZE of the child in bytes (-1: none), with SIGXFSZ ignored: writes past it fail.
   long FileSizeLimit = -1;
+  // RLIMIT_AS of the child in bytes (-1: none), as ulimit -v sets it.
+  long AddressSpaceLimit = -1;
   // The run's process group is killed after this long, and TimedOut set.
   int TimeoutSeconds = 120;
   // Standard input stays open after the keys, for more keys later (SendKeys).
@@ -134,8 +150,8 @@ struct SequenceEnd {
   int ExitCode = 0;
   std::string Report;
 };
-// Runs the sequence as `run` with `arguments`, as the program does between starting and
-// stopping the platform.
+// Runs the sequence as `run` with `arguments` and settles its files, as the program does between
+// starting and stopping the platform, with the test program's own handlers.
 SequenceEnd RunWholeSequence(driver::Run& run, const std::vector<std::string>& arguments);
 
 // Runs `stage`, which must end the run, and gives how it ended.

@@ -38,7 +38,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 echo "windows: the end-to-end tests against fortix.exe"
 FORTIX_TEST_BINARY="$build/fortix.exe" FORTIX_TEST_RUNNER="${wine[*]}" \
   ctest --test-dir "$root/build" --output-on-failure -j "$jobs" \
-  -R '^(Run|SelectionRun|HostileName|HostileContent|ConsoleFailure|OverlappingRuns|Check)\.'
+  -R '^(Run|SelectionRun|HostileName|HostileContent|ConsoleFailure|OverlappingRuns|OlderBackup|Check)\.'
 
 echo "windows: fortix.exe against the Linux fortix"
 runner="$build/wine-fortix"
@@ -47,10 +47,11 @@ cat >"$runner" <<WRAPPER
 exec env WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LANG=C.UTF-8 LC_ALL=C.UTF-8 ${wine[*]} '$build/fortix.exe' "\$@"
 WRAPPER
 chmod +x "$runner"
-# The two builds differ by design in what --version names and in what a file keeps of the
-# old one (permission bits, attributes); everything else must be the same.
+# The two builds differ by design in what --version names, in the words of the help (each
+# speaks its user's shell) and in what a file keeps of the old one (permission bits,
+# attributes); everything else must be the same.
 FORTIX_DIFF_BUILD="$root/build-differential" "$root/bench/differential.sh" "$root/build/fortix" "$runner" \
-  --sizes "1 10" --hostile 100 --no-version --no-modes --retry-unstarted --jobs "$jobs"
+  --sizes "1 10" --hostile 100 --no-version --no-help --no-modes --retry-unstarted --jobs "$jobs"
 
 # Both ways to a screen of its own, each forced: the console's alternate screen (what wine's
 # console, taking virtual-terminal sequences, gets by itself) and a screen buffer of its own.

@@ -9,58 +9,80 @@
 #include "platform/console/shown_name.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
+#include "platform/shell.h"
 #include "scenario/file_roles.h"
 
 namespace driver {
 namespace {
 
-const char* const HelpText =
-    "Usage: fortix <ini-file>\n"
-    "       fortix --check [--verbose] <ini-file>...\n"
-    "       fortix --help | --version\n"
-    "\n"
-    "Completes the [Base] section of an Ironvale scenario: lists every structure that\n"
-    "the player does not own and lets you mark the ones the game rebuilds (YES).\n"
-    "\".ini\" (in any letter case) is added to a name that does not contain it:\n"
-    "\"fortix scen\" opens scen.ini. To open a scenario named like an option,\n"
-    "write ./--help.\n"
-    "\n"
-    "Keys:\n"
-    "  Space       switch the current structure between YES and NO\n"
-    "  Up, Down    move one line\n"
-    "  PgUp, PgDn  move nine lines\n"
-    "  Enter       write the scenario\n"
-    "  Esc         leave without changes\n"
-    "  Ctrl-C      stop at once (exit code 255)\n"
-    "\n"
-    "Files, for a scenario scen.ini:\n"
-    "  scen.ini is renamed to scen.bak first; an older scen.bak is deleted.\n"
-    "  Enter writes a new scen.ini, and scen.bak keeps the scenario as it was.\n"
-    "  Esc puts scen.bak back as scen.ini, unchanged.\n"
-    "  A signal before the new scen.ini is in place puts scen.bak back as scen.ini.\n"
-    "  Ctrl-C or a failure after the rename leave the scenario as scen.bak, and\n"
-    "  the message says so. To use it again: mv scen.bak scen.ini\n"
-    "\n"
-    "Exit codes: 0 rewritten, 1 nothing written, 255 Ctrl-C, 128 + n stopped by\n"
-    "signal n, any other a failed file or screen operation (see fortix(1)).\n"
-    "\n"
-    "Checking, for one scenario or a whole campaign:\n"
-    "  --check reports, file by file, what the game will make of each [Base]\n"
-    "  section: one line per problem (file, line, key, error or warning), and\n"
-    "  touches no file. --verbose also lists the entries in rebuild order.\n"
-    "  Exit code 0 all clean, 1 problems found, or the error number of the first\n"
-    "  file that could not be read.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and the build settings and exit\n";
+// The help, in the words of the user's shell where they differ: how to rename a file back, what
+// ends a run from outside, and how exit codes are read.
+std::string HelpText(platform::Shell shell) {
+  const bool windows = shell == platform::Shell::Windows;
+  std::string text =
+      "Usage: fortix <ini-file>\n"
+      "       fortix --check [--verbose] <ini-file>...\n"
+      "       fortix --help | --version\n"
+      "\n"
+      "Completes the [Base] section of an Ironvale scenario: lists every structure that\n"
+      "the player does not own and lets you mark the ones the game rebuilds (YES).\n"
+      "\".ini\" (in any letter case) is added to a name that does not contain it:\n"
+      "\"fortix scen\" opens scen.ini. To open a scenario named like an option,\n"
+      "write ./--help.\n"
+      "\n"
+      "Keys:\n"
+      "  Space       switch the current structure between YES and NO\n"
+      "  Up, Down    move one line\n"
+      "  PgUp, PgDn  move nine lines\n"
+      "  Enter       write the scenario\n"
+      "  Esc         leave without changes\n"
+      "  Ctrl-C      stop at once, changing nothing (exit code 255)\n"
+      "\n"
+      "Files, for a scenario scen.ini:\n"
+      "  scen.ini is renamed to scen.bak first; an older scen.bak waits aside as\n"
+      "  scen.bak.fortix-older, and is deleted once the new scen.ini is in place.\n"
+      "  Enter writes a new scen.ini, and scen.bak keeps the scenario as it was.\n"
+      "  Every other end puts both back as they were: Esc, Ctrl-C, ";
+  text += windows ? "closing the\n"
+                    "  console, a crash, a failure. A run killed outright (Task Manager, a\n"
+                    "  power cut) may leave the scenario as scen.bak; the next run says so.\n"
+                    "  To use it again: ren scen.bak scen.ini\n"
+                  : "a signal, a\n"
+                    "  crash, a failure. A run killed outright (kill -9, a power cut) may\n"
+                    "  leave the scenario as scen.bak; the next run says so. To use it again:\n"
+                    "  mv scen.bak scen.ini\n";
+  text += "\n";
+  text += windows ? "Exit codes (%ERRORLEVEL%): 0 rewritten, 1 nothing written, 255 Ctrl-C or\n"
+                    "Ctrl-Break, 129 the console was closed, any other a failed file or screen\n"
+                    "operation or a crash (see README.txt).\n"
+                  : "Exit codes: 0 rewritten, 1 nothing written, 255 Ctrl-C, 128 + n stopped by\n"
+                    "signal n, any other a failed file or screen operation (see fortix(1)).\n";
+  text +=
+      "\n"
+      "Checking, for one scenario or a whole campaign:\n"
+      "  --check reports, file by file, what the game will make of each [Base]\n"
+      "  section: one line per problem (file, line, key, error or warning), and\n"
+      "  touches no file. --verbose also lists the entries in rebuild order.\n"
+      "  Exit code 0 all clean, 1 problems found, or the error number of the first\n"
+      "  file that could not be read.\n"
+      "\n"
+      "Options:\n";
+  text += windows ? "  -h, --help, /?  show this help and exit\n"
+                    "  -V, --version   show the version and the build settings and exit\n"
+                  : "  -h, --help     show this help and exit\n"
+                    "  -V, --version  show the version and the build settings and exit\n";
+  return text;
+}
 
 }  // namespace
 
 std::optional<std::string> InformationRequested(const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) return std::nullopt;
   const std::string& flag = arguments[0];
-  if (flag == "--help" || flag == "-h") return HelpText;
+  const platform::Shell shell = platform::UsersShell();
+  // "/?" is how Windows programs are asked; elsewhere it is a name like any other.
+  if (flag == "--help" || flag == "-h" || (shell == platform::Shell::Windows && flag == "/?"))
+    return HelpText(shell);
   if (flag == "--version" || flag == "-V") {
     return std::string("Fortix v" FORTIX_VERSION "\nHome page: ") + HomePage +
            "\nTerminal back end: " + platform::TerminalBackEndName() + "\n";
@@ -78,10 +100,8 @@ Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   }
   std::string& name = run.Scenario.Name;
   name = ScenarioNameFor(arguments[0]);
-  if (const platform::FileError err = OpenError(run.System, name)) {
-    console.WriteLine(WhyNotOpened(run.System, name, err));
-    return 1;
-  }
+  if (const platform::FileError err = OpenError(run.System, name))
+    return SayWhyNotOpened(console, run.System, name, err);
   // Where names match in any case, the scenario, its backup and the messages keep the case the
   // file is stored with: "fortix map" on MAP.INI leaves MAP.INI and MAP.bak.
   name = platform::sys::StoredName(name);
@@ -90,15 +110,24 @@ Outcome ReadCommandLine(Run& run, const std::vector<std::string>& arguments) {
   return std::nullopt;
 }
 
-std::string WhyNotOpened(platform::System& system, const std::string& name,
-                         const platform::FileError& err) {
+int SayWhyNotOpened(platform::Console& console, platform::System& system, const std::string& name,
+                    const platform::FileError& err) {
   const std::string shown = platform::ShownName(name);
-  const auto folder = [&] { return shown + " is a folder, not a scenario"; };
-  const auto notAFile = [&] { return shown + " is a FIFO, a device or a socket, not a scenario"; };
+  const auto say = [&console](const std::string& why) {
+    console.WriteLine(why);
+    return 1;
+  };
+  const auto folder = [&] { return say(shown + " is a folder, not a scenario"); };
+  const auto notAFile = [&] {
+    return say(shown + " is a FIFO, a device or a socket, not a scenario");
+  };
   if (err.Missing()) {
     // While another run shows its list, the scenario is that run's backup.
-    if (HeldByAnother(system, BackupNameFor(name))) return InUseText(name);
-    return shown + " does not exist";
+    if (HeldByAnother(system, BackupNameFor(name))) return say(InUseText(name));
+    say(shown + " does not exist");
+    // A run that was stopped outright leaves the scenario under another name.
+    for (const std::string& line : LeftByAStoppedRun(system, name)) say(line);
+    return 1;
   }
   if (err.Is(platform::FileErrorKind::IsFolder)) return folder();
   if (err.Is(platform::FileErrorKind::NotAFile)) return notAFile();
@@ -107,7 +136,7 @@ std::string WhyNotOpened(platform::System& system, const std::string& name,
   if (system.StatusOf(name.c_str(), status) == 0 &&
       status.Kind != platform::FileKind::Regular)
     return status.Kind == platform::FileKind::Folder ? folder() : notAFile();
-  return shown + " cannot be read: " + err.Text();
+  return say(shown + " cannot be read: " + err.Text());
 }
 
 std::string InUseText(const std::string& name) {
@@ -141,10 +170,6 @@ platform::FileError OpenError(platform::System& system, std::string_view name) {
   // Opened is there: a close that fails says nothing about the file.
   file.TryClose();
   return {};
-}
-
-bool FileExists(platform::System& system, std::string_view name) {
-  return !OpenError(system, name);
 }
 
 }  // namespace driver

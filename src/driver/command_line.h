@@ -12,8 +12,9 @@
 
 namespace driver {
 
-// The conventional flags, each the only argument: --help or -h gives the usage, the keys and
-// what happens to the files; --version or -V the version and the build settings. The text to
+// The conventional flags, each the only argument: --help or -h (and /? on Windows) gives the
+// usage, the keys and what happens to the files; --version or -V the version and the build
+// settings. The text to
 // print on standard output in place of a run, or nothing for a run. Any other argument is a
 // scenario's name: "./--help" opens a file of that name.
 std::optional<std::string> InformationRequested(const std::vector<std::string>& arguments);
@@ -31,12 +32,12 @@ std::string ScenarioNameFor(std::string_view argument);
 // No error when a file of that name can be opened for reading as a text file, else why the open
 // failed. Failures are the answer, never an error.
 platform::FileError OpenError(platform::System& system, std::string_view name);
-bool FileExists(platform::System& system, std::string_view name);
 
-// What to tell the user when the scenario `name` could not be opened with `err`: missing, in
-// use by another run (which holds it under its backup name), a folder, or unreadable and why.
-std::string WhyNotOpened(platform::System& system, const std::string& name,
-                         const platform::FileError& err);
+// Tells the user why the scenario `name` could not be opened with `err`: missing (and what a
+// run that was stopped may have left in its place), in use by another run (which holds it under
+// its backup name), a folder, or unreadable and why. The run's exit code, 1.
+int SayWhyNotOpened(platform::Console& console, platform::System& system, const std::string& name,
+                    const platform::FileError& err);
 // A scenario, or its backup, locked by another process.
 std::string InUseText(const std::string& name);
 // True when another process holds the lock on the file `name`; false when it is free or absent.

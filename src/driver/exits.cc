@@ -56,8 +56,8 @@ void ShowFarewell(platform::Console& console) {
   console.WriteLine("visit my homepage at:");
   console.WriteLine(HomePage);
   console.WriteLine();
-  console.WriteLine("If you want the source of this program, e-mail me");
-  console.WriteLine("and I will gladly disappoint you.");
+  console.WriteLine("Fortix is free software under the MIT licence,");
+  console.WriteLine("and its source is on that home page too.");
   console.WriteLine();
 }
 

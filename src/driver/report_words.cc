@@ -70,14 +70,18 @@ std::string Break(std::string_view keyName) {
 
 constexpr const char* Scenario = platform::ReportWords::ScenarioPiece;
 constexpr const char* Backup = platform::ReportWords::BackupPiece;
+constexpr const char* Older = platform::ReportWords::OlderPiece;
+
+// Picks piece `index` of `pieces`; null past the last.
+const char* Pick(std::initializer_list<const char*> pieces, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < pieces.size() ? pieces.begin()[index]
+                                                                         : nullptr;
+}
 
 // Called by signal handlers too: literals only.
 const char* Whereabouts(platform::ScenarioPlace place, int index) {
   using enum platform::ScenarioPlace;
-  auto pick = [index](std::initializer_list<const char*> pieces) -> const char* {
-    return index >= 0 && static_cast<std::size_t>(index) < pieces.size() ? pieces.begin()[index]
-                                                                           : nullptr;
-  };
+  auto pick = [index](std::initializer_list<const char*> pieces) { return Pick(pieces, index); };
   switch (place) {
     case Unknown: return nullptr;  // no scenario named yet: nothing to say
     case Untouched: return pick({"Your scenario ", Scenario, " has not been changed."});
@@ -100,13 +104,39 @@ const char* Whereabouts(platform::ScenarioPlace place, int index) {
   return nullptr;
 }
 
+// An older backup that waits aside after the scenario's line: its name is free again only once
+// the scenario is under its own.
+const char* OlderWhereabouts(platform::ScenarioPlace place, int index) {
+  using enum platform::ScenarioPlace;
+  auto pick = [index](std::initializer_list<const char*> pieces) { return Pick(pieces, index); };
+  switch (place) {
+    case Unknown: return nullptr;
+    case Untouched:
+    case BackInPlace:
+    case BackupRemoved:
+      return pick({"Your older backup is kept as ", Older, "; rename it back to ", Backup, "."});
+    case InBackup:
+    case BackupChanged:
+      return pick({"Your older backup is kept as ", Older, "; rename it back to ", Backup,
+                   " once that name is free."});
+    case Rewritten:
+      return pick({"The backup from before this run is still there as ", Older,
+                   "; delete it if you no longer need it."});
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+const char OutOfMemoryLine[] = "Fortix: run-time error 8 (not enough memory)\n";
 
 void UseReportWords() {
   platform::SetReportWords({.Whereabouts = Whereabouts,
+                            .OlderWhereabouts = OlderWhereabouts,
                             .RunTimeError = RunTimeError,
                             .SourceChanged = SourceChanged,
-                            .Break = Break});
+                            .Break = Break,
+                            .OutOfMemory = OutOfMemoryLine});
 }
 
 }  // namespace driver

@@ -10,4 +10,7 @@ namespace driver {
 // Hands the words to the platform. Before anything that can fail or end the run.
 void UseReportWords();
 
+// The report of a run that ran out of memory where not even naming the file had room.
+extern const char OutOfMemoryLine[];
+
 }  // namespace driver

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <new>
 #include <optional>
@@ -40,6 +41,30 @@ void ShowBaseMatches(platform::Console& console, std::int64_t matches) {
   end = std::copy(Suffix.begin(), Suffix.end(), end);
   console.PlaceCursor(1, console.CursorRow());
   console.WriteText(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
+// The room the report's strings get before anything can run out of memory: the words of a run
+// that did, when not even the room set aside was enough to name the file, take no more.
+constexpr std::size_t ReportRoom = 256;
+
+// Memory ran out: the run-time error for it, on the file the run was at, into `what`. Before the
+// scenario is named, the name is the argument's, and nothing has been touched yet.
+int OutOfMemory(const Run& run, const std::vector<std::string>& arguments, std::string& what) {
+  try {
+    std::string name = run.Scenario.Backup.Name();
+    if (name.empty()) name = run.Scenario.Name;
+    if (name.empty() && arguments.size() == 1) name = ScenarioNameFor(arguments[0]);
+    if (platform::CurrentScenarioPlace() == platform::ScenarioPlace::Unknown && !name.empty() &&
+        platform::SetScenarioNames(name, ""))
+      platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
+    platform::RunTimeError(platform::FileError::OutOfMemory(), platform::FileOp::Read, name);
+  } catch (const platform::RunEnded& ended) {
+    what = ended.What;
+    return ended.ExitCode;
+  } catch (const std::bad_alloc&) {
+    what.assign(OutOfMemoryLine);
+  }
+  return platform::ErrorNumber(ENOMEM, platform::FileOp::Read);
 }
 
 }  // namespace
@@ -94,11 +119,57 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
 }
 
 int RunProgram(int argc, char** argv, platform::System& system) {
-  return RunProgram(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), system);
+  // Before the arguments take any memory.
+  UseReportWords();
+  platform::ReserveReportRoom();
+  std::vector<std::string> arguments;
+  try {
+    arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  } catch (const std::bad_alloc&) {
+    platform::WriteReport(OutOfMemoryLine);  // nothing has been looked at yet
+    return platform::ErrorNumber(ENOMEM, platform::FileOp::Read);
+  }
+  return RunProgram(arguments, system);
+}
+
+RunEnd RunToTheEnd(Run& run, platform::RunGuard& guard, const std::vector<std::string>& arguments) {
+  RunEnd end;
+  // Room made before anything can run out of memory, for the report of that.
+  std::string what;
+  what.reserve(ReportRoom);
+  end.Report.reserve(ReportRoom);
+  try {
+    try {
+      end.ExitCode = RunSequence(run, arguments);
+    } catch (const platform::RunEnded& ended) {
+      end.ExitCode = ended.ExitCode;
+      what = ended.What;
+    }
+  } catch (const std::bad_alloc&) {
+    // The room the guard set aside is free again now.
+    end.ExitCode = OutOfMemory(run, arguments, what);
+  }
+  try {
+    std::optional<platform::RunEnded> failed = guard.Settle(run.System);
+    if (failed && what.empty()) {
+      end.ExitCode = failed->ExitCode;
+      what = failed->What;
+    }
+    if (!what.empty()) {
+      const std::string where = platform::ScenarioWhereabouts();
+      end.Report.assign(what).append(where).append(where.empty() ? "" : "\n");
+    }
+  } catch (const std::bad_alloc&) {
+    // The files are settled all the same; the report says what it can.
+    end.Report.assign(what.empty() ? OutOfMemoryLine : what.c_str());
+    if (what.empty()) end.ExitCode = platform::ErrorNumber(ENOMEM, platform::FileOp::Read);
+  }
+  return end;
 }
 
 int RunProgram(const std::vector<std::string>& arguments, platform::System& system) {
   UseReportWords();
+  platform::ReserveReportRoom();
   // Read-only: neither the terminal nor any file's place or lock is touched.
   if (std::optional<check::CheckRequest> request = check::CheckRequested(arguments)) {
     std::vector<std::string> files;
@@ -119,37 +190,23 @@ int RunProgram(const std::vector<std::string>& arguments, platform::System& syst
     }
     return 0;
   }
+  // Before the console, so that the terminal back end finds the handlers in place; gone after
+  // the report.
+  platform::RunGuard guard;
   platform::Console console;
   console.StartPlatform(true);
   Run run{console, system};
-  int exitCode = 0;
-  std::string report;
+  RunEnd end = RunToTheEnd(run, guard, arguments);
   try {
-    exitCode = RunSequence(run, arguments);
-  } catch (const platform::RunEnded& end) {
-    exitCode = end.ExitCode;
-    report = end.Report();
-  } catch (const std::bad_alloc&) {
-    try {
-      platform::RunTimeError(platform::FileError::OutOfMemory(), platform::FileOp::Read,
-                             run.Scenario.Backup.Name());
-    } catch (const platform::RunEnded& end) {
-      exitCode = end.ExitCode;
-      report = end.Report();
-    }
-  }
-  try {
-    console.StopPlatform(system, !report.empty());
-  } catch (const platform::RunEnded& end) {
-    exitCode = end.ExitCode;
-    report = end.Report();
+    console.StopPlatform(!end.Report.empty());
+  } catch (const platform::RunEnded& stopped) {
+    end = {stopped.ExitCode, stopped.Report()};
   }
   // Its temporary is gone with the others; only the file itself is still open.
   run.Scenario.Output.Discard();
   // After the terminal is restored, so the report stays readable.
-  platform::WriteReport(report);
-  platform::FinishPlatform();
-  return exitCode;
+  platform::WriteReport(end.Report);
+  return end.ExitCode;
 }
 
 }  // namespace driver

@@ -7,6 +7,7 @@
 
 #include "platform/console/console.h"
 #include "platform/files/system.h"
+#include "platform/run_guard.h"
 #include "scenario/scenario.h"
 #include "screen/list_lines.h"
 
@@ -28,9 +29,9 @@ struct Run {
 // stage having said why. A failed operation is no outcome: it throws platform::RunEnded.
 using Outcome = std::optional<int>;
 
-// The whole program: starts the platform, runs the sequence, restores the terminal, prints the
-// report of an abrupt end to standard error, and returns the exit code. Every file is reached
-// through `system`.
+// The whole program: the guard of its end first, then the console; runs the sequence, settles
+// the files, restores the terminal, prints the report of an abrupt end to standard error, and
+// returns the exit code. Every file is reached through `system`.
 int RunProgram(int argc, char** argv, platform::System& system);
 int RunProgram(const std::vector<std::string>& arguments, platform::System& system);
 
@@ -38,5 +39,17 @@ int RunProgram(const std::vector<std::string>& arguments, platform::System& syst
 // rewrite and 1 when nothing was written; a failed operation throws platform::RunEnded. The
 // platform must be started.
 int RunSequence(Run& run, const std::vector<std::string>& arguments);
+
+// How a run ended: its exit code, and the report of an abrupt end for standard error (empty when
+// the run's own words told how it ended).
+struct RunEnd {
+  int ExitCode = 0;
+  std::string Report;
+};
+
+// The sequence and the end of its files: however it ends (a failed operation, Ctrl-Break, memory
+// run out), `guard` then settles the files, and the report says where they are after that.
+// What RunProgram does between the console's start and its stop; tests make whole runs with it.
+RunEnd RunToTheEnd(Run& run, platform::RunGuard& guard, const std::vector<std::string>& arguments);
 
 }  // namespace driver

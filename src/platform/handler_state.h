@@ -1,8 +1,9 @@
 // What the handlers that end a run from outside must reach: a signal handler on POSIX, and on
 // Windows a console-control handler on a thread of its own. Neither is given anything by the
-// program, so this, and only this, lives in static storage; everything else a run has belongs
-// to an object the run owns. Each system's own part (saved handlers, the terminal's mode) sits
-// beside it in that system's folder.
+// program, so this lives in static storage; of what a run has, nothing else does (the draw of
+// temporary names and curses' output callback are the process's, and say why where they are).
+// Each system's own part (saved handlers, the terminal's mode) sits beside it in that system's
+// folder.
 //
 // A handler may come at any instant: every field is a fixed array or a lock-free atomic, none
 // allocates, and a field a handler reads changes with the requests to stop held back
@@ -33,10 +34,13 @@ enum class ScenarioPlace;
 // The words of the reports: the driver owns them and sets them before anything can fail
 // (SetReportWords). Functions, not tables, so that the words take no writable storage.
 struct ReportWords {
-  // The whereabouts line of `place` by pieces, `index` from 0: text, then a name (ScenarioPiece
-  // or BackupPiece stand for the names as shown), text, ...; null past the last. A signal
-  // handler calls it: it only returns literals. Unknown has no pieces.
+  // The whereabouts line of `place` by pieces, `index` from 0: text, then a name (ScenarioPiece,
+  // BackupPiece or OlderPiece stand for the names as shown), text, ...; null past the last. A
+  // signal handler calls it: it only returns literals. Unknown has no pieces.
   const char* (*Whereabouts)(ScenarioPlace place, int index);
+  // The same for the line that follows it while an older backup waits aside, by where the
+  // scenario is.
+  const char* (*OlderWhereabouts)(ScenarioPlace place, int index);
   // A failed operation: its DOS-style error number, what was being done, the file's name as
   // shown (empty: none), and the system's own words for the error (empty: none).
   std::string (*RunTimeError)(int number, FileOp op, std::string_view shownName,
@@ -46,21 +50,30 @@ struct ReportWords {
                                std::string_view when);
   // Ctrl-Break, by the key's name.
   std::string (*Break)(std::string_view keyName);
+  // Memory ran out where not even the room for the report was there: the line said before
+  // where the files are, with its line end.
+  const char* OutOfMemory;
 
   static constexpr char ScenarioPiece[] = "\x01";
   static constexpr char BackupPiece[] = "\x02";
+  static constexpr char OlderPiece[] = "\x03";
 };
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<Display*>::is_always_lock_free);
 
 struct HandlerState {
-  // The user's scenario: its names, and where it is now (a ScenarioPlace).
+  // The user's scenario: its names, the folder that holds them, and where it is now (a
+  // ScenarioPlace). An older backup waits under OlderName while OlderAside is set.
   char ScenarioName[SignalNameRoom];
   char BackupName[SignalNameRoom];
+  char OlderName[SignalNameRoom];
+  char Folder[SignalNameRoom];
   char ShownScenario[ShownNameRoom];
   char ShownBackup[ShownNameRoom];
+  char ShownOlder[ShownNameRoom];
   std::atomic<int> Place;
+  std::atomic<int> OlderAside;
   std::atomic<int> Settled;
   // The backup the passes read, and how they first found it; noted only once both are in place.
   // Zero until then, as every field here, so that the whole state takes no room in the binary.

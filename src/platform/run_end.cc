@@ -10,6 +10,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/shown_name.h"
 #include "platform/files/sys.h"
+#include "platform/files/text_file.h"
 #include "platform/files/write_all.h"
 #include "platform/hold_signals.h"
 #include "platform/run_end_os.h"
@@ -21,15 +22,30 @@ namespace {
 // them (a Windows handler from a thread of its own). They change only with the termination
 // signals held back, so a handler never sees half of a change.
 
-// The whereabouts piece `index` of `at`, a name filled in; null past the last.
-const char* Piece(ScenarioPlace at, int index) {
-  auto whereabouts = handlerState.Words.Whereabouts;
-  const char* piece = whereabouts == nullptr ? nullptr : whereabouts(at, index);
-  if (piece == nullptr) return nullptr;
-  if (piece[0] == ReportWords::ScenarioPiece[0] && piece[1] == '\0')
-    return handlerState.ShownScenario;
-  if (piece[0] == ReportWords::BackupPiece[0] && piece[1] == '\0') return handlerState.ShownBackup;
+using Pieces = const char* (*)(ScenarioPlace place, int index);
+
+// The whereabouts piece `index` of `at` by `words`, a name filled in; null past the last.
+const char* Piece(Pieces words, ScenarioPlace at, int index) {
+  const char* piece = words == nullptr ? nullptr : words(at, index);
+  if (piece == nullptr || piece[0] == '\0' || piece[1] != '\0') return piece;
+  if (piece[0] == ReportWords::ScenarioPiece[0]) return handlerState.ShownScenario;
+  if (piece[0] == ReportWords::BackupPiece[0]) return handlerState.ShownBackup;
+  if (piece[0] == ReportWords::OlderPiece[0]) return handlerState.ShownOlder;
   return piece;
+}
+
+// The lines that say where the files are: the scenario's, then the older backup's while it
+// waits aside: `append` takes them piece by piece, `end` ends each but the last.
+template <typename Append, typename End>
+void EachWhereaboutsLine(Append append, End end) {
+  const ScenarioPlace at = CurrentScenarioPlace();
+  if (Piece(handlerState.Words.Whereabouts, at, 0) == nullptr) return;
+  for (int i = 0; const char* piece = Piece(handlerState.Words.Whereabouts, at, i); ++i)
+    append(piece);
+  if (!OlderBackupAside()) return;
+  end();
+  for (int i = 0; const char* piece = Piece(handlerState.Words.OlderWhereabouts, at, i); ++i)
+    append(piece);
 }
 
 // A run ending now, from the report's first line: where the scenario is goes with it.
@@ -45,8 +61,25 @@ const ReportWords& Words() {
 
 void CopyName(char* to, std::string_view name, std::size_t room = SignalNameRoom) {
   std::size_t n = std::min(name.size(), room - 1);
-  std::memcpy(to, name.data(), n);
+  if (n > 0) std::memcpy(to, name.data(), n);  // an empty view may hold no pointer at all
   to[n] = '\0';
+}
+
+// Whether the held backup is no longer as the passes first read it, or its name no longer names
+// it: 0 and `changed`/`removed` set or not, or the errno of a look-up that failed.
+int CheckSource(System& system, bool& changed, bool& removed) {
+  changed = removed = false;
+  if (!handlerState.SourceNoted.load()) return 0;
+  FileStatus held, named;
+  if (system.Status(handlerState.SourceFile, held) < 0) return errno;
+  if (system.StatusOf(handlerState.BackupName, named) < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return errno;
+    changed = removed = true;
+    return 0;
+  }
+  changed = !(held.Identity == handlerState.SourceIdentity) ||
+            !named.Identity.SameFileAs(held.Identity);
+  return 0;
 }
 
 }  // namespace
@@ -120,22 +153,37 @@ int ErrorNumber(int errnoValue, FileOp op) {
   }
 }
 
-bool SetScenarioNames(std::string_view scenario, std::string_view backup) {
+bool SetScenarioNames(std::string_view scenario, std::string_view backup,
+                      std::string_view older) {
   // A handler that renamed with a cut name would move the scenario to a name the user never
   // gave, or fail to put it back.
-  if (scenario.size() >= SignalNameRoom || backup.size() >= SignalNameRoom) return false;
+  if (scenario.size() >= SignalNameRoom || backup.size() >= SignalNameRoom ||
+      older.size() >= SignalNameRoom)
+    return false;
+  // Worked out now: a handler has no room to make it. All three names are in this folder.
+  const std::string folder = FolderOf(std::string(scenario));
   HoldSignals held;
   CopyName(handlerState.ScenarioName, scenario);
   CopyName(handlerState.BackupName, backup);
+  CopyName(handlerState.OlderName, older);
+  CopyName(handlerState.Folder, folder);
   CopyName(handlerState.ShownScenario, ShownName(scenario), ShownNameRoom);
   CopyName(handlerState.ShownBackup, ShownName(backup), ShownNameRoom);
+  CopyName(handlerState.ShownOlder, ShownName(older), ShownNameRoom);
   return true;
 }
 
 void SetScenarioPlace(ScenarioPlace at) {
-  if (at == ScenarioPlace::Unknown) handlerState.Settled.store(0);
+  if (at == ScenarioPlace::Unknown) {
+    handlerState.Settled.store(0);
+    handlerState.OlderAside.store(0);
+  }
   handlerState.Place.store(static_cast<int>(at));
 }
+
+void SetOlderBackupAside(bool aside) { handlerState.OlderAside.store(aside ? 1 : 0); }
+
+bool OlderBackupAside() { return handlerState.OlderAside.load() != 0; }
 
 void SettleScenarioPlace() { handlerState.Settled.store(1); }
 
@@ -148,52 +196,51 @@ void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead) {
   handlerState.SourceNoted.store(held.Open() ? 1 : 0);
 }
 
-bool PutScenarioBackFromSignal() {
-  if (handlerState.Settled.load() || CurrentScenarioPlace() != ScenarioPlace::InBackup)
-    return false;
-  if (handlerState.SourceNoted.load()) {
-    // As before placing a rewrite: the file read is as it was, and still under the backup name.
-    // One that cannot be looked at is left where the report says it is.
-    FileStatus held, named;
-    if (sys::StatusFromSignal(handlerState.SourceFile, held) < 0) return false;
-    const bool gone = sys::StatusOfFromSignal(handlerState.BackupName, named) < 0;
-    if (gone && errno != ENOENT && errno != ENOTDIR) return false;
-    if (!(held.Identity == handlerState.SourceIdentity) || gone ||
-        !named.Identity.SameFileAs(held.Identity)) {
-      SetScenarioPlace(ScenarioPlace::BackupChanged);
-      return false;
-    }
+int PutScenarioBack(System& system) {
+  if (handlerState.Settled.load() || CurrentScenarioPlace() != ScenarioPlace::InBackup) return 0;
+  // As before placing a rewrite: the file read is as it was, and still under the backup name.
+  // One that cannot be looked at is left where the report says it is.
+  bool changed = false, removed = false;
+  if (const int err = CheckSource(system, changed, removed); err != 0) return err;
+  if (changed) {
+    SetScenarioPlace(removed ? ScenarioPlace::BackupRemoved : ScenarioPlace::BackupChanged);
+    return 0;
   }
-  if (sys::RenameNoReplaceFromSignal(handlerState.BackupName, handlerState.ScenarioName) != 0)
-    return false;
+  if (RenameNoReplace(system, handlerState.BackupName, handlerState.ScenarioName) != 0)
+    return errno;
   SetScenarioPlace(ScenarioPlace::BackInPlace);
-  return true;
+  return 0;
 }
-bool ScenarioPlaceSettled() { return handlerState.Settled.load() != 0; }
 
 ScenarioPlace CurrentScenarioPlace() {
   return static_cast<ScenarioPlace>(handlerState.Place.load());
 }
 
 std::string ScenarioWhereabouts() {
-  const ScenarioPlace at = CurrentScenarioPlace();
   std::string text;
-  for (int i = 0; const char* piece = Piece(at, i); ++i) text += piece;
+  EachWhereaboutsLine([&text](const char* piece) { text += piece; }, [&text] { text += '\n'; });
   return text;
 }
 
-const char* ScenarioNameForSignal() { return handlerState.ScenarioName; }
-const char* BackupNameForSignal() { return handlerState.BackupName; }
-
 void WriteWhereaboutsFromSignal(FileHandle stream) {
-  const ScenarioPlace at = CurrentScenarioPlace();
-  if (Piece(at, 0) == nullptr) return;
-  for (int i = 0; const char* piece = Piece(at, i); ++i)
-    WriteAllFromSignal(stream, piece, std::strlen(piece));
-  WriteAllFromSignal(stream, "\n", 1);
+  bool any = false;
+  auto end = [stream] { WriteAllFromSignal(stream, "\n", 1); };
+  EachWhereaboutsLine(
+      [stream, &any](const char* piece) {
+        any = true;
+        WriteAllFromSignal(stream, piece, std::strlen(piece));
+      },
+      end);
+  if (any) end();
 }
 
 void SetReportWords(const ReportWords& words) {
+  const ReportWords& now = handlerState.Words;
+  // Given again by a second entry into the program: nothing to hold the signals back for.
+  if (now.Whereabouts == words.Whereabouts && now.OlderWhereabouts == words.OlderWhereabouts &&
+      now.RunTimeError == words.RunTimeError && now.SourceChanged == words.SourceChanged &&
+      now.Break == words.Break && now.OutOfMemory == words.OutOfMemory)
+    return;
   HoldSignals held;
   handlerState.Words = words;
 }

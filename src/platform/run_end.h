@@ -73,33 +73,40 @@ enum class ScenarioPlace {
   BackupChanged,  // the backup was changed by another program and nothing was written
   BackupRemoved,  // the backup was removed (or renamed) by another program; nothing written
 };
-// The names the texts give; set before the place leaves Unknown. False, with the names left as
-// they were, when either is too long for what the signal handlers keep (SignalNameRoom): such a
+// The names the texts give, and the name an older backup waits under while the run may still end
+// without a new scenario; set before the place leaves Unknown. False, with the names left as
+// they were, when one is too long for what the signal handlers keep (SignalNameRoom): such a
 // name is refused before anything is touched.
-bool SetScenarioNames(std::string_view scenario, std::string_view backup);
+bool SetScenarioNames(std::string_view scenario, std::string_view backup,
+                      std::string_view older = {});
 // Unknown also starts a new run: the place is no longer settled.
 void SetScenarioPlace(ScenarioPlace place);
 ScenarioPlace CurrentScenarioPlace();
-// The run is over and its files stay as they are: a signal handler that comes now moves nothing
-// and only says where the scenario is, as the report does.
+// Whether the older backup waits under its other name; changed with the rename that moves it,
+// as the place is.
+void SetOlderBackupAside(bool aside);
+bool OlderBackupAside();
+// The run is over and its files stay as they are: a handler that comes now moves nothing and
+// only says where the scenario is, as the report does.
 void SettleScenarioPlace();
-bool ScenarioPlaceSettled();
-// The text for the current place, "" for Unknown.
+// The text for the current place, "" for Unknown; a second line, after a line end, says where
+// an older backup waits.
 std::string ScenarioWhereabouts();
 
-// The backup as the passes first read it (`held` open for the whole run), for a handler that
-// would put it back; NoteScenarioSource({}, {}) forgets it.
+// The backup as the passes first read it (`held` open for the whole run), for whoever puts it
+// back at the end; NoteScenarioSource({}, {}) forgets it.
 void NoteScenarioSource(FileHandle held, const FileIdentity& firstRead);
-// For a handler asked to stop: puts a scenario that is only under its backup name back under its
-// own. Not once the run is over, nor over another file that stands under the name meanwhile; a
-// backup that another program has changed since the passes read it stays where it is, and the
-// place says so (BackupChanged). True when it moved the scenario.
-bool PutScenarioBackFromSignal();
 
-// For signal handlers: the names as C strings, and the whereabouts line (with its line end)
-// written to `stream` with system calls only.
-const char* ScenarioNameForSignal();
-const char* BackupNameForSignal();
+// For the end of a run, from the program's thread or from a handler: puts a scenario that is
+// only under its backup name back under its own, through `system`, with the names kept for the
+// handlers, allocating nothing. Not once the run is over, nor over another file that stands
+// under the name meanwhile; a backup that another program has changed or removed since the
+// passes read it stays as it is, and the place says so. Returns 0, also when there was nothing
+// to move, or the errno of the rename that failed.
+int PutScenarioBack(System& system);
+
+// The whereabouts lines (each with its line end) written to `stream` with system calls only,
+// for a handler.
 void WriteWhereaboutsFromSignal(FileHandle stream);
 
 // Writes a report to standard error (nothing for an empty one).

@@ -11,7 +11,8 @@ void MoveBackupBack(Scenario& scenario, std::string_view when) {
 }
 
 bool NoteScenarioNames(const Scenario& scenario) {
-  if (!platform::SetScenarioNames(scenario.Name, scenario.BackupName)) return false;
+  if (!platform::SetScenarioNames(scenario.Name, scenario.BackupName, scenario.OlderBackupName))
+    return false;
   platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
   return true;
 }

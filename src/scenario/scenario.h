@@ -39,6 +39,7 @@ struct Scenario {
 
   std::string Name;        // from the command line, always containing ".ini"
   std::string BackupName;  // Name less its last four characters, plus ".bak"
+  std::string OlderBackupName;  // where an older backup waits while the run may write nothing
   // Bound to BackupName once the backup is made, and held open (and locked) from before the
   // backup is made to the end of the run: every pass and the rewrite read this one file.
   platform::LineReader Backup;

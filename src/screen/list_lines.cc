@@ -96,10 +96,6 @@ void SetText(ListState& list, ListLine& line, std::string_view text) {
 
 }  // namespace
 
-void AppendLine(ListState& list, std::string_view text, std::int64_t index) {
-  SetText(list, *NewLine(list, index), text);
-}
-
 void AppendEntryLine(ListState& list, std::int64_t index) { NewLine(list, index); }
 
 LineText& TextOf(ListState& list, ListLine& line) {

@@ -72,9 +72,8 @@ struct ListState {
 std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry& entry,
                                std::string& room);
 
-// Adds a line at the end of the list; its text is cut or padded to Window.Width.
-void AppendLine(ListState& list, std::string_view text, std::int64_t index);
-// The same for the table entry at `index`, its text BuildLineText's, made when first needed.
+// Adds a line at the end of the list for the table entry at `index`; its text, BuildLineText's
+// cut or padded to Window.Width, is made when first needed.
 void AppendEntryLine(ListState& list, std::int64_t index);
 // The line's text, made now from its entry if it has none yet.
 LineText& TextOf(ListState& list, ListLine& line);

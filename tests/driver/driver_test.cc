@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/console/transcript.h"
 #include "platform/files/sys.h"
 #include "platform/run_end.h"
+#include "platform/run_guard.h"
 #include "test_support.h"
 
 using testing_support::TheConsole;
@@ -73,12 +75,9 @@ class DriverTest : public testing_support::ProgramStateTest {
   int Run(const std::vector<std::string>& arguments, const std::string& keys) {
     testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay(keys));
     run_ = std::make_unique<driver::Run>(testing_support::TheConsole(), testing_support::TheSystem());
-    try {
-      return driver::RunSequence(*run_, arguments);
-    } catch (const platform::RunEnded& end) {
-      report_ = end.Report();
-      return end.ExitCode;
-    }
+    const testing_support::SequenceEnd end = testing_support::RunWholeSequence(*run_, arguments);
+    report_ = end.Report;
+    return end.ExitCode;
   }
   std::unique_ptr<driver::Run> run_;
   std::string report_;
@@ -106,43 +105,74 @@ TEST_F(DriverTest, TheIniRuleTakesAnyLetterCase) {
   }
 }
 
-TEST_F(DriverTest, FileExistsOnlyForReadableRegularFiles) {
+TEST_F(DriverTest, OnlyReadableRegularFilesOpen) {
   WriteFile(dir_.File("plain.ini"), "x");
   WriteFile(dir_.File("locked.ini"), "x");
   ::chmod(dir_.File("locked.ini").c_str(), 0);
   ::mkdir(dir_.File("folder.ini").c_str(), 0755);
   ::mkfifo(dir_.File("fifo.ini").c_str(), 0644);
-  EXPECT_TRUE(driver::FileExists(testing_support::TheSystem(), dir_.File("plain.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("missing.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("folder.ini")));
-  EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("fifo.ini")))
-      << "and it does not hang";
+  auto open = [](const std::string& name) {
+    return driver::OpenError(testing_support::TheSystem(), name).Kind();
+  };
+  using platform::FileErrorKind;
+  EXPECT_EQ(open(dir_.File("plain.ini")), FileErrorKind::None);
+  EXPECT_EQ(open(dir_.File("missing.ini")), FileErrorKind::NotFound);
+  EXPECT_EQ(open(dir_.File("folder.ini")), FileErrorKind::IsFolder);
+  EXPECT_EQ(open(dir_.File("fifo.ini")), FileErrorKind::NotAFile) << "and it does not hang";
   if (::geteuid() != 0) {  // root reads it anyway
-    EXPECT_FALSE(driver::FileExists(testing_support::TheSystem(), dir_.File("locked.ini")));
+    EXPECT_EQ(open(dir_.File("locked.ini")), FileErrorKind::Denied);
   }
 }
 
-TEST_F(DriverTest, MakeBackupReplacesAnOlderBackupAndBindsTheFiles) {
+TEST_F(DriverTest, MakeBackupMovesAnOlderBackupAsideAndBindsTheFiles) {
   driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
   run.Scenario.Name = dir_.File("scen.ini");
   WriteFile(run.Scenario.Name, "new");
   WriteFile(dir_.File("scen.bak"), "old");
   EXPECT_EQ(driver::MakeBackup(run), std::nullopt);
-  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"});
+  EXPECT_EQ(dir_.List(),
+            (std::vector<std::string>{"scen.bak", "scen.bak.fortix-older", "scen.lock"}));
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "new");
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak.fortix-older")), "old");
+  EXPECT_EQ(ReadFile(dir_.File("scen.lock")), "scen.ini") << "the scenario the lock is for";
   EXPECT_EQ(run.Scenario.Backup.Name(), dir_.File("scen.bak"));
   EXPECT_EQ(run.Scenario.Output.Name(), dir_.File("scen.ini"));
-  EXPECT_NE(platform::ScenarioWhereabouts().find("safe as " + dir_.File("scen.bak")),
-            std::string::npos);
+  EXPECT_EQ(platform::ScenarioWhereabouts(),
+            "Your scenario is safe as " + dir_.File("scen.bak") + "; rename it to " +
+                dir_.File("scen.ini") + " to use it again.\nYour older backup is kept as " +
+                dir_.File("scen.bak.fortix-older") + "; rename it back to " +
+                dir_.File("scen.bak") + " once that name is free.");
+  // Ended here, as by a failure: both go back, and the lock file goes.
+  EXPECT_EQ(platform::SettleRunFiles(testing_support::TheSystem()).Errno, 0);
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
+  EXPECT_EQ(ReadFile(dir_.File("scen.ini")), "new");
+  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "old");
+  EXPECT_EQ(platform::ScenarioWhereabouts(),
+            "Your scenario " + dir_.File("scen.ini") + " is back under its own name, unchanged.");
 }
 
+// Another spelling of the same file: a hard link stands in for a case-insensitive name. It is
+// refused for what it is, whether the scenario's lock holds (the backup's name then opens a file
+// that this very run has locked) or a lock file stands in for it.
 TEST_F(DriverTest, ABackupNameThatIsTheScenarioItselfIsRefused) {
-  // Another spelling of the same file: a hard link stands in for a case-insensitive name.
-  WriteFile(dir_.File("a.ini"), "scenario");
-  ASSERT_EQ(::link(dir_.File("a.ini").c_str(), dir_.File("a.bak").c_str()), 0);
-  EXPECT_EQ(Run({dir_.File("a.ini")}, "\r"), 1);
-  EXPECT_EQ(ReadFile(dir_.File("a.ini")), "scenario");
-  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"a.bak", "a.ini"}));
+  for (const bool locksRefused : {false, true}) {
+    SCOPED_TRACE(locksRefused ? "held by a lock file" : "locked");
+    testing_support::ResetPlatformState();
+    for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
+    WriteFile(dir_.File("a.ini"), "scenario");
+    ASSERT_EQ(::link(dir_.File("a.ini").c_str(), dir_.File("a.bak").c_str()), 0);
+    testing_support::TheSystem().RefuseLocks(locksRefused);
+    EXPECT_EQ(Run({dir_.File("a.ini")}, "\r"), 1);
+    testing_support::TheSystem().RefuseLocks(false);
+    EXPECT_EQ(report_, "");
+    EXPECT_NE(TheConsole().TranscriptSinceClear().find(
+                  dir_.File("a.ini") + " cannot be rewritten: its backup " + dir_.File("a.bak") +
+                  " would be the scenario itself\n"),
+              std::string::npos)
+        << TheConsole().TranscriptSinceClear();
+    EXPECT_EQ(ReadFile(dir_.File("a.ini")), "scenario");
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"a.bak", "a.ini"}));
+  }
 }
 
 TEST_F(DriverTest, EscLeavesTheScenarioAsItWas) {
@@ -258,15 +288,31 @@ TEST_F(DriverTest, LeavingBeforeTheListCanBeShownTouchesNoFile) {
   }
 }
 
-TEST_F(DriverTest, ARunTimeErrorSaysWhereTheScenarioIs) {
+// A failed operation before the new scenario is in place puts the scenario back, and an older
+// backup with it, and the report says so.
+TEST_F(DriverTest, ARunTimeErrorPutsTheFilesBackAndSaysWhereTheyAre) {
   const std::string text = "Player=Blue\r\n[Structures]\r\n1=Red,GUN,256,65\r\n";
-  WriteFile(dir_.File("scen.ini"), text);
-  testing_support::TheSystem().SetFaultPlan({testing_support::Call::OpenWrite, 1, ENOSPC, false});
-  EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 101);
-  EXPECT_NE(report_.find("101"), std::string::npos) << report_;
-  EXPECT_NE(report_.find("safe as " + dir_.File("scen.bak")), std::string::npos) << report_;
-  EXPECT_EQ(dir_.List(), std::vector<std::string>{"scen.bak"}) << "nothing is undone";
-  EXPECT_EQ(ReadFile(dir_.File("scen.bak")), text);
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "with an older backup" : "without");
+    testing_support::ResetPlatformState();
+    for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
+    WriteFile(dir_.File("scen.ini"), text);
+    if (older) WriteFile(dir_.File("scen.bak"), "older");
+    // The lock file's, then the new scenario's temporary.
+    testing_support::TheSystem().SetFaultPlan({testing_support::Call::OpenWrite, 2, ENOSPC, false});
+    EXPECT_EQ(Run({dir_.File("scen.ini")}, "\r"), 101);
+    EXPECT_EQ(report_, "Fortix: run-time error 101 (disk write error) while creating " +
+                           dir_.File("scen.ini") + ": " + std::strerror(ENOSPC) +
+                           "\nYour scenario " + dir_.File("scen.ini") +
+                           " is back under its own name, unchanged.\n");
+    EXPECT_EQ(ReadFile(dir_.File("scen.ini")), text);
+    if (older) {
+      EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "older");
+    }
+    const std::vector<std::string> left = older ? std::vector<std::string>{"scen.bak", "scen.ini"}
+                                                : std::vector<std::string>{"scen.ini"};
+    EXPECT_EQ(dir_.List(), left);
+  }
 }
 
 // Out of descriptors (ulimit -n) when the older backup is looked at: that is the error, not a

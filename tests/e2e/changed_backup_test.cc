@@ -42,15 +42,10 @@ class ChangedBackup : public testing_support::ProgramStateTest {
           if (read == 0 && meddle) meddle();
         }));
     if (plan != nullptr) testing_support::TheSystem().SetFaultPlan(*plan);
-    platform::RunEnded end;
     driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
-    try {
-      end.ExitCode = driver::RunSequence(run, {Ini()});
-    } catch (const platform::RunEnded& e) {
-      end = e;
-    }
+    const testing_support::SequenceEnd end = testing_support::RunWholeSequence(run, {Ini()});
     testing_support::TheSystem().ClearFaultPlan();
-    return end;
+    return {end.ExitCode, end.Report, ""};
   }
 };
 
@@ -76,7 +71,8 @@ TEST_F(ChangedBackup, NothingIsWrittenFromABackupChangedAfterItWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    testing_support::FaultPlan plan{Call::Write, 1, 0, false, c.WhileListed};
+    // The lock file's, then the new scenario's first.
+    testing_support::FaultPlan plan{Call::Write, 2, 0, false, c.WhileListed};
     const platform::RunEnded end =
         c.DuringTheWrite ? Run("\r", nullptr, &plan) : Run("\r", c.WhileListed);
     EXPECT_EQ(end.ExitCode, 5) << end.Report();

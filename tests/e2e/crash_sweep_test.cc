@@ -1,6 +1,8 @@
 // The built binary killed (SIGKILL, which nothing can catch or clean up after) at each of its file
 // system calls in turn, through strace's fault injection. After every kill the scenario's bytes
-// must be whole under its own name or the backup name, never only in a partly written file.
+// must be whole under its own name or the backup name, never only in a partly written file, the
+// older backup's under the backup name or the name it waits under aside, and the next run must
+// say where each file is and change nothing.
 #include <unistd.h>
 
 #include <csignal>
@@ -39,6 +41,39 @@ bool StraceCanTrace() { return std::system("strace -qq -o /dev/null true >/dev/n
 std::string LeaksUnchecked() {
   const char* options = std::getenv("ASAN_OPTIONS");
   return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+}
+
+// What a run that follows a kill says: every file the killed run left where it should not be is
+// named, with what to do, and nothing is touched.
+void ExpectTheNextRunSaysWhere(const TempDir& dir, const RunOptions& plain) {
+  const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
+  const bool hasOlder = Exists(dir.File("scen.bak.fortix-older"));
+  const bool hasLock = Exists(dir.File("scen.lock"));
+  if (hasIni && !hasOlder && !hasLock) return;  // nothing to tell: the next run may go on
+  std::map<std::string, std::string> before;
+  for (const auto& name : dir.List()) before[name] = ReadFile(dir.File(name));
+  const auto next = RunFortixWith(dir.Path(), {"scen.ini"}, "\r", plain);
+  EXPECT_EQ(next.ExitCode, 1) << next.Out << next.Err;
+  std::vector<std::string> said;
+  if (!hasIni) {
+    said.push_back("scen.ini does not exist\n");
+    if (hasBak)
+      said.push_back("scen.bak exists: it may be this scenario, left by a run that was stopped; "
+                     "rename it to scen.ini to use it\n");
+    if (hasOlder) said.push_back("scen.bak.fortix-older exists: it may be an older backup");
+    if (hasLock) said.push_back("scen.lock exists: the lock file of a run of Fortix");
+  } else if (hasLock) {
+    said.push_back("scen.ini is locked: scen.lock exists; nothing has been changed.\n");
+    if (hasOlder)
+      said.push_back("If it was killed: scen.bak.fortix-older is the older backup it moved aside");
+  } else {
+    said.push_back("scen.ini cannot be rewritten now: scen.bak.fortix-older exists");
+  }
+  for (const std::string& line : said)
+    EXPECT_NE(next.Out.find(line), std::string::npos) << "not said: " << line << "\n" << next.Out;
+  std::map<std::string, std::string> after;
+  for (const auto& name : dir.List()) after[name] = ReadFile(dir.File(name));
+  EXPECT_EQ(after, before) << "the next run changed something";
 }
 
 void Prepare(const TempDir& dir) {
@@ -103,8 +138,7 @@ TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
   const Variant& variant = *GetParam().Renaming;
   const char* const syscall = GetParam().Syscall;
   TempDir dir;
-  long kills = 0, leftTemporaries = 0, leftLocks = 0;
-  bool leftLockChecked = false;
+  long kills = 0, leftTemporaries = 0, leftLocks = 0, leftAside = 0, leftInBackup = 0;
   Prepare(dir);
   RunOptions plain;
   plain.Environment = {LeaksUnchecked()};
@@ -135,14 +169,23 @@ TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
     }
     ++kills;
     const bool hasIni = Exists(dir.File("scen.ini")), hasBak = Exists(dir.File("scen.bak"));
+    const bool hasOlder = Exists(dir.File("scen.bak.fortix-older"));
     const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
     const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
+    const std::string older = hasOlder ? ReadFile(dir.File("scen.bak.fortix-older")) : "";
     EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
         << "scen.ini: " << ini << "\nscen.bak: " << bak;
+    // Gone only once the new scenario is in place, which makes the backup one generation.
+    EXPECT_TRUE((hasBak && bak == OlderBackup) || (hasOlder && older == OlderBackup) ||
+                (ini == cleanIni && ini != Scenario && bak == Scenario))
+        << "the older backup is lost; scen.ini: " << ini << "\nscen.bak: " << bak;
     EXPECT_TRUE(!hasIni || ini == Scenario || ini == cleanIni) << "scen.ini: " << ini;
     EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup) << "scen.bak: " << bak;
+    EXPECT_TRUE(!hasOlder || older == OlderBackup) << "scen.bak.fortix-older: " << older;
+    leftAside += hasOlder;
+    leftInBackup += !hasIni;
     for (const auto& name : dir.List()) {
-      if (name == "scen.ini" || name == "scen.bak") continue;
+      if (name == "scen.ini" || name == "scen.bak" || name == "scen.bak.fortix-older") continue;
       if (name == "scen.lock") {
         ++leftLocks;
         continue;
@@ -152,28 +195,21 @@ TEST_P(CrashSweep, KilledAtEveryCallOfItsKind) {
       EXPECT_EQ(name.rfind(".scen.ini.fortix-", 0), 0u) << "stray " << name;
       ++leftTemporaries;
     }
-    if (Exists(dir.File("scen.lock")) && !leftLockChecked) {
-      // The next run finds it: it says what the file is and changes nothing.
-      leftLockChecked = true;
-      const std::vector<std::string> before = dir.List();
-      const std::string iniBefore = hasIni ? ReadFile(dir.File("scen.ini")) : "";
-      const auto next = RunFortixWith(dir.Path(), {"scen.ini"}, "\r", plain);
-      if (hasIni) {
-        EXPECT_EQ(next.ExitCode, 1) << next.Out;
-        EXPECT_NE(next.Out.find("scen.ini is locked: scen.lock exists; nothing has been changed."),
-                  std::string::npos)
-            << next.Out;
-        EXPECT_EQ(ReadFile(dir.File("scen.ini")), iniBefore);
-      }
-      EXPECT_EQ(dir.List(), before);
-    }
+    ExpectTheNextRunSaysWhere(dir, plain);
   }
   std::cout << "[ crashes  ] killed at " << kills << " " << syscall << " calls; "
             << leftTemporaries << " of them left a temporary beside the whole scenario, "
-            << leftLocks << " a lock file\n";
+            << leftLocks << " a lock file, " << leftAside << " the older backup aside, "
+            << leftInBackup << " the scenario as its backup\n";
   // The lock file's own removal is an unlink: a kill there leaves it.
-  if (std::string(variant.Name) == "HeldByALockFile" && std::string(syscall) == "unlink") {
-    EXPECT_TRUE(leftLockChecked) << "no kill left a lock file";
+  if (std::string(syscall) == "unlink") {
+    EXPECT_GT(leftLocks, 0) << "no kill left a lock file";
+  }
+  // The older backup's way out and back are renames: a kill between them leaves it aside.
+  const bool byLink =
+      FORTIX_PORTABLE_POSIX || std::string(variant.Name) == "RenamingByLinkAndUnlink";
+  if (std::string(syscall) == (byLink ? "link" : "renameat2")) {
+    EXPECT_GT(leftAside, 0) << "no kill left the older backup aside";
   }
   RecordProperty("crash_points", static_cast<int>(kills));
 }

@@ -147,6 +147,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
 
   std::string Ini() const { return dir_.File("scen.ini"); }
   std::string Bak() const { return dir_.File("scen.bak"); }
+  std::string Older() const { return dir_.File("scen.bak.fortix-older"); }
 
   void PrepareFolder() {
     for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
@@ -155,8 +156,7 @@ class FaultSweep : public testing_support::ProgramStateTest {
     WriteFile(Bak(), OlderBackup);
   }
 
-  // One whole run with the keys, as the program makes it: on the way out the temporaries of
-  // an unfinished rewrite are abandoned, with the fault still in force.
+  // One whole run with the keys, as the program makes it.
   Outcome Run(const std::string& keys, const FaultPlan* plan) {
     PrepareFolder();
     testing_support::ResetPlatformState();
@@ -166,22 +166,10 @@ class FaultSweep : public testing_support::ProgramStateTest {
     if (plan != nullptr) testing_support::TheSystem().SetFaultPlan(*plan);
     testing_support::TheSystem().RefuseLocks(LocksRefused);
     driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
-    try {
-      outcome.ExitCode = driver::RunSequence(run, {Ini()});
-    } catch (const platform::RunEnded& end) {
-      outcome.ExitCode = end.ExitCode;
-      outcome.Report = end.Report();
-    }
-    platform::AbandonTemporaries(testing_support::TheSystem());
-    // The lock file goes last; a failure there is the report unless the run has one already.
-    try {
-      platform::ReleaseLockFile(testing_support::TheSystem());
-    } catch (const platform::RunEnded& end) {
-      if (outcome.Report.empty()) {
-        outcome.ExitCode = end.ExitCode;
-        outcome.Report = end.Report();
-      }
-    }
+    // The end as the program makes it: the files settled with the fault still in force.
+    const testing_support::SequenceEnd end = testing_support::RunWholeSequence(run, {Ini()});
+    outcome.ExitCode = end.ExitCode;
+    outcome.Report = end.Report;
     testing_support::TheSystem().ClearFaultPlan();
     testing_support::TheSystem().SetCallLog(nullptr);
     outcome.Transcript = TheConsole().TranscriptSinceClear();
@@ -194,26 +182,74 @@ class FaultSweep : public testing_support::ProgramStateTest {
 
   // Calls whose failure is an answer rather than an error: the probes of FileExists (open, fstat,
   // close with nothing read), the lock (a file system without locks is used as before there
-  // were locks), the close of the older backup held only to be deleted, and the close of the
-  // folder opened only to sync it.
+  // were locks), and the close of every file but the new scenario's: the held files, the
+  // folder opened only to sync it and the lock file lose nothing when their close fails.
   static std::vector<bool> Probes(const std::vector<LoggedCall>& calls) {
     std::vector<bool> probe(calls.size(), false);
+    std::set<std::string> written;  // the handles of the new scenario's temporaries
     for (std::size_t i = 0; i < calls.size(); ++i) {
       const LoggedCall& c = calls[i];
       if (c.Kind == Call::OpenRead && i + 2 < calls.size() && calls[i + 1].Kind == Call::Stat &&
           calls[i + 2].Kind == Call::Close)
         probe[i] = probe[i + 1] = probe[i + 2] = true;
-      if (c.Kind == Call::OpenDir && i + 2 < calls.size() && calls[i + 2].Kind == Call::Close)
-        probe[i + 2] = true;
       if (c.Kind == Call::Lock) probe[i] = true;
-      // The lock file is empty: closing it loses nothing.
-      if (c.Kind == Call::OpenWrite && c.Target.ends_with(".lock") && i + 1 < calls.size() &&
-          calls[i + 1].Kind == Call::Close)
-        probe[i + 1] = true;
-      if (c.Kind == Call::Delete && i + 1 < calls.size() && calls[i + 1].Kind == Call::Close)
-        probe[i + 1] = true;
+      const bool lockFile = i > 0 && calls[i - 1].Kind == Call::OpenWrite &&
+                            calls[i - 1].Target.ends_with(".lock");
+      if (c.Kind == Call::Write && !lockFile) written.insert(c.Target);
+      // A handle's number is taken again once it is closed.
+      if (c.Kind == Call::Close && written.erase(c.Target) == 0) probe[i] = true;
     }
     return probe;
+  }
+
+  // Where the report's lines say the scenario and the older backup are, checked against the
+  // disk: `where` is what follows the report's first line, its line ends included.
+  void CheckWhereabouts(std::string where, const std::string& newScenario) {
+    const bool hasIni = Exists(Ini()), hasBak = Exists(Bak()), hasOlder = Exists(Older());
+    const std::string ini = hasIni ? ReadFile(Ini()) : "";
+    const std::string bak = hasBak ? ReadFile(Bak()) : "";
+    ASSERT_FALSE(where.empty()) << "the report does not say where the scenario is";
+    ASSERT_EQ(where.back(), '\n');
+    where.pop_back();
+    const std::size_t second = where.find('\n');
+    const std::string olderLine = second == std::string::npos ? "" : where.substr(second + 1);
+    where = where.substr(0, second);
+    bool rewritten = false;
+    if (where == "Your scenario " + Ini() + " has not been changed.") {
+      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << "\n" << where;
+    } else if (where == "Your scenario is safe as " + Bak() + "; rename it to " + Ini() +
+                            " to use it again.") {
+      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << "\n" << where;
+      EXPECT_FALSE(hasIni) << where << "\nbut scen.ini exists and holds: " << Brief(ini);
+    } else if (where == "Your scenario " + Ini() + " is back under its own name, unchanged.") {
+      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << "\n" << where;
+    } else if (where ==
+               "The new scenario is " + Ini() + "; the old one is kept as " + Bak() + ".") {
+      rewritten = true;
+      EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini) << "\n" << where;
+      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << "\n" << where;
+    } else {
+      ADD_FAILURE() << "unknown whereabouts: " << where;
+    }
+    if (olderLine.empty()) {
+      // No line for it: it is back under the backup name, or gone with the rewrite.
+      EXPECT_FALSE(hasOlder) << "the older backup waits aside, and the report does not say so";
+      if (!rewritten) {
+        EXPECT_TRUE(bak == OlderBackup) << "bak: " << Brief(bak);
+      }
+      return;
+    }
+    EXPECT_TRUE(hasOlder && ReadFile(Older()) == OlderBackup) << olderLine;
+    const std::string kept = "Your older backup is kept as " + Older() + "; rename it back to " +
+                             Bak();
+    if (rewritten) {
+      EXPECT_EQ(olderLine, "The backup from before this run is still there as " + Older() +
+                               "; delete it if you no longer need it.");
+    } else if (hasBak) {
+      EXPECT_EQ(olderLine, kept + (bak == Scenario ? " once that name is free." : "."));
+    } else {
+      EXPECT_EQ(olderLine, kept + ".");
+    }
   }
 
   // The promise and the truth of the report, for a run whose call `failed` (its kind given)
@@ -221,17 +257,22 @@ class FaultSweep : public testing_support::ProgramStateTest {
   // file's delete failed.
   void Check(const Outcome& o, Call failed, int err, bool probe, bool tempMayStay,
              bool lockMayStay, const std::string& newScenario) {
-    const bool hasIni = Exists(Ini()), hasBak = Exists(Bak());
+    const bool hasIni = Exists(Ini()), hasBak = Exists(Bak()), hasOlder = Exists(Older());
     const std::string ini = hasIni ? ReadFile(Ini()) : "";
     const std::string bak = hasBak ? ReadFile(Bak()) : "";
+    const std::string older = hasOlder ? ReadFile(Older()) : "";
     EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario))
         << "the scenario as it was is lost";
+    // Gone only with a rewrite in place, which makes the backup one generation again.
+    EXPECT_TRUE((hasBak && bak == OlderBackup) || (hasOlder && older == OlderBackup) ||
+                (ini == newScenario && bak == Scenario))
+        << "the older backup is lost";
     EXPECT_TRUE(!hasIni || ini == Scenario || ini == newScenario)
         << "scen.ini holds: " << Brief(ini);
     EXPECT_TRUE(!hasBak || bak == Scenario || bak == OlderBackup)
         << "scen.bak holds: " << Brief(bak);
     for (const auto& name : dir_.List()) {
-      if (name == "scen.ini" || name == "scen.bak") continue;
+      if (name == "scen.ini" || name == "scen.bak" || name == "scen.bak.fortix-older") continue;
       if (name == "scen.lock") {
         EXPECT_TRUE(lockMayStay) << "the lock file stays";
         continue;
@@ -242,21 +283,15 @@ class FaultSweep : public testing_support::ProgramStateTest {
     if (o.Report.empty()) {
       // Taken as an answer: the run ended as one without the fault could.
       EXPECT_TRUE(probe) << "a failure passed without a report";
+      EXPECT_FALSE(hasOlder) << "the older backup waits aside, and nothing says so";
       if (o.ExitCode == 0) {
         EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini);
         EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak);
       } else {
         EXPECT_EQ(o.ExitCode, 1);
         EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini);
-        // A probe that failed is reported as what it found, and nothing is touched.
-        if (o.Transcript.find(Ini() + " does not exist") != std::string::npos ||
-            o.Transcript.find(Ini() + " cannot be read: ") != std::string::npos ||
-            o.Transcript.find(Bak() + " exists and cannot be read") != std::string::npos) {
-          EXPECT_TRUE(bak == OlderBackup)
-              << "the missing-file exit touches nothing; bak: " << Brief(bak);
-        } else {
-          EXPECT_FALSE(hasBak);
-        }
+        // Whatever the end without a new scenario, the older backup is as it was.
+        EXPECT_TRUE(bak == OlderBackup) << "bak: " << Brief(bak);
       }
       return;
     }
@@ -270,33 +305,13 @@ class FaultSweep : public testing_support::ProgramStateTest {
     if (!probe) {
       bool named = false;
       for (const auto& verb : VerbsFor(failed))
-        for (const auto& file : {Ini(), Bak(), Lock()})
+        for (const auto& file : {Ini(), Bak(), Lock(), Older()})
           named = named || first.find(" while " + verb + " " + file + ":") != std::string::npos;
       EXPECT_TRUE(named) << "the report does not name the failed " << KindName(failed) << ": "
                          << first;
       EXPECT_NE(first.find(std::strerror(err)), std::string::npos) << first;
     }
-
-    // The last line says where the scenario is; it must match the disk.
-    std::string where = o.Report.substr(o.Report.find('\n') + 1);
-    ASSERT_FALSE(where.empty()) << "the report does not say where the scenario is";
-    where.pop_back();
-    if (where == "Your scenario " + Ini() + " has not been changed.") {
-      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << "\n" << where;
-    } else if (where == "Your scenario is safe as " + Bak() + "; rename it to " + Ini() +
-                            " to use it again.") {
-      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << "\n" << where;
-      EXPECT_FALSE(hasIni) << where << "\nbut scen.ini exists and holds: " << Brief(ini);
-    } else if (where == "Your scenario " + Ini() + " is back under its own name, unchanged.") {
-      EXPECT_TRUE(ini == Scenario) << "ini: " << Brief(ini) << "\n" << where;
-      EXPECT_FALSE(hasBak) << where;
-    } else if (where ==
-               "The new scenario is " + Ini() + "; the old one is kept as " + Bak() + ".") {
-      EXPECT_TRUE(ini == newScenario) << "ini: " << Brief(ini) << "\n" << where;
-      EXPECT_TRUE(bak == Scenario) << "bak: " << Brief(bak) << "\n" << where;
-    } else {
-      ADD_FAILURE() << "unknown whereabouts: " << where;
-    }
+    CheckWhereabouts(o.Report.substr(o.Report.find('\n') + 1), newScenario);
   }
 };
 
@@ -413,7 +428,9 @@ TEST_F(FaultSweep, TheNewFileIsOnDiskBeforeItsNameAndItsNameAfter) {
         if (calls[i].Kind == kind && (target.empty() || calls[i].Target == target)) return i;
       return calls.size();
     };
-    const std::size_t create = find(0, Call::OpenWrite, "");
+    std::size_t create = find(0, Call::OpenWrite, "");
+    if (create < calls.size() && calls[create].Target == Lock())
+      create = find(create + 1, Call::OpenWrite, "");
     ASSERT_LT(create, calls.size());
     const std::string temp = calls[create].Target;
     const std::size_t firstWrite = find(create, Call::Write, "");
@@ -445,11 +462,14 @@ TEST_F(FaultSweep, EveryMoveOfTheScenarioIsFlushedToItsFolder) {
     std::vector<std::string> Moves;  // the renames, in order
   };
   const std::string temp = dir_.File(".scen.ini.fortix-");
+  // The older backup goes aside first, and back last where nothing new is placed.
+  const std::string aside = Bak() + " -> " + Older(), backAside = Older() + " -> " + Bak();
   const Case cases[] = {
-      {"Enter", SmallScenario, "\r", {Ini() + " -> " + Bak(), temp}},
-      {"Esc", SmallScenario, "\x1b", {Ini() + " -> " + Bak(), Bak() + " -> " + Ini()}},
+      {"Enter", SmallScenario, "\r", {aside, Ini() + " -> " + Bak(), temp}},
+      {"Esc", SmallScenario, "\x1b",
+       {aside, Ini() + " -> " + Bak(), Bak() + " -> " + Ini(), backAside}},
       {"no [Structures]", "[Basic]\r\nPlayer=Blue\r\n", "\r",
-       {Ini() + " -> " + Bak(), Bak() + " -> " + Ini()}},
+       {aside, Ini() + " -> " + Bak(), Bak() + " -> " + Ini(), backAside}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -485,16 +505,23 @@ TEST_F(FaultSweep, AFileMadeMeanwhileUnderTheScenariosNameIsNeverReplaced) {
         }));
     driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     const auto [exitCode, report] = testing_support::RunWholeSequence(run, {Ini()});
-    platform::AbandonTemporaries(testing_support::TheSystem());
     EXPECT_EQ(exitCode, 5) << report;
     EXPECT_NE(report.find("run-time error 5 (file access denied) while renaming "),
               std::string::npos)
         << report;
     EXPECT_NE(report.find(std::strerror(EEXIST)), std::string::npos) << report;
     EXPECT_NE(report.find("safe as " + Bak()), std::string::npos) << report;
+    // The backup's name is the scenario's now: the older backup waits where the report says.
+    EXPECT_NE(report.find("\nYour older backup is kept as " + Older() + "; rename it back to " +
+                          Bak() + " once that name is free.\n"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(ReadFile(Ini()), theirs);
     EXPECT_EQ(ReadFile(Bak()), SmallScenario) << "the backup is kept";
-    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"scen.bak", "scen.ini"})) << "no temporary";
+    EXPECT_EQ(ReadFile(Older()), OlderBackup);
+    EXPECT_EQ(dir_.List(),
+              (std::vector<std::string>{"scen.bak", "scen.bak.fortix-older", "scen.ini"}))
+        << "no temporary";
   }
 }
 

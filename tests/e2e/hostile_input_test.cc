@@ -55,6 +55,7 @@ std::string ExpectTruthfulReport(const TempDir& dir, const RunResult& run, int n
   const std::string ini = hasIni ? ReadFile(dir.File("scen.ini")) : "";
   const std::string bak = hasBak ? ReadFile(dir.File("scen.bak")) : "";
   EXPECT_TRUE((hasIni && ini == Scenario) || (hasBak && bak == Scenario));
+  // Every failure here leaves the files where they can go: the older backup waits nowhere.
   for (const auto& name : dir.List())
     EXPECT_TRUE(name == "scen.ini" || name == "scen.bak") << "stray " << name;
   std::string where = run.Err.substr(run.Err.find('\n') + 1);
@@ -72,7 +73,7 @@ std::string ExpectTruthfulReport(const TempDir& dir, const RunResult& run, int n
     EXPECT_FALSE(hasIni) << Brief(ini);
   } else if (where == "Your scenario scen.ini is back under its own name, unchanged.") {
     EXPECT_EQ(ini, Scenario);
-    EXPECT_FALSE(hasBak);
+    EXPECT_EQ(bak, OlderBackup) << "the older backup is back too";
   } else if (where == "The new scenario is scen.ini; the old one is kept as scen.bak.") {
     EXPECT_EQ(ini, newScenario);
     EXPECT_EQ(bak, Scenario);
@@ -134,11 +135,11 @@ TEST(ConsoleFailure, AtEveryLineOfTheRun) {
       const std::string out = ReadFile(outDir.File("out"));
       EXPECT_EQ(clean.Out.substr(0, out.size()), out) << "printed something else";
     }
-    // Failures before any file is touched, with the scenario in its backup, and after the end.
-    const std::set<std::string> want = {
-        "", "Your scenario is safe as scen.bak; rename it to scen.ini to use it again.",
-        keys == " \r" ? "The new scenario is scen.ini; the old one is kept as scen.bak."
-                      : "Your scenario scen.ini is back under its own name, unchanged."};
+    // Failures before any file is touched; with the scenario in its backup, which then goes
+    // back; and after the end.
+    std::set<std::string> want = {"",
+                                  "Your scenario scen.ini is back under its own name, unchanged."};
+    if (keys == " \r") want.insert("The new scenario is scen.ini; the old one is kept as scen.bak.");
     EXPECT_EQ(stages, want);
   }
 }
@@ -410,18 +411,6 @@ TEST(HostileContent, DefinedResultsForOddFiles) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The scenario is read four times and copied once; memory must stay near the longest line. The
 // test holds no large text while the child runs, as a forked child counts its parent's pages.
 TEST(HostileContent, AFiftyMegabyteLine) {
@@ -447,7 +436,7 @@ TEST(HostileContent, AFiftyMegabyteLine) {
     EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
     EXPECT_GT(run.PeakMemoryKb, kLineKb) << "the line is held whole";
     // AddressSanitizer holds freed blocks back and keeps shadow memory: no bound of ours.
-    if (!kSanitized) {
+    if (!testing_support::SanitizedBuild) {
       EXPECT_LT(run.PeakMemoryKb, kLimitKb);
     }
     const std::string result = ReadFile(dir.File("scen.ini"));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "driver/run.h"
 #include "platform/files/sys.h"
@@ -58,7 +59,7 @@ TEST(LastReport, StandardErrorAtTheFileSizeLimitIsAFailedWriteNotAnEnd) {
   });
   EXPECT_EQ(end.Signal, 0) << "ended by signal " << end.Signal;
   EXPECT_EQ(end.ExitCode, 101);
-  EXPECT_EQ(ReadFile(dir.File("scen.bak")), Scenario);
+  EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario) << "the write that failed put it back";
 }
 
 // The state of a process as the kernel shows it: where it waits.
@@ -77,7 +78,7 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
   const Case cases[] = {
       // Its handler's report, after the run's own or in its place, whichever the kernel lets
       // through first once there is room.
-      {SIGTERM, SIGTERM, "Fortix: stopped by SIGTERM.\nYour scenario is safe as "},
+      {SIGTERM, SIGTERM, "Fortix: stopped by SIGTERM.\nYour scenario "},
       // A break now changes nothing: the report goes on to its end.
       {SIGINT, 0, "Fortix: run-time error 101 (disk write error) while writing "},
   };
@@ -98,7 +99,8 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
       }
       ::fcntl(STDERR_FILENO, F_SETFL, 0);
       testing_support::ResetPlatformState();
-      testing_support::TheSystem().SetFaultPlan({Call::Write, 1, ENOSPC, false});
+      // The lock file's write, then the new scenario's.
+      testing_support::TheSystem().SetFaultPlan({Call::Write, 2, ENOSPC, false});
       ::_exit(driver::RunProgram({dir.File("scen.ini")}, testing_support::TheSystem()));
     }
     ::close(err[1]);
@@ -122,9 +124,11 @@ TEST(LastReport, ASignalWhileTheReportIsWrittenStillTellsWhereTheScenarioIs) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.EndSignal) << status;
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << status;
-      EXPECT_NE(told.find("Your scenario is safe as "), std::string::npos) << told;
     }
-    EXPECT_EQ(ReadFile(dir.File("scen.bak")), Scenario) << "a settled run moves nothing";
+    EXPECT_NE(told.find(" is back under its own name, unchanged.\n"), std::string::npos) << told;
+    // Put back before the report, and moved no more by the handler.
+    EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scen.ini"}) << "a settled run moves nothing";
   }
 }
 

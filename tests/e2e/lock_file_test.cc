@@ -1,6 +1,7 @@
-// Where the file system refuses flock (made to through the seam, and in the binary through
-// strace), a lock file beside the scenario keeps a second run away: it exists while a run holds
-// the scenario, goes when the run ends, and one left behind is reported and left alone.
+// The lock file beside the scenario that every run makes: where the file system refuses flock
+// (made to through the seam, and in the binary through strace), it alone keeps a second run
+// away. It exists while a run holds the scenario, goes when the run ends, and one left behind is
+// reported and left alone.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -62,17 +63,10 @@ class LockFile : public testing_support::ProgramStateTest {
           if (read == 0 && whileListed) whileListed();
         }));
     testing_support::TheSystem().RefuseLocks(true);
-    platform::RunEnded end{0, "", ""};
     driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
-    try {
-      end.ExitCode = driver::RunSequence(run, {Ini()});
-      platform::ReleaseLockFile(testing_support::TheSystem());
-    } catch (const platform::RunEnded& e) {
-      end = e;
-      platform::ReleaseLockFile(testing_support::TheSystem());
-    }
+    const testing_support::SequenceEnd end = testing_support::RunWholeSequence(run, {Ini()});
     testing_support::TheSystem().ClearFaultPlan();
-    return end;
+    return {end.ExitCode, end.Report, ""};
   }
 };
 
@@ -138,12 +132,53 @@ TEST_F(LockFile, ALockFileLeftBehindIsReportedAndLeftAlone) {
   EXPECT_EQ(ReadFile(dir_.File("scen.bak")), "an older backup\r\n");
 }
 
+// The longest name the folder takes: its backup fits, its lock file is one byte too long. Where
+// the scenario's own lock holds, the run goes on without the lock file, an older backup aside
+// under a name cut to fit; where a lock file must stand in for it, the name is refused before
+// anything is touched.
+TEST_F(LockFile, ANameTooLongForItsLockFileWorksOnlyWhereTheLockHolds) {
+  const std::string stem(251, 'x');
+  const std::string ini = dir_.File(stem + ".ini"), bak = dir_.File(stem + ".bak");
+  for (const bool locksRefused : {false, true}) {
+    SCOPED_TRACE(locksRefused ? "flock refused" : "flock holds");
+    for (const auto& name : dir_.List()) ::unlink(dir_.File(name).c_str());
+    WriteFile(ini, Scenario);
+    WriteFile(bak, "an older backup\r\n");
+    testing_support::ResetPlatformState();
+    testing_support::TheConsole().UseDisplay(platform::MakeScriptedDisplay("\x1b"));
+    testing_support::TheSystem().RefuseLocks(locksRefused);
+    driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
+    const testing_support::SequenceEnd end = testing_support::RunWholeSequence(run, {ini});
+    testing_support::TheSystem().RefuseLocks(false);
+    EXPECT_EQ(end.ExitCode, 1);
+    EXPECT_EQ(end.Report, "");
+    const std::string said = TheConsole().TranscriptSinceClear();
+    const std::string refusal =
+        ini + " cannot be rewritten: its name is too long for a lock file beside it\n";
+    EXPECT_EQ(said.find(refusal) != std::string::npos, locksRefused) << said;
+    EXPECT_EQ(said.find("Changes have not been written") != std::string::npos, !locksRefused)
+        << said;
+    EXPECT_EQ(ReadFile(ini), Scenario);
+    EXPECT_EQ(ReadFile(bak), "an older backup\r\n");
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{stem + ".bak", stem + ".ini"}));
+  }
+}
+
 TEST(LockFileName, IsTheBackupsWithLockForBak) {
   EXPECT_EQ(driver::LockNameFor("scen.ini"), "scen.lock");
   EXPECT_EQ(driver::LockNameFor("maps.ini/ab.ini"), "maps.ini/ab.lock");
   // Two scenarios that share a backup share the lock file.
   EXPECT_EQ(driver::LockNameFor("a.ini1234"), driver::LockNameFor("a.ini5678"));
   EXPECT_EQ(driver::BackupNameFor("a.ini1234"), driver::BackupNameFor("a.ini5678"));
+}
+
+TEST(OlderBackupName, IsTheBackupsWithFortixOlderCutToFit) {
+  EXPECT_EQ(driver::OlderBackupNameFor("scen.ini"), "scen.bak.fortix-older");
+  EXPECT_EQ(driver::OlderBackupNameFor("maps.ini/ab.ini"), "maps.ini/ab.bak.fortix-older");
+  // The backup's own name of 255 bytes is cut, never inside a character.
+  const std::string stem = std::string(241, 'x') + "\xC3\xA9\xC3\xA9" + std::string(6, 'y');
+  EXPECT_EQ(driver::OlderBackupNameFor("d/" + stem + ".ini"),
+            "d/" + std::string(241, 'x') + ".fortix-older");
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(OverlappingRuns, ASecondRunWhileTheFirstShowsItsListTouchesNothing) {
     const RunResult meanwhile = RunFortix(dir.Path(), {"scen.ini"}, "\r");
     EXPECT_EQ(meanwhile.ExitCode, 1);
     EXPECT_NE(meanwhile.Out.find("scen.ini " + InUse), std::string::npos) << meanwhile.Out;
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"scen.bak"});
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"scen.bak", "scen.lock"}));
     // The map editor saves the scenario again under its name.
     WriteFile(dir.File("scen.ini"), edited);
 

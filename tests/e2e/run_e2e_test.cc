@@ -23,7 +23,7 @@ const std::string Farewell =
     "Thank you for using Fortix v1.00\nOfficial Ironvale add [Base] section tool.\n" + Credits +
     Contact +
     "\nIf you want an update of Fortix or new Ironvale tools\nvisit my homepage at:\n" FORTIX_HOMEPAGE
-    "\n\nIf you want the source of this program, e-mail me\nand I will gladly disappoint you.\n\n";
+    "\n\nFortix is free software under the MIT licence,\nand its source is on that home page too.\n\n";
 const std::string FileBanner =
     "; !\r\n; ! This file has been processed by Fortix v1.00                 \r\n"
     "; ! Fortix added 1 lines in the [Base] section\r\n"
@@ -78,7 +78,8 @@ TEST(Run, EscOrEndOfInputPutsTheScenarioBack) {
     EXPECT_EQ(run.Out,
               Banner + Progress + "Changes have not been written to the ini-file.\n\n" + Farewell);
     EXPECT_EQ(ReadFile(dir.File("scen.ini")), Scenario);
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"scen.ini"}) << "the older backup is gone";
+    EXPECT_EQ(ReadFile(dir.File("scen.bak")), "an older backup") << "the older backup is kept";
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"scen.bak", "scen.ini"}));
   }
 }
 
@@ -130,15 +131,24 @@ TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
                                   : platform::TerminalBackEndName();
   const std::string version =
       "Fortix v1.00\nHome page: " FORTIX_HOMEPAGE "\nTerminal back end: " + backEnd + "\n";
-  // What a new user looks for in the help: how to call it, the keys, where the scenario goes.
-  const std::vector<std::string> help = {
+  // What a new user looks for in the help: how to call it, the keys, where the scenario goes,
+  // in the words of the user's shell; and none of the other shell's.
+  const bool windows = testing_support::TestingWindowsBuild();
+  std::vector<std::string> help = {
       "Usage: fortix <ini-file>\n", "  Space ", "  PgUp, PgDn ", "  Esc ", "  Ctrl-C ",
-      "renamed to scen.bak", "mv scen.bak scen.ini", "-V, --version", "--check [--verbose]"};
+      "renamed to scen.bak", "-V, --version", "--check [--verbose]"};
+  std::vector<std::string> posix = {"mv scen.bak scen.ini", "128 + n stopped by\nsignal n",
+                                    "(see fortix(1))"};
+  std::vector<std::string> win32 = {"ren scen.bak scen.ini", "Exit codes (%ERRORLEVEL%)",
+                                    "129 the console was closed", "(see README.txt)",
+                                    "-h, --help, /?"};
+  help.insert(help.end(), (windows ? win32 : posix).begin(), (windows ? win32 : posix).end());
   struct Case {
     const char* Flag;
     std::vector<std::string> Fragments;  // empty: the version text, exactly
   };
-  const Case cases[] = {{"--help", help}, {"-h", help}, {"--version", {}}, {"-V", {}}};
+  std::vector<Case> cases = {{"--help", help}, {"-h", help}, {"--version", {}}, {"-V", {}}};
+  if (windows) cases.push_back({"/?", help});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Flag);
     TempDir dir;
@@ -154,9 +164,19 @@ TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
       for (const auto& fragment : c.Fragments)
         EXPECT_NE(run.Out.find(fragment), std::string::npos) << fragment << "\n" << run.Out;
       EXPECT_EQ(run.Out.find("Fortix v1.00"), std::string::npos) << "no banner: " << run.Out;
+      for (const auto& fragment : windows ? posix : win32)
+        EXPECT_EQ(run.Out.find(fragment), std::string::npos) << fragment << "\n" << run.Out;
     }
+    if (std::string(c.Flag) == "/?") continue;  // no file can have that name on Windows
     EXPECT_EQ(dir.List(), (std::vector<std::string>{std::string(c.Flag) + ".ini", "scen.ini"}));
     EXPECT_EQ(ReadFile(dir.File(std::string(c.Flag) + ".ini")), Scenario);
+  }
+  if (!windows) {
+    // Elsewhere "/?" is a name like any other.
+    TempDir dir;
+    auto run = RunFortix(dir.Path(), {"/?"}, "\r");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(run.Out.find("/?.ini does not exist\n"), std::string::npos) << run.Out;
   }
   // A file of that name is opened by another spelling of it.
   TempDir dir;

@@ -25,7 +25,8 @@ const std::string Scenario =
     "[Basic]\r\nPlayer=Blue\r\n\r\n[Structures]\r\n0=Blue,FACT,256,100\r\n1=Red,GUN,256,65\r\n"
     "\r\n[Base]\r\n000=GUN,16777472\r\nCount=1\r\n";
 
-// Bytes that no message may carry: they would act on the terminal.
+// Bytes that no message may carry: they would act on the terminal, or reorder what it shows
+// (the right-to-left override, U+202E, stands for the bidirectional controls).
 bool HasControlBytes(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -33,6 +34,7 @@ bool HasControlBytes(const std::string& text) {
     if (c < 0x20 || c == 0x7F || c == 0xFF) return true;
     if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
       return true;
+    if (text.compare(i, 3, "\xE2\x80\xAE") == 0) return true;
   }
   return false;
 }
@@ -57,12 +59,15 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
        "no\xC2\xA0" "break", "no\u252C\u00E1break"},
       {"plain UTF-8", "caf\xC3\xA9 d\xC3\xA9sert", "caf\xC3\xA9 d\xC3\xA9sert",
        "caf\u251C\u2310 d\u251C\u2310sert"},
+      // "scen" and "gnp" shown right to left: the name would read as if it ended in "png".
+      {"a right-to-left override", "scen\xE2\x80\xAEgnp", "scen\\xe2\\x80\\xaegnp", ""},
   };
   for (const Name& name : names) {
     SCOPED_TRACE(name.What);
     const std::string ini = name.Stem + ".ini", bak = name.Stem + ".bak";
-    const std::string shownIni = name.Shown + ".ini", shownBak = name.Shown + ".bak";
-    const std::string screenIni = (name.OnScreen.empty() ? name.Shown : name.OnScreen) + ".ini";
+    const std::string shownIni = name.Shown + ".ini";
+    const std::string screen = name.OnScreen.empty() ? name.Shown : name.OnScreen;
+    const std::string screenIni = screen + ".ini", screenBak = screen + ".bak";
     struct Seen {
       const char* Message;
       RunResult Run;
@@ -74,6 +79,15 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
     seen.push_back({"missing", RunFortixWith(missing.Path(), {ini}, "\r", {}),
                     screenIni + " does not exist"});
 
+    // Only the backup is there, as a run killed outright leaves it: both names are shown.
+    TempDir left;
+    WriteFile(left.File(bak), Scenario);
+    seen.push_back({"left by a stopped run", RunFortixWith(left.Path(), {ini}, "\r", {}),
+                    screenIni + " does not exist\n" + screenBak +
+                        " exists: it may be this scenario, left by a run that was stopped; "
+                        "rename it to " +
+                        screenIni + " to use it\n"});
+
     TempDir held;
     WriteFile(held.File(ini), Scenario);
     const int lock = ::open(held.File(ini).c_str(), O_RDONLY);
@@ -82,14 +96,15 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
                     screenIni + " is in use by another program or another run of Fortix"});
     ::close(lock);
 
-    // A write past the file-size limit: the report names the file and where the scenario is.
+    // A write past the file-size limit: the report names the file and where the scenario is,
+    // back under its own name.
     TempDir limited;
     WriteFile(limited.File(ini), Scenario);
     RunOptions small;
     small.FileSizeLimit = 64;
     seen.push_back({"run-time error", RunFortixWith(limited.Path(), {ini}, "\r", small),
-                    "while writing " + shownIni + ": File too large\nYour scenario is safe as " +
-                        shownBak + "; rename it to " + shownIni + " to use it again.\n"});
+                    "while writing " + shownIni + ": File too large\nYour scenario " + shownIni +
+                        " is back under its own name, unchanged.\n"});
 
     // Stopped while the list is shown: the handler's report.
     TempDir stopped;
@@ -104,6 +119,14 @@ TEST(ShownNames, EveryMessageThatShowsANameEscapesItsControls) {
     seen.push_back({"signal", testing_support::FinishFortix(run),
                     "Fortix: stopped by SIGTERM.\nYour scenario " + shownIni +
                         " is back under its own name, unchanged.\n"});
+
+    // --check shows the name, and a value that holds the override too.
+    TempDir checked;
+    WriteFile(checked.File(ini),
+              "[Basic]\r\nPlayer=Blue\r\n[Base]\r\n000=GUN\xE2\x80\xAE\r\nCount=1\r\n");
+    seen.push_back({"--check", RunFortixWith(checked.Path(), {"--check", ini}, "", {}),
+                    shownIni + ":"});
+    seen.push_back({"--check, the value", seen.back().Run, "\"GUN\\xe2\\x80\\xae\""});
 
     for (const Seen& s : seen) {
       SCOPED_TRACE(s.Message);

@@ -29,12 +29,12 @@
 #include "driver/run.h"
 #include "platform/console/console.h"
 #include "platform/console/display.h"
-#include "platform/console/keyboard.h"
 #include "platform/files/lock_file.h"
 #include "platform/files/sys.h"
 #include "platform/files/temp_files.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
+#include "platform/run_guard.h"
 #include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "writer/scenario_writer.h"
@@ -277,14 +277,10 @@ void Fresh() {
   current = std::make_unique<driver::Run>(FuzzConsole(), Files);
   // What the platform keeps for the whole program, as at start-up.
   platform::AbandonTemporaries(Files);
-  try {
-    platform::ReleaseLockFile(Files);
-  } catch (const platform::RunEnded&) {
-  }
+  platform::ReleaseLockFile(Files);
   FuzzConsole().Start();
   platform::SetScenarioPlace(platform::ScenarioPlace::Unknown);
   platform::SetScenarioNames("", "");
-  platform::ClearBreak();
   FuzzConsole().UseDisplay(platform::MakeScriptedDisplay("\r"));
   driver::UseReportWords();
 }
@@ -298,12 +294,12 @@ std::string Rewrite(std::string_view bytes) {
   ::unlink(folder.Backup.c_str());
   Fresh();
   WriteWhole(folder.Scenario, bytes);
-  int exitCode = 0;
-  try {
-    exitCode = driver::RunSequence(*current, {folder.Scenario});
-  } catch (const platform::RunEnded& end) {
-    UnexpectedEnd(end);
-  }
+  // Ended as the program ends a run: its files settled.
+  platform::RunGuard guard{platform::RunGuard::Handlers::Keep};
+  const driver::RunEnd end = driver::RunToTheEnd(*current, guard, {folder.Scenario});
+  if (!end.Report.empty())
+    Violation("the run ended with code " + Decimal(end.ExitCode) + ": " + end.Report);
+  const int exitCode = end.ExitCode;
   if (exitCode == 0) {
     Require(FolderNames() == std::vector<std::string>{"scen.bak", "scen.ini"},
             "a rewrite leaves other files than the backup and the scenario");

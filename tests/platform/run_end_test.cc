@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/handler_state.h"
 #include "test_support.h"
 
 namespace platform {
@@ -150,14 +151,16 @@ TEST_F(RunEndTest, TheHandlersKeepEveryNameWholeOrRefuseIt) {
   for (int i = 0; i < 32000 / 4; ++i) deep += "\u20ac\\";  // 3 bytes and a separator
   const std::string longest = "C:\\" + deep.substr(0, deep.size() - 1);
   for (const std::string& at : {folder, longest}) {
-    ASSERT_TRUE(SetScenarioNames(at + "scen.ini", at + "scen.bak"));
-    EXPECT_EQ(ScenarioNameForSignal(), at + "scen.ini");
-    EXPECT_EQ(BackupNameForSignal(), at + "scen.bak");
+    ASSERT_TRUE(SetScenarioNames(at + "scen.ini", at + "scen.bak", at + "scen.bak.fortix-older"));
+    EXPECT_EQ(handlerState.ScenarioName, at + "scen.ini");
+    EXPECT_EQ(handlerState.BackupName, at + "scen.bak");
+    EXPECT_EQ(handlerState.OlderName, at + "scen.bak.fortix-older");
   }
   const std::string tooLong(SignalNameRoom, 'a');
   EXPECT_FALSE(SetScenarioNames(tooLong, "scen.bak"));
   EXPECT_FALSE(SetScenarioNames("scen.ini", tooLong));
-  EXPECT_EQ(ScenarioNameForSignal(), longest + "scen.ini") << "a refused name changes nothing";
+  EXPECT_FALSE(SetScenarioNames("scen.ini", "scen.bak", tooLong));
+  EXPECT_EQ(handlerState.ScenarioName, longest + "scen.ini") << "a refused name changes nothing";
 }
 
 TEST_F(RunEndTest, WhereaboutsAndAChangedSource) {

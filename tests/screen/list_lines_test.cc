@@ -86,18 +86,21 @@ class ListLinesTest : public testing_support::ProgramStateTest {
 
 TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   // Room made for fewer lines than are appended: the list runs on in blocks past it, and every
-  // line keeps its text, index and links.
+  // line keeps its entry, its links and the text made from the entry.
   constexpr std::int64_t Prepared = 30000, Appended = 34000;
-  screen::PrepareLines(list_, Prepared);
   for (std::int64_t i = 1; i <= Appended; ++i)
-    screen::AppendLine(list_, "line " + std::to_string(i), i);
+    table_.push_back({"BADGUY", "GUN", static_cast<std::int16_t>(i % 4096), false});
+  screen::PrepareLines(list_, Prepared);
+  for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendEntryLine(list_, i);
   const screen::ListLine* line = ListWindow.ListHead;
   const screen::ListLine* prev = line;
+  std::string room;
   for (std::int64_t i = 1; i <= Appended; ++i) {
     ASSERT_NE(line, nullptr) << i;
     ASSERT_EQ(line->Index, i);
-    const std::string text = "line " + std::to_string(i);
-    ASSERT_EQ(std::string_view(*line->Text), text + std::string(59 - text.size(), ' '));
+    std::string want(screen::BuildLineText(list_.Names, scenario::Entry(table_, i), room));
+    want.resize(59, ' ');
+    ASSERT_EQ(std::string_view(screen::TextOf(list_, *line)), want);
     ASSERT_EQ(line->Prev, prev);
     prev = line;
     line = line->Next;
@@ -106,12 +109,12 @@ TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
   screen::FreeLines(list_);
   // Room is made again for the next list, a short one, which runs on past it too.
   screen::PrepareLines(list_, 2);
-  screen::AppendLine(list_, "a", 1);
-  screen::AppendLine(list_, "b", 2);
-  screen::AppendLine(list_, "c", 3);
-  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Text), std::string("b").append(58, ' '));
-  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Next->Next->Text),
-            std::string("c").append(58, ' '));
+  screen::AppendEntryLine(list_, 1);
+  screen::AppendEntryLine(list_, 2);
+  screen::AppendEntryLine(list_, 3);
+  EXPECT_EQ(ListWindow.ListHead->Next->Index, 2);
+  EXPECT_EQ(ListWindow.ListHead->Next->Prev, ListWindow.ListHead);
+  EXPECT_EQ(ListWindow.ListHead->Next->Next->Index, 3);
   screen::FreeLines(list_);
 }
 
@@ -148,30 +151,35 @@ TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
   EXPECT_EQ(made, ListWindow.Height - 3);
   EXPECT_EQ(ListWindow.ListHead->Text, nullptr) << "above the page";
   EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
-            " " + std::string(screen::TextOf(list_, *ListWindow.ListHead->Next)));
+            std::string(" ").append(screen::TextOf(list_, *ListWindow.ListHead->Next)));
 }
 
-TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
-  struct Case {
-    std::string text, want;
-  };
-  const std::string yes(screen::YesMark);
-  const Case cases[] = {
-      {"short", "short" + std::string(54, ' ')},
-      {std::string(56, 'x') + yes, std::string(56, 'x') + yes},
-      {std::string(57, 'x') + yes, std::string(57, 'x') + yes.substr(0, 2)},
-      {std::string(70, 'x'), std::string(59, 'x')},
-      {"", std::string(59, ' ')},
-  };
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    screen::AppendLine(list_, cases[i].text, 100 + i);
+// The 57 characters of an entry's text, cut or padded to the window's width.
+TEST_F(ListLinesTest, ALinesTextIsExactlyTheWindowsWidth) {
+  table_ = {{"BADGUY", "GUN", 65, true}};
+  std::string room;
+  const std::string built(screen::BuildLineText(list_.Names, scenario::Entry(table_, 1), room));
+  ASSERT_EQ(built.size(), 57u);
+  for (const int width : {59, 57, 56, 20}) {
+    SCOPED_TRACE(width);
+    screen::FreeLines(list_);
+    ListWindow.Width = width;
+    screen::AppendEntryLine(list_, 1);
+    std::string want = built.substr(0, static_cast<std::size_t>(width));
+    want.resize(static_cast<std::size_t>(width), ' ');
+    EXPECT_EQ(std::string_view(screen::TextOf(list_, *ListWindow.ListHead)), want);
+  }
+}
+
+TEST_F(ListLinesTest, LinesAreLinkedInTheOrderAppended) {
+  table_.resize(5, {"BADGUY", "SAM", 9, false});
+  for (std::int64_t i = 1; i <= 5; ++i) screen::AppendEntryLine(list_, i);
   const screen::ListLine* line = ListWindow.ListHead;
   const screen::ListLine* prev = line;  // the first line links back to itself
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::int64_t i = 1; i <= 5; ++i) {
     SCOPED_TRACE(i);
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(std::string_view(*line->Text), cases[i].want);
-    EXPECT_EQ(line->Index, static_cast<std::int64_t>(100 + i));
+    EXPECT_EQ(line->Index, i);
     EXPECT_EQ(line->Prev, prev);
     prev = line;
     line = line->Next;
@@ -181,7 +189,7 @@ TEST_F(ListLinesTest, AppendLineKeepsExactlyWidthCharacters) {
 
   screen::FreeLines(list_);
   EXPECT_EQ(ListWindow.ListHead, nullptr);
-  screen::AppendLine(list_, "again", 1);
+  screen::AppendEntryLine(list_, 1);
   ASSERT_NE(ListWindow.ListHead, nullptr);
   EXPECT_EQ(ListWindow.ListHead->Prev, ListWindow.ListHead);
   EXPECT_EQ(ListWindow.ListHead->Next, nullptr);
@@ -206,7 +214,11 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines from " << c.top);
     screen::FreeLines(list_);
-    for (int i = 1; i <= c.lines; ++i) screen::AppendLine(list_, "LINE " + std::to_string(i), i);
+    // A cell of its own each, so that every line's text is its own.
+    table_.clear();
+    for (int i = 1; i <= c.lines; ++i)
+      table_.push_back({"BADGUY", "GUN", static_cast<std::int16_t>(i), false});
+    for (int i = 1; i <= c.lines; ++i) screen::AppendEntryLine(list_, i);
     screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
     // Leftovers that the page must clear.
     TheConsole().PlaceCursor(5, 1);
@@ -225,8 +237,12 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
 
     for (int row = 0; row < 10; ++row) {
       SCOPED_TRACE(testing::Message() << "row " << 13 + row);
+      std::string room;
       const std::string want =
-          row < c.shown ? "LINE " + std::to_string(c.top + row) : std::string();
+          row < c.shown
+              ? std::string(screen::BuildLineText(list_.Names, table_[c.top + row - 1], room)) +
+                    std::string(2, ' ')
+              : std::string();
       std::string shown;
       for (int x = 10; x <= 70; ++x) shown += static_cast<char>(console.At(x, 13 + row).Ch);
       EXPECT_EQ(shown, " " + want + std::string(60 - want.size(), ' '));

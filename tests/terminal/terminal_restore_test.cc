@@ -64,14 +64,16 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"Enter", "xterm-256color", How::Enter, 0, 0, "Thank you for using Fortix v1.00", "scen.bak"},
       {"Esc", "tmux-256color", How::Esc, 0, 1, "Changes have not been written to the ini-file.",
        "scen.ini"},
-      {"Ctrl-C", "screen", How::CtrlC, 0, 255, "Fortix: stopped by Ctrl-C.", "scen.bak"},
-      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-C.", "scen.bak"},
+      // Every stop before the new scenario is in place puts it back, a crash's too.
+      {"Ctrl-C", "screen", How::CtrlC, 0, 255,
+       "Your scenario scen.ini is back under its own name, unchanged.", "scen.ini"},
+      {"SIGINT", "xterm", How::Signal, SIGINT, 255, "Fortix: stopped by Ctrl-C.", "scen.ini"},
       {"SIGTERM", "linux", How::Signal, SIGTERM, 128 + SIGTERM,
        "Your scenario scen.ini is back under its own name, unchanged.", "scen.ini"},
       {"SIGHUP", "xterm", How::Signal, SIGHUP, 128 + SIGHUP, "Fortix: stopped by SIGHUP",
        "scen.ini"},
       {"crash", "tmux-256color", How::Signal, SIGSEGV, 128 + SIGSEGV, "Fortix: crashed (SIGSEGV).",
-       "scen.bak"},
+       "scen.ini"},
       {"run-time error", "xterm-256color", How::BackupInTheWay, 0, 5, "run-time error 5",
        "scen.ini"},
       // Too small from the start: the run waits before it touches any file.
@@ -82,7 +84,7 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
       {"made too small, Esc", "xterm-256color", How::ShrunkEsc, 0, 1,
        "Changes have not been written to the ini-file.", "scen.ini"},
       {"made too small, Ctrl-C", "screen", How::Shrunk, 0, 255, "Fortix: stopped by Ctrl-C.",
-       "scen.bak"},
+       "scen.ini"},
       {"Esc on the Linux console", "linux", How::Esc, 0, 1, "Thank you for using Fortix v1.00",
        "scen.ini"},
       // Capabilities with padding ("$<50>" in clear, "$<2>" in sgr0), written after curses has
@@ -152,6 +154,30 @@ TEST_F(TerminalTest, EveryWayOutRestoresTheTerminal) {
     EXPECT_EQ(ReadFile(run_.File(c.scenarioAsItWas)), Scenario);
     ExpectTerminalRestored();
   }
+}
+
+// Ctrl-C typed in the list puts the scenario back and leaves an older backup as it was: bytes,
+// mode and modification time.
+TEST_F(TerminalTest, CtrlCLeavesTheOlderBackupAsItWas) {
+  Launch launch;
+  launch.Setup = "printf 'an older backup' > scen.bak && chmod 604 scen.bak && "
+                 "touch -d @946684800 scen.bak";
+  Start(launch);
+  WaitForText("Esc Exit");
+  struct stat before {};
+  ASSERT_EQ(::stat(run_.File("scen.bak.fortix-older").c_str(), &before), 0)
+      << "the older backup waits aside while the list is shown";
+  tmux_->Keys({"C-c"});
+  EXPECT_EQ(ExitCode(), 255);
+  WaitForText("Your scenario scen.ini is back under its own name, unchanged.");
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), Scenario);
+  EXPECT_EQ(ReadFile(run_.File("scen.bak")), "an older backup");
+  struct stat after {};
+  ASSERT_EQ(::stat(run_.File("scen.bak").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0604u);
+  EXPECT_EQ(after.st_mtim.tv_sec, 946684800);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the very file, moved back";
+  ExpectTerminalRestored();
 }
 
 TEST_F(TerminalTest, TerminalsThatCannotPlaceTheCursorGetPlainMode) {

@@ -228,8 +228,9 @@ TEST_F(WindowsConsoleTest, CtrlCStopsTheRunAsCtrlBreak) {
   tmux_->Keys({"Down", "Space", "C-c"});
   EXPECT_EQ(ExitCode(), 255);
   WaitForText("Fortix: stopped by Ctrl-Break.");
+  WaitForText("Your scenario scen.ini is back under its own name, unchanged.");
   EXPECT_FALSE(Contains(tmux_->Rows(), "Esc Exit")) << "the list is gone";
-  EXPECT_EQ(ReadFile(run_.File("scen.bak")), Scenario);
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), Scenario);
   ExpectTerminalRestored();
 }
 

@@ -58,7 +58,6 @@ struct ConsoleState {
 char32_t ShownCharacter(const ConsoleState& console, std::uint8_t code);
 
 class Display;
-class System;
 
 // The console of one run: the screen model, the display that shows it and gives keys, and the
 // transcript of whole-screen output. The driver makes one and hands it to whatever draws.
@@ -103,16 +102,14 @@ class Console {
   int ReadKey();
 
   // Starts the console with the display that fits the standard streams; `allowTerminal` false
-  // forces plain mode. Installs the break handler and the handlers of fatal signals first.
+  // forces plain mode. The handlers come first (RunGuard), so that curses finds them in place
+  // and keeps its own, which end the process with exit code 1, out.
   void StartPlatform(bool allowTerminal);
-  // Removes the temporaries and the lock file left (through `system`), shows the last screen,
-  // restores the terminal and flushes the transcript. Idempotent; a failing flush of standard
-  // output ends the run as a run-time error unless `quiet` is set. The handlers stay: a signal
-  // that comes before the report is written out still gets its own.
-  void StopPlatform(System& system, bool quiet = false);
+  // Shows the last screen, restores the terminal and flushes the transcript. Idempotent; a
+  // failing flush of standard output ends the run as a run-time error unless `quiet` is set.
+  void StopPlatform(bool quiet = false);
 
   void UseDisplay(std::unique_ptr<Display> display);
-  Display& CurrentDisplay() { return *display_; }
   // The display's WaitForUsableScreen; a Ctrl-C there ends the run as Ctrl-Break.
   bool WaitForUsableScreen();
 

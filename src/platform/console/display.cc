@@ -5,10 +5,6 @@
 #include <utility>
 
 #include "platform/console/keyboard.h"
-#include "platform/fatal_signals.h"
-#include "platform/files/lock_file.h"
-#include "platform/files/temp_files.h"
-#include "platform/files/text_file.h"
 #include "platform/handler_state.h"
 #include "platform/run_end.h"
 
@@ -63,10 +59,6 @@ bool Console::WaitForUsableScreen() {
 void Console::StartPlatform(bool allowTerminal) {
   PrepareStandardStreams();
   Start();
-  // Before the terminal is set up, so that curses finds them in place and keeps its own
-  // handlers (which end the process with exit code 1) out.
-  InstallBreakHandler();
-  InstallFatalSignalHandlers();
   std::unique_ptr<Display> display;
   if (allowTerminal) display = StartTerminalDisplay();
   if (!display) display = MakePlainDisplay();
@@ -74,30 +66,18 @@ void Console::StartPlatform(bool allowTerminal) {
   started_ = true;
 }
 
-void Console::StopPlatform(System& system, bool quiet) {
+void Console::StopPlatform(bool quiet) {
   if (!started_) return;
   started_ = false;
-  SettleScenarioPlace();
-  AbandonTemporaries(system);
   std::optional<RunEnded> failure;
   try {
-    ReleaseLockFile(system);
-  } catch (const RunEnded& e) {
-    failure = e;
-  }
-  try {
     display_->Show(state_);
-    transcript_.Finish(quiet || failure.has_value());
+    transcript_.Finish(quiet);
   } catch (const RunEnded& e) {
     failure = e;
   }
   display_->Stop(transcript_.SinceClear());
   if (failure && !quiet) throw *failure;
-}
-
-void FinishPlatform() {
-  RemoveFatalSignalHandlers();
-  RemoveBreakHandler();
 }
 
 }  // namespace platform

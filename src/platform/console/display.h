@@ -56,8 +56,4 @@ void PrepareStandardStreams();
 // in use before StartPlatform, and the one tests drive the key loop with.
 std::unique_ptr<Display> MakeScriptedDisplay(std::string keys);
 
-// Once the last byte of the report is written: the break and signal handlers go, and SIGXFSZ
-// ends the process again, as before the run.
-void FinishPlatform();
-
 }  // namespace platform

@@ -16,7 +16,6 @@ std::atomic<int>& breakPending = handlerState.BreakPending;
 
 void RequestBreak() { breakPending.store(1); }
 bool BreakRequested() { return breakPending.load() != 0; }
-void ClearBreak() { breakPending.store(0); }
 
 void CheckBreak() {
   if (breakPending.exchange(0) != 0) BreakRun();

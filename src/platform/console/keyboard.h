@@ -12,7 +12,6 @@ void InstallBreakHandler();
 void RemoveBreakHandler();
 void RequestBreak();  // safe in a signal handler and from another thread
 bool BreakRequested();
-void ClearBreak();  // tests
 // Ends the run when a break is pending.
 void CheckBreak();
 

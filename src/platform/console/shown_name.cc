@@ -41,6 +41,14 @@ std::size_t Utf8Length(const unsigned char* p, std::size_t n) {
   return length;
 }
 
+// The marks and embeddings that reorder text as a terminal shows it: U+200E and U+200F, U+202A
+// to U+202E, U+2066 to U+2069. A name holding one could show as another.
+bool Bidirectional(const unsigned char* p, std::size_t length) {
+  if (length != 3 || p[0] != 0xE2) return false;
+  if (p[1] == 0x80) return p[2] == 0x8E || p[2] == 0x8F || (p[2] >= 0xAA && p[2] <= 0xAE);
+  return p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9;
+}
+
 }  // namespace
 
 std::string ShownName(std::string_view name) {
@@ -68,7 +76,8 @@ std::string ShownName(std::string_view name) {
     }
     const std::size_t length = Utf8Length(p + i, n - i);
     // U+0080 to U+009F, C2 80 to C2 9F: the 8-bit controls, CSI among them.
-    const bool control = length == 2 && c == 0xC2 && p[i + 1] < 0xA0;
+    const bool control =
+        (length == 2 && c == 0xC2 && p[i + 1] < 0xA0) || Bidirectional(p + i, length);
     if (length == 0 || control) {
       for (std::size_t k = 0; k < (length == 0 ? 1 : length); ++k) AppendHex(out, p[i + k]);
       i += length == 0 ? 1 : length;

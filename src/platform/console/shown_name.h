@@ -9,8 +9,8 @@
 namespace platform {
 
 // `name` with its control characters escaped (\e, \n, \r, \t, and \xHH for the others, C1
-// controls included) and each byte that is not part of valid UTF-8 as \xHH. A name that is
-// plain text comes back unchanged.
+// controls and the bidirectional marks and embeddings included, byte by byte) and each byte that
+// is not part of valid UTF-8 as \xHH. A name that is plain text comes back unchanged.
 std::string ShownName(std::string_view name);
 
 }  // namespace platform

@@ -135,7 +135,6 @@ int AtomicWriter::Commit(FileOp& op) {
       err = errno;
     } else {
       UnregisterTemp(tempName_);
-      placed_ = true;
       if (placeWhenPlaced_ != ScenarioPlace::Unknown) SetScenarioPlace(placeWhenPlaced_);
     }
   }
@@ -184,15 +183,13 @@ void AtomicWriter::Open(const LineReader* source, ScenarioPlace placed) {
   tempName_ = temp;
   source_ = source != nullptr && source->File().IsHeld() ? &source->File() : nullptr;
   placeWhenPlaced_ = placed;
-  placed_ = false;
   pos_ = 0;
   flushed_ = 0;
   unflushed_ = 0;
   if (registered != 0) Fail(registered, FileOp::OpenWrite);
   if (keep) {
     // Root rewriting another user's scenario gives the new file back to that user, as sed -i
-    // does; where that is not allowed the file is the writer's, which is no error. The owner
-    // comes first: changing it may clear mode bits.
+    // does; where that is not allowed the file is the writer's, which is no error.
     if (kept.Owner.Known && !(kept.Owner == sys::ProcessOwner()))
       system_->SetOwner(file, kept.Owner);
     if (system_->SetAttributes(file, kept.Attributes) < 0) Fail(errno, FileOp::OpenWrite);

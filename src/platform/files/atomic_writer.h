@@ -39,8 +39,6 @@ class AtomicWriter {
   // Binds the writer to the name the file is to have; opens nothing. Only while closed.
   void Bind(System& system, std::string_view name);
   const std::string& Name() const { return name_; }
-  // The system it was bound with.
-  System& FileSystem() const { return *system_; }
 
   // Creates the temporary. Made from `source` (open for reading), the new file gets the
   // source's permission bits and, where the process may give them, its owner and group; it is
@@ -57,8 +55,6 @@ class AtomicWriter {
   // Places the file: flushed, renamed into place, its folder flushed.
   void Close();
   FileError TryClose();
-  // Renamed into place by Close, even if flushing its folder failed after.
-  bool Placed() const { return placed_; }
 
   // Gives up an output that is not placed: its temporary goes, the name stays untouched.
   // Nothing when there is none.
@@ -83,7 +79,6 @@ class AtomicWriter {
   std::uint64_t flushed_ = 0;         // bytes handed to the system since Open
   const HeldFile* source_ = nullptr;  // the held file it is made from, checked before placing
   ScenarioPlace placeWhenPlaced_ = ScenarioPlace::Unknown;  // Unknown: no scenario
-  bool placed_ = false;
   EarlyFlush earlyFlush_;
   std::size_t unflushed_ = 0;  // written since the last early flush
 };

@@ -13,7 +13,8 @@ FileErrorKind KindOf(int code) {
   if (code == ENOTDIR) return FileErrorKind::PathNotFound;
   if (code == EWOULDBLOCK) return FileErrorKind::InUse;
   if (code == EEXIST) return FileErrorKind::Exists;
-  if (code == EACCES || code == EPERM) return FileErrorKind::Denied;
+  if (code == EACCES || code == EPERM || code == EROFS) return FileErrorKind::Denied;
+  if (code == ENAMETOOLONG) return FileErrorKind::NameTooLong;
   if (code == EISDIR) return FileErrorKind::IsFolder;
   if (code == ENODEV || code == ENXIO) return FileErrorKind::NotAFile;
   if (code == ENOMEM) return FileErrorKind::NoMemory;

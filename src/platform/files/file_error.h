@@ -13,7 +13,8 @@ enum class FileErrorKind {
   PathNotFound,  // a folder on the way is missing or is not a folder
   InUse,         // another run (or program) holds the file's lock
   Exists,        // the name that was to be made is taken
-  Denied,        // not allowed
+  Denied,        // not allowed, a read-only file system included
+  NameTooLong,   // more than the file system takes
   IsFolder,      // a folder where a file was wanted
   NotAFile,      // a FIFO, a device or a socket
   NoMemory,

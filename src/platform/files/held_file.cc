@@ -23,7 +23,11 @@ FileHandle OpenRegularFile(System& system, const std::string& name, FileStatus& 
 }
 
 int FlushFolderOf(System& system, const std::string& name) {
-  const FileHandle folder = system.OpenFolder(FolderOf(name).c_str());
+  return FlushFolder(system, FolderOf(name).c_str());
+}
+
+int FlushFolder(System& system, const char* name) {
+  const FileHandle folder = system.OpenFolder(name);
   if (!folder.Open()) {
     // A folder we may write but not read cannot be flushed; nothing written is lost by that.
     return errno == EACCES || errno == EPERM ? 0 : errno;
@@ -103,11 +107,23 @@ void HeldFile::RequireUnchanged(std::string_view when) const {
   if (err != 0) RunTimeError(err, FileOp::Read, name_);
 }
 
+void HeldFile::KeepFirstReadThroughOwnLink() {
+  FileStatus now;
+  if (!readOnce_ || !handle_.Open() || system_->Status(handle_, now) < 0) return;
+  const FileIdentity& is = now.Identity;
+  if (is.SameFileAs(firstRead_) && is.Size == firstRead_.Size &&
+      is.ModifiedNs == firstRead_.ModifiedNs && is.ChangedNs != firstRead_.ChangedNs) {
+    firstRead_.ChangedNs = is.ChangedNs;
+    NoteScenarioSource(handle_, firstRead_);
+  }
+}
+
 void HeldFile::Rename(std::string_view newName) {
   RequireNoReader(FileOp::Rename);
   std::string to(newName);
   if (RenameNoReplace(*system_, name_.c_str(), to.c_str()) < 0) {
     const int err = errno;
+    KeepFirstReadThroughOwnLink();
     // A held file that its name no longer names was removed (or moved) by another program:
     // the report says so rather than send the user to a name that is gone.
     FileStatus named;
@@ -119,16 +135,25 @@ void HeldFile::Rename(std::string_view newName) {
   name_ = std::move(to);
 }
 
-void HeldFile::MoveScenario(std::string_view newName, ScenarioPlace placeAfter) {
+template <typename Noted>
+void HeldFile::MoveNoting(std::string_view newName, Noted noted) {
   {
     HoldSignals held;
     Rename(newName);
-    SetScenarioPlace(placeAfter);
+    noted();
   }
-  // Until the folder is on the disk, a power cut could leave the scenario under the other name
+  // Until the folder is on the disk, a power cut could leave the file under the other name
   // from the one the report gives.
   if (const int err = FlushFolderOf(*system_, name_); err != 0)
     RunTimeError(err, FileOp::Flush, name_);
+}
+
+void HeldFile::MoveScenario(std::string_view newName, ScenarioPlace placeAfter) {
+  MoveNoting(newName, [placeAfter] { SetScenarioPlace(placeAfter); });
+}
+
+void HeldFile::MoveOlderBackupAside(std::string_view newName) {
+  MoveNoting(newName, [] { SetOlderBackupAside(true); });
 }
 
 void HeldFile::Delete() {

@@ -41,6 +41,9 @@ class HeldFile {
   // The same for the scenario itself: where it is becomes `placeAfter` together with the
   // rename, and the folder is then flushed so that the move survives a power cut.
   void MoveScenario(std::string_view newName, ScenarioPlace placeAfter);
+  // The same for an older backup moved out of the new backup's way: that it waits aside
+  // changes together with the rename (SetOlderBackupAside), and the folder is then flushed.
+  void MoveOlderBackupAside(std::string_view newName);
   // Deletes the file: the one held, and only while its name still names it.
   void Delete();
 
@@ -50,8 +53,16 @@ class HeldFile {
 
   // Ends the run as a run-time error (EBUSY, for `op`) while a reader has the file open.
   void RequireNoReader(FileOp op) const;
+  // Renames as Rename does, calling `noted` with the requests to stop held back, then flushes
+  // the folder.
+  template <typename Noted>
+  void MoveNoting(std::string_view newName, Noted noted);
   // Notes what the first read of the held file saw.
   void NoteFirstRead(const FileIdentity& identity);
+  // Where a rename is a new link and the old name's removal, one that failed and was undone has
+  // changed the file's change time and nothing else: that is this run's doing, not another
+  // program's, and the file is still as the first read found it.
+  void KeepFirstReadThroughOwnLink();
   // Whether the held file is still as the first read found it and still under its name: 0 and
   // `changed` set or not, or the errno of a look-up that failed.
   int CheckUnchanged(bool& changed) const;
@@ -70,7 +81,10 @@ class HeldFile {
 FileHandle OpenRegularFile(System& system, const std::string& name, FileStatus& status);
 
 // Puts the entries of the folder that holds `name` on the disk, so that a name just made there
-// survives a power cut: 0 or the errno.
+// survives a power cut: 0 or the errno. A folder that takes no flush is no failure.
 int FlushFolderOf(System& system, const std::string& name);
+// The same for the folder itself, in a form that opens it; allocates nothing, so that a handler
+// can call it too.
+int FlushFolder(System& system, const char* folder);
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/files/sys.h"
+#include "platform/files/text_file.h"
+#include "platform/files/write_all.h"
 #include "platform/handler_state.h"
 #include "platform/hold_signals.h"
 #include "platform/run_end.h"
@@ -19,34 +21,55 @@ std::atomic<int>& held = handlerState.LockHeld;
 
 }  // namespace
 
-FileError TakeLockFile(System& system, const std::string& path) {
-  if (path.size() >= std::min(sys::PathLimit(), HandlerPathRoom)) return FileError(ENAMETOOLONG);
-  // Made and noted together, so that a signal handler never misses it.
-  HoldSignals holding;
-  const FileHandle file = system.CreateNew(path.c_str());
-  if (!file.Open()) return FileError(errno);
-  std::memcpy(lockPath, path.c_str(), path.size() + 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  held = 1;
-  system.Close(file);  // empty: its name is all it says
+FileError TakeLockFile(System& system, const std::string& path, std::string_view scenario) {
+  if (path.size() >= std::min(sys::PathLimit(), HandlerPathRoom) ||
+      path.size() - FileNameStart(path) > sys::NameLimit())
+    return FileError(ENAMETOOLONG);
+  FileHandle file;
+  {
+    // Made and noted together, so that a signal handler never misses it.
+    HoldSignals holding;
+    file = system.CreateNew(path.c_str());
+    if (!file.Open()) return FileError(errno);
+    std::memcpy(lockPath, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    held = 1;
+  }
+  const int err = WriteAll(
+      [&](const char* p, std::size_t n) { return system.Write(file, p, n); }, scenario.data(),
+      scenario.size());
+  // What it holds only tells more about a run that did not end: a close that fails loses
+  // nothing the lock needs.
+  system.Close(file);
+  if (err != 0) {
+    {
+      HoldSignals holding;
+      ReleaseLockFile(system);
+    }
+    RunTimeError(err, FileOp::Write, path);
+  }
   return {};
 }
 
-void ReleaseLockFile(System& system) {
-  if (!held) return;
-  HoldSignals holding;
-  if (system.Delete(lockPath) < 0 && errno != ENOENT) {
-    const int err = errno;
-    held = 0;  // not tried again: the next run reports it
-    RunTimeError(err, FileOp::Delete, lockPath);
-  }
-  held = 0;
+std::string LockFileScenario(System& system, const std::string& path) {
+  const FileHandle file = system.OpenForReading(path.c_str());
+  if (!file.Open()) return {};
+  std::string name(sys::NameLimit() + 1, '\0');
+  const std::int64_t got = system.Read(file, name.data(), name.size());
+  system.Close(file);  // read-only: nothing to lose
+  // No more than one file's own name: anything else is not what a run of Fortix wrote.
+  if (got <= 0 || static_cast<std::size_t>(got) > sys::NameLimit()) return {};
+  name.resize(static_cast<std::size_t>(got));
+  if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) return {};
+  return name;
 }
 
-void ReleaseLockFileFromSignal() {
-  if (!held) return;
-  sys::DeleteFromSignal(lockPath);
+int ReleaseLockFile(System& system) {
+  if (!held) return 0;
+  // Not tried again whatever happens: a lock file that stays is the next run's to report.
   held = 0;
+  if (system.Delete(lockPath) < 0 && errno != ENOENT) return errno;
+  return 0;
 }
 
 }  // namespace platform

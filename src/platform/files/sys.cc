@@ -71,20 +71,7 @@ int RealSystem::Link(const char* from, const char* to) { return os::Link(from, t
 
 int RealSystem::Delete(const char* path) { return os::Delete(path); }
 
-int RenameNoReplaceFromSignal(const char* from, const char* to) {
-  // The real system holds nothing, so a handler may make one on its stack: the same fallback,
-  // with every call made directly.
-  RealSystem direct;
-  return platform::RenameNoReplace(direct, from, to);
-}
-
 int DeleteFromSignal(const char* path) { return os::Delete(path); }
-
-int StatusFromSignal(FileHandle file, FileStatus& status) { return os::Status(file, status); }
-
-int StatusOfFromSignal(const char* path, FileStatus& status) {
-  return os::StatusOf(path, status);
-}
 
 }  // namespace sys
 }  // namespace platform

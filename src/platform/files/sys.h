@@ -41,11 +41,9 @@ class RealSystem final : public System {
 
 // --- Outside the seam: made directly, never through a System. ---
 
-// For a signal handler: system calls only, nothing logged.
-int RenameNoReplaceFromSignal(const char* from, const char* to);
+// The system call itself, nothing logged: for undoing a step of the seam's own calls, and for a
+// handler (which may as well make a RealSystem of its own, as it holds nothing).
 int DeleteFromSignal(const char* path);
-int StatusFromSignal(FileHandle file, FileStatus& status);
-int StatusOfFromSignal(const char* path, FileStatus& status);
 
 // The data written so far to the disk, from a helper thread while the writer goes on: made at
 // times that vary from run to run, so a fault plan, which counts calls in order, leaves it out.

@@ -33,23 +33,33 @@ std::uint64_t NextRandom() {
 
 }  // namespace
 
-std::string TempNameFor(const std::string& name) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::size_t maxBase = sys::NameLimit() - 15;  // room for "." and ".fortix-XXXXXX"
+std::string NameBeside(const std::string& name, std::string_view prefix,
+                       std::string_view suffix) {
+  const std::size_t limit = sys::NameLimit();
+  const std::size_t maxBase = limit > prefix.size() + suffix.size()
+                                  ? limit - prefix.size() - suffix.size()
+                                  : 0;
   const std::size_t baseStart = sys::FileNameStart(name);
-  std::string temp = name.substr(0, baseStart);
-  temp += '.';
+  std::string beside = name.substr(0, baseStart);
+  beside += prefix;
   // Cut to fit, but never inside a character of a UTF-8 name.
   std::size_t cut = std::min(maxBase, name.size() - baseStart);
   while (cut > 0 && baseStart + cut < name.size() &&
          (static_cast<unsigned char>(name[baseStart + cut]) & 0xC0) == 0x80)
     --cut;
-  temp.append(name, baseStart, cut);
-  temp += ".fortix-";
+  beside.append(name, baseStart, cut);
+  beside += suffix;
+  return beside;
+}
+
+std::string TempNameFor(const std::string& name) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  char suffix[] = ".fortix-XXXXXX";
   std::uint64_t r = NextRandom();
-  for (int i = 0; i < 6; ++i, r /= 62) temp += kDigits[r % 62];
-  return temp;
+  for (std::size_t i = sizeof suffix - 7; i < sizeof suffix - 1; ++i, r /= 62)
+    suffix[i] = kDigits[r % 62];
+  return NameBeside(name, ".", suffix);
 }
 
 int CheckTempName(std::string_view name) {
@@ -80,14 +90,6 @@ void AbandonTemporaries(System& system) {
   for (TempSlot& slot : temps) {
     if (!slot.Used) continue;
     system.Delete(slot.Path);
-    slot.Used = 0;
-  }
-}
-
-void AbandonTemporariesFromSignal() {
-  for (TempSlot& slot : temps) {
-    if (!slot.Used) continue;
-    sys::DeleteFromSignal(slot.Path);
     slot.Used = 0;
   }
 }

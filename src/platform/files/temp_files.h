@@ -13,6 +13,10 @@ namespace platform {
 // system: "." + the file's own name (cut to fit) + ".fortix-" + six random letters.
 std::string TempNameFor(const std::string& name);
 
+// A name beside `name`: its own name, cut where the folder would not take it whole (never inside
+// a character of a UTF-8 name), between `prefix` and `suffix`.
+std::string NameBeside(const std::string& name, std::string_view prefix, std::string_view suffix);
+
 // 0 when a temporary beside `name` has a name the file system takes; ENAMETOOLONG otherwise.
 int CheckTempName(std::string_view name);
 
@@ -21,9 +25,8 @@ int CheckTempName(std::string_view name);
 int RegisterTemp(const std::string& path);
 void UnregisterTemp(const std::string& path);
 
-// Removes every registered temporary. Safe to call twice. The second is for a signal handler:
-// system calls only, on names kept in static storage.
+// Removes every registered temporary, allocating nothing, so that a handler can call it too.
+// Safe to call twice.
 void AbandonTemporaries(System& system);
-void AbandonTemporariesFromSignal();
 
 }  // namespace platform

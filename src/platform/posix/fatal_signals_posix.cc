@@ -12,12 +12,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/files/lock_file.h"
-#include "platform/files/sys.h"
-#include "platform/files/temp_files.h"
 #include "platform/files/write_all.h"
 #include "platform/posix/handler_state_posix.h"
 #include "platform/run_end.h"
+#include "platform/run_guard.h"
 
 namespace platform {
 namespace {
@@ -31,11 +29,6 @@ constexpr int kStopSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  
 
 PosixHandlerState& posix = posixHandlerState;
 
-bool IsCrash(int signal) {
-  return std::find(std::begin(kCrashSignals), std::end(kCrashSignals), signal) !=
-         std::end(kCrashSignals);
-}
-
 // The signals that stop the run on request, the real-time ones included: the set HoldSignals
 // blocks. Crash signals are never blocked, as a blocked one would kill the process unhandled.
 sigset_t StopSet() {
@@ -46,38 +39,12 @@ sigset_t StopSet() {
   return set;
 }
 
-// Puts the entries of the folder that holds `name` on the disk, with system calls only: the
-// move back survives a power cut, as every other move of the scenario. The folder's name fits
-// on the handlers' own stack.
-void FlushFolderOf(const char* name) {
-  char folder[4096 + 16];  // on the handler's own stack, which has room
-  const char* slash = std::strrchr(name, '/');
-  std::size_t length = slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
-  if (length >= sizeof folder) return;
-  if (length == 0) {
-    folder[length++] = '.';
-  } else {
-    std::memcpy(folder, name, length);
-  }
-  folder[length] = '\0';
-  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-void OnFatalSignal(int signal) {
-  int savedErrno = errno;
+// What every end from outside does before the process goes, with system calls only.
+void SettleAndSay(const char* message) {
   // The files first: a terminal that is going away may hold up its restore, and the user's
-  // files must not wait for it.
-  AbandonTemporariesFromSignal();
-  // Asked to stop while the scenario is only under its backup name: it goes back, unless
-  // something else stands under its name meanwhile or another program has changed it. After a
-  // crash nothing more is tried.
-  if (!IsCrash(signal) && PutScenarioBackFromSignal())
-    FlushFolderOf(ScenarioNameForSignal());
-  // Only now, with the scenario where it stays: before, another run could take it over.
-  ReleaseLockFileFromSignal();
+  // files must not wait for it. After a crash too: the scenario and an older backup go back
+  // unless something else stands in their way.
+  SettleRunFilesFromSignal();
   const int slot = posix.RestoreSlot - 1;
   if (slot >= 0) {
     const PosixHandlerState::TerminalRestore& restore = posix.Restores[slot];
@@ -85,9 +52,13 @@ void OnFatalSignal(int signal) {
     WriteAllFromSignal(FileHandle{restore.OutFd}, restore.Bytes, restore.Size);
     posix.RestoreSlot = 0;
   }
-  const char* message = FatalSignalMessage(signal);
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
   WriteWhereaboutsFromSignal(StandardError());
+}
+
+void OnFatalSignal(int signal) {
+  int savedErrno = errno;
+  SettleAndSay(FatalSignalMessage(signal));
   // SA_RESETHAND has put the default action back; the signal is blocked until the handler
   // returns, and then ends the process with its usual status (and core dump).
   ::raise(signal);
@@ -193,6 +164,13 @@ HoldSignals::~HoldSignals() {
 
 void HangUp() {
   if (posix.HangUpHandled) ::raise(SIGHUP);
+}
+
+void EndAsAHandlerDoes(const char* message, int exitCode) {
+  const sigset_t stop = StopSet();
+  ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // one end at a time
+  SettleAndSay(message);
+  ::_exit(exitCode);
 }
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 // What ends a run from outside on Windows: the console closing, the user logging off, the
 // system shutting down (the console's control events, on a thread of their own) and a crash
-// (an unhandled exception, abort() or std::terminate). Each removes an unfinished rewrite, puts a scenario that is only
-// under its backup name back under its own (not after a crash), puts the console back, says
-// where the scenario is, and ends the process.
+// (an unhandled exception, abort() or std::terminate). Each removes an unfinished rewrite, puts
+// the scenario and an older backup back where nothing else stands in their way, puts the
+// console back, says where the files are, and ends the process.
 #include <windows.h>
 
 #include <atomic>
@@ -14,11 +14,9 @@
 #include <mutex>
 
 #include "platform/fatal_signals.h"
-#include "platform/files/lock_file.h"
-#include "platform/files/sys.h"
-#include "platform/files/temp_files.h"
 #include "platform/files/write_all.h"
 #include "platform/run_end.h"
+#include "platform/run_guard.h"
 #include "platform/win32/console_restore_win32.h"
 #include "platform/win32/handler_state_win32.h"
 
@@ -32,10 +30,8 @@ constexpr UINT HungUp = 128 + 1;
 // abort()'s own exit code in the C run-time.
 constexpr UINT Aborted = 3;
 
-void SayAndEnd(const char* message, bool putBack, UINT exitCode) {
-  AbandonTemporariesFromSignal();
-  if (putBack) PutScenarioBackFromSignal();
-  ReleaseLockFileFromSignal();  // only with the scenario where it stays
+void SayAndEnd(const char* message, UINT exitCode) {
+  SettleRunFilesFromSignal();
   if (void (*restore)() = win32.ConsoleRestore.exchange(nullptr)) restore();
   WriteAllFromSignal(StandardError(), message, std::strlen(message));
   WriteWhereaboutsFromSignal(StandardError());
@@ -48,7 +44,7 @@ BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
     return FALSE;
   std::lock_guard<std::recursive_mutex> wait(win32.Moving);
-  SayAndEnd(FatalSignalMessage(static_cast<int>(event)), true, HungUp);
+  SayAndEnd(FatalSignalMessage(static_cast<int>(event)), HungUp);
   return TRUE;
 }
 
@@ -57,16 +53,16 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
   const DWORD code = exception->ExceptionRecord->ExceptionCode;
   std::snprintf(message, sizeof message, "Fortix: crashed (exception 0x%08lX).\n",
                 static_cast<unsigned long>(code));
-  SayAndEnd(message, false, code);
+  SayAndEnd(message, code);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
 // The C run-time's abort() raises SIGABRT and then ends the process itself, and std::terminate
 // ends in abort(): neither reaches the exception filter, so both are caught on their own way.
-void OnAbort(int) { SayAndEnd("Fortix: crashed (abort).\n", false, Aborted); }
+void OnAbort(int) { SayAndEnd("Fortix: crashed (abort).\n", Aborted); }
 
 void OnTerminate() {
-  SayAndEnd("Fortix: crashed (std::terminate).\n", false, Aborted);
+  SayAndEnd("Fortix: crashed (std::terminate).\n", Aborted);
   std::_Exit(Aborted);  // not reached: a terminate handler must not return
 }
 
@@ -101,7 +97,13 @@ void RemoveFatalSignalHandlers() {
 
 void HangUp() {
   std::lock_guard<std::recursive_mutex> wait(win32.Moving);
-  SayAndEnd(FatalSignalMessage(CTRL_CLOSE_EVENT), true, HungUp);
+  SayAndEnd(FatalSignalMessage(CTRL_CLOSE_EVENT), HungUp);
+}
+
+void EndAsAHandlerDoes(const char* message, int exitCode) {
+  std::lock_guard<std::recursive_mutex> wait(win32.Moving);
+  SayAndEnd(message, static_cast<UINT>(exitCode));
+  std::_Exit(exitCode);  // not reached
 }
 
 void SetConsoleRestore(void (*restore)()) { win32.ConsoleRestore.store(restore); }

@@ -22,6 +22,8 @@ TEST(ConsoleWait, OnlyAConsoleOfItsOwnThatAWindowsProgramOpenedWaits) {
        false},
       {"output redirected", {false, 1, true, "explorer.exe"}, false},
       {"no console at all", {false, 0, false, ""}, false},
+      // The count could not be had: the console may well be shared.
+      {"no process count", {true, 0, true, "explorer.exe"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

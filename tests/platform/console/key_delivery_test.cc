@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console/keyboard.h"
+#include "platform/run_end.h"
 
 namespace platform {
 namespace {
@@ -37,9 +38,17 @@ struct Script {
   bool TooSmall() const { return Next > 0 && Steps[Next - 1].TooSmall; }
 };
 
+// A break request left pending, taken as the next check takes it.
+void ForgetBreak() {
+  try {
+    CheckBreak();
+  } catch (const RunEnded&) {
+  }
+}
+
 class KeyDeliveryTest : public ::testing::Test {
  protected:
-  void TearDown() override { ClearBreak(); }
+  void TearDown() override { ForgetBreak(); }
 
   // Every code that ReadKey hands out, as many reads as `reads`.
   std::vector<int> Codes(Script& script, int reads, bool ended = false) {
@@ -90,7 +99,7 @@ TEST_F(KeyDeliveryTest, TheWaitAtTheStartEndsByResizeEscOrCtrlC) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ClearBreak();
+    ForgetBreak();
     std::size_t next = 0;
     const bool usable = KeyDelivery::WaitForUsableScreen(
         [&](bool untilUsable) {

@@ -26,6 +26,15 @@ TEST(ShownName, ControlsAndBrokenUtf8AreEscapedAndPlainTextIsNot) {
       {"cut sequence at the end", "a\xE2\x96", "a\\xe2\\x96"},
       {"overlong and surrogate", "\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      // Reordering marks: "gnp.exe" would show as "exe.png".
+      {"right-to-left override", "a\xE2\x80\xAEgnp.ini", "a\\xe2\\x80\\xaegnp.ini"},
+      {"embeddings and marks, first and last",
+       "\xE2\x80\xAA\xE2\x80\xAD\xE2\x80\x8E\xE2\x80\x8F\xE2\x81\xA6\xE2\x81\xA9",
+       "\\xe2\\x80\\xaa\\xe2\\x80\\xad\\xe2\\x80\\x8e"
+       "\\xe2\\x80\\x8f\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+      // Their neighbours are text: a zero-width space, the en dash, U+2065 and U+206A.
+      {"what lies beside them", "\xE2\x80\x8B\xE2\x80\x93\xE2\x81\xA5\xE2\x81\xAA",
+       "\xE2\x80\x8B\xE2\x80\x93\xE2\x81\xA5\xE2\x81\xAA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Name));

@@ -21,7 +21,8 @@ TEST(FileErrorTest, KindsOfTheSystemCodes) {
       {EACCES, FileErrorKind::Denied},     {EPERM, FileErrorKind::Denied},
       {EISDIR, FileErrorKind::IsFolder},   {ENODEV, FileErrorKind::NotAFile},
       {ENXIO, FileErrorKind::NotAFile},    {ENOMEM, FileErrorKind::NoMemory},
-      {EIO, FileErrorKind::Other},         {ENAMETOOLONG, FileErrorKind::Other},
+      {EROFS, FileErrorKind::Denied},      {ENAMETOOLONG, FileErrorKind::NameTooLong},
+      {EIO, FileErrorKind::Other},
       {ENOSPC, FileErrorKind::Other},      {EBUSY, FileErrorKind::Other},
   };
   for (const Case& c : cases) {

@@ -576,7 +576,12 @@ TEST_F(TextFileTest, AWriterGoneBeforeItsCloseTakesItsTemporaryAlong) {
 
 TEST_F(TextFileTest, AbandonTemporariesRemovesUnfinishedOutput) {
   const std::function<void()> abandonings[] = {
-      [] { AbandonTemporaries(testing_support::TheSystem()); }, AbandonTemporariesFromSignal};
+      [] { AbandonTemporaries(testing_support::TheSystem()); },
+      // As a handler does it, through a system of its own.
+      [] {
+        sys::RealSystem direct;
+        AbandonTemporaries(direct);
+      }};
   for (const std::function<void()>& abandon : abandonings) {
     AtomicWriter done, a, b;
     done.Bind(testing_support::TheSystem(), Path("done.ini"));
@@ -669,6 +674,33 @@ TEST_F(TextFileTest, SameFile) {
   EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("b.ini")));
   EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("a.ini"), Path("missing.ini")));
   EXPECT_FALSE(SameFile(testing_support::TheSystem(), Path("missing.ini"), Path("missing.ini")));
+}
+
+// A folder that cannot be opened to read, or whose file system takes no flush of a folder, is
+// no failure: nothing written is lost by it. Any other failure is the flush's.
+TEST_F(TextFileTest, AFolderThatTakesNoFlushIsNoFailure) {
+  struct Case {
+    const char* Name;
+    Call Kind;
+    int Errno;
+    int Want;
+  };
+  const Case cases[] = {
+      {"opening it denied", Call::OpenDir, EACCES, 0},
+      {"opening it not permitted", Call::OpenDir, EPERM, 0},
+      {"opening it failed", Call::OpenDir, EIO, EIO},
+      {"no flush for folders (EINVAL)", Call::Flush, EINVAL, 0},
+      {"no flush for folders (ENOTSUP)", Call::Flush, ENOTSUP, 0},
+      {"the flush failed", Call::Flush, EIO, EIO},
+  };
+  Put("scen.ini", "x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::TheSystem().SetFaultPlan({c.Kind, 1, c.Errno, false});
+    EXPECT_EQ(FlushFolderOf(testing_support::TheSystem(), Path("scen.ini")), c.Want);
+    testing_support::TheSystem().ClearFaultPlan();
+  }
+  EXPECT_EQ(FlushFolderOf(testing_support::TheSystem(), Path("scen.ini")), 0);
 }
 
 }  // namespace

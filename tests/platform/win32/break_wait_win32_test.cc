@@ -19,19 +19,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A break request left pending, taken as the next check takes it.
+void ForgetBreak() {
+  try {
+    CheckBreak();
+  } catch (const RunEnded&) {
+  }
+}
+
 class BreakWait : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(CreatePipe(&read_, &write_, nullptr, 0));
     savedInput_ = GetStdHandle(STD_INPUT_HANDLE);
     SetStdHandle(STD_INPUT_HANDLE, read_);
-    ClearBreak();
+    ForgetBreak();
   }
   void TearDown() override {
     SetStdHandle(STD_INPUT_HANDLE, savedInput_);
     CloseHandle(write_);
     CloseHandle(read_);
-    ClearBreak();
+    ForgetBreak();
   }
 
   // Plain mode's key read on a thread of its own, which is the program's thread to the break

@@ -1,6 +1,6 @@
 // The crash path on Windows, in a child process of its own (a death test): whatever ends the
-// run abruptly removes the unfinished rewrite, puts the console back and says where the
-// scenario is.
+// run abruptly removes the unfinished rewrite, puts the scenario and an older backup back, puts
+// the console back and says where the scenario is.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -40,6 +40,7 @@ class WindowsCrash : public ::testing::Test {
     fs::create_directories(dir_);
     restoredMark = dir_ / "restored";
     std::ofstream(dir_ / "scen.bak") << "the scenario\r\n";
+    std::ofstream(dir_ / "scen.bak.fortix-older") << "an older backup\r\n";
     std::ofstream(dir_ / "temp") << "half a rewrite";
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -49,8 +50,9 @@ class WindowsCrash : public ::testing::Test {
   // In the child: the run as it stands in the list, with a rewrite begun, then `crash`.
   template <typename Crash>
   void CrashMidRun(Crash crash) {
-    SetScenarioNames(Name("scen.ini"), Name("scen.bak"));
+    SetScenarioNames(Name("scen.ini"), Name("scen.bak"), Name("scen.bak.fortix-older"));
     SetScenarioPlace(ScenarioPlace::InBackup);
+    SetOlderBackupAside(true);
     if (RegisterTemp(Name("temp")) != 0) std::_Exit(90);
     SetConsoleRestore(MarkConsoleRestored);
     InstallFatalSignalHandlers();
@@ -67,12 +69,13 @@ TEST_F(WindowsCrash, AbortAndTerminateTakeTheCrashPath) {
     const char* report;
   };
   const Case cases[] = {
-      {"abort", [] { std::abort(); }, "Fortix: crashed .abort.\\.\\s+Your scenario is safe as "},
+      {"abort", [] { std::abort(); },
+       "Fortix: crashed .abort.\\.\\s+Your scenario .* is back under its own name"},
       {"terminate", [] { std::terminate(); },
-       "Fortix: crashed .std::terminate.\\.\\s+Your scenario is safe as "},
+       "Fortix: crashed .std::terminate.\\.\\s+Your scenario .* is back under its own name"},
       // A helper thread's exception that nothing catches.
       {"uncaught", [] { std::thread([] { throw 1; }).join(); },
-       "Fortix: crashed .std::terminate.\\.\\s+Your scenario is safe as "},
+       "Fortix: crashed .std::terminate.\\.\\s+Your scenario .* is back under its own name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,8 +83,9 @@ TEST_F(WindowsCrash, AbortAndTerminateTakeTheCrashPath) {
     EXPECT_EXIT(CrashMidRun(c.crash), ::testing::ExitedWithCode(3), c.report);
     EXPECT_FALSE(fs::exists(dir_ / "temp")) << "the unfinished rewrite is removed";
     EXPECT_TRUE(fs::exists(restoredMark)) << "the console is put back";
-    EXPECT_TRUE(fs::exists(dir_ / "scen.bak")) << "a crash leaves the scenario as the backup";
-    EXPECT_FALSE(fs::exists(dir_ / "scen.ini"));
+    EXPECT_TRUE(fs::exists(dir_ / "scen.ini")) << "the scenario is back under its own name";
+    EXPECT_TRUE(fs::exists(dir_ / "scen.bak")) << "and the older backup under the backup's";
+    EXPECT_FALSE(fs::exists(dir_ / "scen.bak.fortix-older"));
   }
 }
 
