@@ -1,5 +1,7 @@
 #include "scenario/cell_index.h"
 
+#include <limits>
+
 namespace scenario {
 namespace {
 
@@ -9,28 +11,21 @@ std::size_t Key(std::int16_t cell) { return static_cast<std::uint16_t>(cell); }
 
 }  // namespace
 
-CellIndex::CellIndex(StructureTable& table) : table_(table), marked_(Keys, false) {
-  bounds_.assign(Keys + 2, 0);
+CellIndex::CellIndex(const StructureTable& table) : bounds_(Keys + 1, 0) {
   for (const StructureEntry& entry : table) ++bounds_[Key(entry.Cell) + 1];
-  for (std::size_t k = 1; k <= Keys; ++k) bounds_[k] += bounds_[k - 1];  // [k + 1]: end of k
+  for (std::size_t k = 1; k <= Keys; ++k) bounds_[k] += bounds_[k - 1];
   positions_.resize(table.size());
-  // Filled from the back, each end moves down to its key's start and the keys stay sorted.
-  for (std::size_t p = table.size(); p >= 1; --p)
-    positions_[--bounds_[Key(table[p - 1].Cell) + 1]] = p;
-  bounds_[Keys + 1] = table.size();
+  std::vector<std::size_t> next(bounds_.begin(), bounds_.end() - 1);
+  for (std::size_t p = 1; p <= table.size(); ++p) positions_[next[Key(table[p - 1].Cell)]++] = p;
 }
 
-std::size_t CellIndex::MarkEntriesOn(std::int16_t cell) {
-  const std::size_t key = Key(cell);
-  const std::size_t first = bounds_[key + 1];
-  const std::size_t last = bounds_[key + 2];
-  // Marking is all the pass does to an entry, so a cell named again only counts again.
-  if (first < last && !marked_[key]) {
-    marked_[key] = true;
-    for (std::size_t k = first; k < last; ++k)
-      Entry(table_, static_cast<std::int64_t>(positions_[k])).Rebuild = true;
-  }
-  return last - first;
+std::span<const std::size_t> CellIndex::On(std::int64_t cell) const {
+  if (cell < std::numeric_limits<std::int16_t>::min() ||
+      cell > std::numeric_limits<std::int16_t>::max())
+    return {};
+  const std::size_t key = Key(static_cast<std::int16_t>(cell));
+  return std::span<const std::size_t>(positions_).subspan(bounds_[key],
+                                                           bounds_[key + 1] - bounds_[key]);
 }
 
 }  // namespace scenario

@@ -1,9 +1,10 @@
-// The structure table's positions grouped by cell, so that a line of the old [Base] section
-// finds the entries on its cell without a walk over the whole table.
+// The structure table's positions grouped by cell, so that an entry of the old [Base] section
+// finds the structures on its cell without a walk over the whole table.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "scenario/structure_table.h"
@@ -12,17 +13,16 @@ namespace scenario {
 
 class CellIndex {
  public:
-  explicit CellIndex(StructureTable& table);
+  explicit CellIndex(const StructureTable& table);
 
-  // Sets Rebuild on every entry on `cell` and gives how many there are (0 for none).
-  std::size_t MarkEntriesOn(std::int16_t cell);
+  // The positions (from 1, ascending) of the entries on `cell`; none for a cell no entry can
+  // stand on.
+  std::span<const std::size_t> On(std::int64_t cell) const;
 
  private:
-  StructureTable& table_;
-  // Key k's positions are positions_[bounds_[k + 1], bounds_[k + 2]).
+  // Key k's positions are positions_[bounds_[k], bounds_[k + 1]).
   std::vector<std::size_t> bounds_;
-  std::vector<std::size_t> positions_;  // table positions, from 1, ascending within a key
-  std::vector<bool> marked_;  // by key: its entries are marked already
+  std::vector<std::size_t> positions_;
 };
 
 }  // namespace scenario

@@ -17,12 +17,6 @@ bool BeginsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
 }
 
-std::int64_t CountRebuilds(const scenario::StructureTable& table) {
-  std::int64_t count = 0;
-  for (const auto& entry : table) count += entry.Rebuild ? 1 : 0;
-  return count;
-}
-
 void WriteBanner(platform::AtomicWriter& out, std::int64_t rebuildCount,
                  std::string_view homePage) {
   out.WriteLine("; !");
@@ -32,27 +26,36 @@ void WriteBanner(platform::AtomicWriter& out, std::int64_t rebuildCount,
   out.WriteLine("; !");
 }
 
-// Numbered downward to 000 in table order, so the last entry written is 000.
-void WriteNewSection(platform::AtomicWriter& out, const scenario::StructureTable& table,
-                     std::int64_t rebuildCount) {
+// The entry lines in falling key order, so that 000 comes last, as they have always been
+// written; each row at its place in the rebuild order.
+void WriteNewSection(platform::AtomicWriter& out, const scenario::Scenario& scenario) {
+  const scenario::RebuildOrder& order = scenario.Order;
+  const auto structures = static_cast<std::int64_t>(scenario.Table.size());
   out.WriteLine("[Base]");
-  std::int64_t number = rebuildCount;
   std::string line;
-  for (const auto& entry : table) {
-    if (!entry.Rebuild) continue;
-    --number;
+  for (std::int64_t place = order.Count(); place-- > 0;) {
+    const std::int64_t row = order.RowAt(place);
     line.clear();
-    scenario::AppendBaseKey(line, number);
+    scenario::AppendBaseKey(line, place);
     line += '=';
-    line += entry.Code;
-    line += ',';
-    char digits[12];
-    char* end =
-        std::to_chars(digits, digits + sizeof digits, scenario::CellToCoordinate(entry.Cell)).ptr;
-    line.append(digits, static_cast<std::size_t>(end - digits));
+    if (row < structures) {
+      const scenario::StructureEntry& entry = scenario.Table[static_cast<std::size_t>(row)];
+      line += entry.Code;
+      line += ',';
+      char digits[12];
+      char* end = std::to_chars(digits, digits + sizeof digits,
+                                scenario::CellToCoordinate(entry.Cell)).ptr;
+      line.append(digits, static_cast<std::size_t>(end - digits));
+    } else {
+      // As the old section wrote it, so that the game reads it as before.
+      const scenario::KeptEntry& kept = scenario.Kept[static_cast<std::size_t>(row - structures)];
+      line += kept.Code;
+      line += ',';
+      line += kept.Coordinate;
+    }
     out.WriteLine(line);
   }
-  out.WriteLine("Count=" + NumberToText(rebuildCount));
+  out.WriteLine("Count=" + NumberToText(order.Count()));
 }
 
 // Lines that begin with none of these are neither banner lines nor the old header, and are
@@ -72,8 +75,7 @@ void WriteScenario(scenario::Scenario& scenario, std::string_view homePage) {
   // Made from exactly the bytes the passes read, or not at all.
   in.File().RequireUnchanged("while the list was shown");
   out.Open(&in, platform::ScenarioPlace::Rewritten);
-  const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
-  WriteBanner(out, rebuildCount, homePage);
+  WriteBanner(out, scenario.Order.Count(), homePage);
 
   // The lines before the old section.
   std::string held;
@@ -90,7 +92,7 @@ void WriteScenario(scenario::Scenario& scenario, std::string_view homePage) {
     in.ReadLine(held);
   }
 
-  WriteNewSection(out, scenario.Table, rebuildCount);
+  WriteNewSection(out, scenario);
 
   // Skip the old section up to the next header.
   in.ReadLine(held);

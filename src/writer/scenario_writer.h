@@ -1,5 +1,5 @@
 // The rewrite: the new scenario under its own name, copied from the backup, with a comment
-// banner on top and the [Base] section replaced by the structures marked for rebuild.
+// banner on top and the [Base] section replaced by the rows marked for rebuild.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,8 @@ inline constexpr std::string_view BannerMark = "; !";
 bool IsOldBaseHeader(std::string_view line);
 
 // Writes the new scenario from the backup, its banner naming `homePage` and its [Base] section
-// made of the entries of scenario.Table marked for rebuild. Prints nothing: what the run says
-// about it is the caller's.
+// made of the rows marked for rebuild, each under its place in scenario.Order. Prints nothing:
+// what the run says about it is the caller's.
 void WriteScenario(scenario::Scenario& scenario, std::string_view homePage);
 
 }  // namespace writer

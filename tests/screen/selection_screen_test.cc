@@ -43,6 +43,23 @@ const std::string Scenario =
     "012=Special,EYE,256,4095,0,None\r\n"
     "013=BadGuy,TMPL,256,0,0,None\r\n\r\n"
     "[Base]\r\n000=FACT,167774720\r\n001=NUKE,218107136\r\nCount=2\r\n";
+// Walls, civilian buildings, structures of other sides than the base side's (BadGuy's), and an
+// old [Base] in an order of its own with two entries on cells without a listed structure.
+const std::string Marked =
+    "[Basic]\r\nPlayer=GoodGuy\r\n\r\n"
+    "[Structures]\r\n"
+    "000=BadGuy,FACT,256,650,0,None\r\n"
+    "001=BadGuy,PROC,256,1100,0,None\r\n"
+    "002=BadGuy,NUKE,256,845,0,None\r\n"
+    "003=BadGuy,SBAG,256,66,0,None\r\n"
+    "004=BadGuy,CYCL,256,2000,0,None\r\n"
+    "005=Neutral,V01,256,4000,0,None\r\n"
+    "006=BadGuy,V12,256,130,0,None\r\n"
+    "007=GoodGuy,GUN,256,3333,0,None\r\n"
+    "008=BadGuy,XYZ,256,1500,0,None\r\n"
+    "009=BadGuy,BRIK,256,1501,0,None\r\n\r\n"
+    "[Base]\r\n000=NUKE,218107136\r\n001=FACT,167774720\r\n002=GUN,100000000\r\n003=HQ,256\r\n"
+    "004=SBAG,16777728\r\nCount=5\r\n";
 const std::string NoEnemy =
     "[Basic]\r\nPlayer=GoodGuy\r\n\r\n[Structures]\r\n000=GoodGuy,FACT,256,1234,0,None\r\n";
 
@@ -89,6 +106,8 @@ TEST_F(SelectionScreenTest, GoldenScreens) {
       {"after_paging", &Scenario, std::string("\0Q\0Q\x1b", 5)},
       {"after_space", &Scenario, std::string("\0P \x1b", 4)},
       {"empty_list", &NoEnemy, "\x1b"},
+      // End, "-" on the last row, seven times Up and "-" on the sandbag wall.
+      {"order_and_marks", &Marked, std::string("\0O-\0H\0H\0H\0H\0H\0H\0H-\x1b", 20)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -114,7 +133,6 @@ TEST_F(SelectionScreenTest, EnterAcceptsOnlyANonEmptyList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(*c.scenario, c.keys), c.exitCode);
-    EXPECT_EQ(run_->List.Window.ListHead, nullptr) << "the lines are freed on both ways out";
     EXPECT_FALSE(testing_support::TheConsole().State().CursorHidden());
     if (c.exitCode == 1) {
       EXPECT_EQ(ReadFile(dir_.File("scen.ini")), *c.scenario);

@@ -1,0 +1,92 @@
+#include "scenario/old_base.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "scenario/game_keys.h"
+#include "scenario/text_helpers.h"
+
+namespace scenario {
+namespace {
+
+constexpr std::size_t CountWaiting = std::numeric_limits<std::size_t>::max();
+// The game keeps this much of the Count value: "000000000000003" is 0.
+constexpr std::size_t CountCharacters = 14;
+
+// The number of a key the game asks for as BaseKey(number), or -1: "000" and "1000" are such
+// keys, "0000" and "12" are not.
+std::int64_t KeyNumber(std::string_view key) {
+  if (key.empty() || key.size() > 18 || key.find_first_not_of("0123456789") != std::string_view::npos)
+    return -1;
+  std::int64_t number = 0;
+  for (char c : key) number = number * 10 + (c - '0');
+  return BaseKey(number) == key ? number : -1;
+}
+
+}  // namespace
+
+void OldBaseReader::SetValue(Value& value, std::string_view afterEquals) {
+  const std::string_view text = GameValue(afterEquals);
+  value = {values_.size(), text.size(), true};
+  values_ += text;
+}
+
+OldBaseReader::Value& OldBaseReader::AddValue(Value& value, std::string_view afterKey) {
+  const std::size_t equals = afterKey.find('=');
+  if (equals != std::string_view::npos) SetValue(value, afterKey.substr(equals + 1));
+  return value;
+}
+
+std::string_view OldBaseReader::TextOf(const Value& value) const {
+  return std::string_view(values_).substr(value.Offset, value.Length);
+}
+
+void OldBaseReader::Take(std::string_view line) {
+  if (!waiting_.empty()) {
+    if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
+      for (const std::size_t k : waiting_)
+        SetValue(k == CountWaiting ? count_ : numbered_[k].Text, line.substr(equals + 1));
+      waiting_.clear();
+    }
+  }
+  if (!countSeen_) {
+    if (const std::optional<std::string_view> rest = AfterGameKey(line, "Count")) {
+      countSeen_ = true;
+      if (!AddValue(count_, *rest).Known) waiting_.push_back(CountWaiting);
+      return;
+    }
+  }
+  const std::string_view key = GameKeyOf(line);
+  if (key.size() == line.size()) return;  // neither "=" nor a blank follows it
+  const std::int64_t number = KeyNumber(key);
+  if (number < 0) return;
+  numbered_.push_back({number, {}});
+  if (!AddValue(numbered_.back().Text, line.substr(key.size())).Known)
+    waiting_.push_back(numbered_.size() - 1);
+}
+
+std::vector<OldBaseEntry> OldBaseReader::Entries() {
+  std::vector<OldBaseEntry> entries;
+  if (countSeen_ && count_.Known) {
+    // The first line of a key is the one the game reads.
+    std::stable_sort(numbered_.begin(), numbered_.end(),
+                     [](const Numbered& a, const Numbered& b) { return a.Number < b.Number; });
+    const std::int64_t count = LeadingNumber(TextOf(count_).substr(0, CountCharacters));
+    auto next = numbered_.begin();
+    for (std::int64_t i = 0; i < count; ++i) {
+      while (next != numbered_.end() && next->Number < i) ++next;
+      if (next == numbered_.end() || next->Number != i || !next->Text.Known) break;
+      const std::string_view value = TextOf(next->Text);
+      const std::size_t comma = value.find(',');
+      if (comma == std::string_view::npos || comma == 0) break;
+      const std::string_view rest = value.substr(comma + 1);
+      const std::string_view coordinate = rest.substr(0, rest.find(','));
+      entries.push_back({std::string(value.substr(0, comma)), std::string(coordinate),
+                         GameCell(static_cast<std::uint32_t>(LeadingNumber(coordinate)))});
+    }
+  }
+  *this = OldBaseReader{};
+  return entries;
+}
+
+}  // namespace scenario
