@@ -1,6 +1,5 @@
 #include "scenario/old_base.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "scenario/game_keys.h"
@@ -16,11 +15,13 @@ constexpr std::size_t CountCharacters = 14;
 // The number of a key the game asks for as BaseKey(number), or -1: "000" and "1000" are such
 // keys, "0000" and "12" are not.
 std::int64_t KeyNumber(std::string_view key) {
-  if (key.empty() || key.size() > 18 || key.find_first_not_of("0123456789") != std::string_view::npos)
-    return -1;
+  if (key.size() < 3 || key.size() > 18 || (key.size() > 3 && key.front() == '0')) return -1;
   std::int64_t number = 0;
-  for (char c : key) number = number * 10 + (c - '0');
-  return BaseKey(number) == key ? number : -1;
+  for (const char c : key) {
+    if (c < '0' || c > '9') return -1;
+    number = number * 10 + (c - '0');
+  }
+  return number;
 }
 
 }  // namespace
@@ -68,15 +69,19 @@ void OldBaseReader::Take(std::string_view line) {
 std::vector<OldBaseEntry> OldBaseReader::Entries() {
   std::vector<OldBaseEntry> entries;
   if (countSeen_ && count_.Known) {
-    // The first line of a key is the one the game reads.
-    std::stable_sort(numbered_.begin(), numbered_.end(),
-                     [](const Numbered& a, const Numbered& b) { return a.Number < b.Number; });
+    // The first line of each key is the one the game reads. The keys from 000 on without a gap
+    // are at most as many as the numbered lines.
+    std::vector<const Value*> first(numbered_.size(), nullptr);
+    for (const Numbered& line : numbered_) {
+      if (line.Number >= static_cast<std::int64_t>(first.size())) continue;
+      const Value*& slot = first[static_cast<std::size_t>(line.Number)];
+      if (slot == nullptr) slot = &line.Text;
+    }
     const std::int64_t count = LeadingNumber(TextOf(count_).substr(0, CountCharacters));
-    auto next = numbered_.begin();
-    for (std::int64_t i = 0; i < count; ++i) {
-      while (next != numbered_.end() && next->Number < i) ++next;
-      if (next == numbered_.end() || next->Number != i || !next->Text.Known) break;
-      const std::string_view value = TextOf(next->Text);
+    for (std::int64_t i = 0; i < count && i < static_cast<std::int64_t>(first.size()); ++i) {
+      const Value* text = first[static_cast<std::size_t>(i)];
+      if (text == nullptr || !text->Known) break;
+      const std::string_view value = TextOf(*text);
       const std::size_t comma = value.find(',');
       if (comma == std::string_view::npos || comma == 0) break;
       const std::string_view rest = value.substr(comma + 1);

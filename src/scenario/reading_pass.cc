@@ -1,6 +1,9 @@
 #include "scenario/reading_pass.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -8,7 +11,6 @@
 
 #include "platform/files/text_file.h"
 #include "platform/files/text_scan.h"
-#include "scenario/cell_index.h"
 #include "scenario/game_codes.h"
 #include "scenario/game_keys.h"
 #include "scenario/old_base.h"
@@ -33,18 +35,25 @@ bool IsComment(std::string_view line) { return !line.empty() && line.front() == 
 
 // The owners written in [Structures], upper-cased, each by a number: a structure keeps the
 // number of its owner, since whose structures are the player's is known only at the end of the
-// file. Neighbouring lines mostly have the same owner.
+// file.
 class Owners {
  public:
   std::uint32_t IdOf(std::string_view owner) {
-    if (haveLast_ && owner == last_) return lastId_;
+    // Sides are short: most owners go by their bytes as one number, in a small table of the
+    // spellings met so far, before the map of all of them.
+    std::uint64_t packed = 0;
+    const bool fits = owner.size() < sizeof packed;
+    if (fits) {
+      packed = owner.size();
+      for (const char c : owner) packed = packed << 8 | static_cast<unsigned char>(c);
+      const Recent& slot = recent_[(packed * 0x9E3779B97F4A7C15u) >> 58];
+      if (slot.Known && slot.Packed == packed) return slot.Id;
+    }
     upper_.assign(owner);
     for (char& c : upper_) c = UpperChar(c);
     const auto [at, added] = ids_.try_emplace(upper_, static_cast<std::uint32_t>(ids_.size()));
-    last_.assign(owner);
-    lastId_ = at->second;
-    haveLast_ = true;
-    return lastId_;
+    if (fits) recent_[(packed * 0x9E3779B97F4A7C15u) >> 58] = {packed, at->second, true};
+    return at->second;
   }
   // The number of an owner (upper case), or nothing when no structure has it.
   std::optional<std::uint32_t> Find(const std::string& upper) const {
@@ -53,10 +62,14 @@ class Owners {
   }
 
  private:
+  struct Recent {
+    std::uint64_t Packed = 0;  // the length, then the bytes
+    std::uint32_t Id = 0;
+    bool Known = false;
+  };
+  std::array<Recent, 64> recent_{};
   std::unordered_map<std::string, std::uint32_t> ids_;
-  std::string last_, upper_;
-  std::uint32_t lastId_ = 0;
-  bool haveLast_ = false;
+  std::string upper_;
 };
 
 // The game's Player key in [Basic]: the first line that holds it, and its value after the next
@@ -148,18 +161,46 @@ StructureTable NotThePlayers(Gathered& gathered, const std::string& player) {
   return table;
 }
 
-// The structure an old entry stands for among those on its cell: the first not yet taken with
-// its code, or else the first not yet taken; none when every one is.
-std::optional<std::size_t> TakenBy(const OldBaseEntry& entry, std::span<const std::size_t> onCell,
-                                   const StructureTable& table, const std::vector<bool>& taken) {
-  const std::string code = UpperText(entry.Code);
-  std::optional<std::size_t> first;
-  for (const std::size_t position : onCell) {
-    if (taken[position - 1]) continue;
-    if (EqualsUpper(table[position - 1].Code, code)) return position - 1;
-    if (!first) first = position - 1;
+// A code of at most four characters as one number, its letters upper-cased, so that codes
+// compare at the cost of an integer. A longer one (no stored code is) gives none.
+std::optional<std::uint64_t> CodeKey(std::string_view code) {
+  if (code.size() > CodeLength) return std::nullopt;
+  std::uint64_t key = code.size();
+  for (const char c : code) key = key << 8 | static_cast<unsigned char>(UpperChar(c));
+  return key;
+}
+
+// A structure on a cell that an old entry names, as the entries on that cell take them.
+struct Named {
+  std::size_t Row = 0;
+  std::uint64_t Code = 0;
+  bool Taken = false;
+};
+
+// The row an entry stands for among the structures on its cell (in list order): the first not
+// yet taken with its code, or else the first not yet taken; none when every one is taken.
+std::optional<std::size_t> Take(std::span<Named> onCell, std::optional<std::uint64_t> code) {
+  Named* chosen = nullptr;
+  for (Named& structure : onCell) {
+    if (structure.Taken) continue;
+    if (chosen == nullptr) chosen = &structure;
+    if (!code) break;
+    if (structure.Code == *code) {
+      chosen = &structure;
+      break;
+    }
   }
-  return first;
+  if (chosen == nullptr) return std::nullopt;
+  chosen->Taken = true;
+  return chosen->Row;
+}
+
+// The 16-bit key of a cell the game reads from a coordinate, or none for a cell beyond the
+// range no structure's cell can have.
+std::optional<std::size_t> GameCellKey(std::int64_t cell) {
+  if (cell < std::numeric_limits<std::int16_t>::min() || cell > std::numeric_limits<std::int16_t>::max())
+    return std::nullopt;
+  return CellKey(static_cast<std::int16_t>(cell));
 }
 
 // Marks, keeps and numbers the rows: the structures on cells that the old section's lines name,
@@ -167,31 +208,70 @@ std::optional<std::size_t> TakenBy(const OldBaseEntry& entry, std::span<const st
 // holds none, in that entry's place.
 void SettleRows(Scenario& scenario, Gathered& gathered, std::int64_t& matches) {
   const StructureTable& table = scenario.Table;
+  const std::vector<OldBaseEntry> entries = gathered.OldBase.Entries();
   std::vector<bool> marked(table.size(), false);
-  if (gathered.BaseFound) {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      const std::uint32_t lines = gathered.BaseLinesOn[CellKey(table[i].Cell)];
-      matches += lines;
-      if (lines > 0) marked[i] = true;
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const std::uint32_t lines = gathered.BaseFound ? gathered.BaseLinesOn[CellKey(table[row].Cell)] : 0;
+    matches += lines;
+    marked[row] = lines > 0;
+  }
+
+  // The entries and the structures on each cell they name, cell after cell (entries in the
+  // order the game read them, structures in list order), so that each cell's are taken while
+  // they are at hand: a large section names many cells, each many times.
+  constexpr std::size_t Beyond = CellKeys;  // the key of an entry no structure can stand on
+  std::vector<std::size_t> keys(entries.size());
+  std::vector<std::optional<std::uint64_t>> codes(entries.size());
+  std::vector<std::uint32_t> entriesFrom(CellKeys + 2, 0), rowsFrom(CellKeys + 2, 0);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    keys[k] = GameCellKey(entries[k].Cell).value_or(Beyond);
+    codes[k] = CodeKey(entries[k].Code);
+    ++entriesFrom[keys[k] + 1];
+  }
+  if (!entries.empty()) {
+    for (std::size_t row = 0; row < table.size(); ++row) {
+      const std::size_t key = CellKey(table[row].Cell);
+      if (entriesFrom[key + 1] > 0) ++rowsFrom[key + 1];
     }
   }
+  for (std::size_t key = 1; key <= CellKeys + 1; ++key) {
+    entriesFrom[key] += entriesFrom[key - 1];
+    rowsFrom[key] += rowsFrom[key - 1];
+  }
+  std::vector<std::uint32_t> entriesByCell(entries.size());
+  std::vector<Named> rowsByCell(rowsFrom[CellKeys + 1]);
+  {
+    std::vector<std::uint32_t> nextEntry(entriesFrom.begin(), entriesFrom.end() - 1);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      entriesByCell[nextEntry[keys[k]]++] = static_cast<std::uint32_t>(k);
+    std::vector<std::uint32_t> nextRow(rowsFrom.begin(), rowsFrom.end() - 1);
+    for (std::size_t row = 0; row < table.size() && !rowsByCell.empty(); ++row) {
+      const std::size_t key = CellKey(table[row].Cell);
+      if (rowsFrom[key + 1] > rowsFrom[key]) {
+        rowsByCell[nextRow[key]++] = {row, CodeKey(table[row].Code).value_or(0)};
+        marked[row] = true;
+      }
+    }
+  }
+  constexpr std::int64_t Kept = -1, Nothing = -2;
+  std::vector<std::int64_t> takes(entries.size(), Kept);
+  for (std::size_t key = 0; key < CellKeys; ++key) {
+    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[key], rowsFrom[key + 1] - rowsFrom[key]);
+    if (onCell.empty()) continue;
+    for (std::uint32_t i = entriesFrom[key]; i < entriesFrom[key + 1]; ++i) {
+      const std::uint32_t k = entriesByCell[i];
+      const std::optional<std::size_t> row = Take(onCell, codes[k]);
+      takes[k] = row ? static_cast<std::int64_t>(*row) : Nothing;
+    }
+  }
+
   std::vector<std::int64_t> oldRows;
-  const std::vector<OldBaseEntry> entries = gathered.OldBase.Entries();
-  if (!entries.empty()) {
-    const CellIndex index(table);
-    std::vector<bool> taken(table.size(), false);
-    for (const OldBaseEntry& entry : entries) {
-      const std::span<const std::size_t> onCell = index.On(entry.Cell);
-      if (onCell.empty()) {
-        oldRows.push_back(static_cast<std::int64_t>(table.size() + scenario.Kept.size()));
-        scenario.Kept.push_back({entry.Code, entry.Coordinate, entry.Cell});
-        continue;
-      }
-      for (const std::size_t position : onCell) marked[position - 1] = true;
-      if (const std::optional<std::size_t> row = TakenBy(entry, onCell, table, taken)) {
-        taken[*row] = true;
-        oldRows.push_back(static_cast<std::int64_t>(*row));
-      }
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (takes[k] == Kept) {
+      oldRows.push_back(static_cast<std::int64_t>(table.size() + scenario.Kept.size()));
+      scenario.Kept.push_back({entries[k].Code, entries[k].Coordinate, entries[k].Cell});
+    } else if (takes[k] != Nothing) {
+      oldRows.push_back(takes[k]);
     }
   }
   marked.resize(table.size() + scenario.Kept.size(), true);

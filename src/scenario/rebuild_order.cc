@@ -12,12 +12,14 @@ void RebuildOrder::Start(const std::vector<bool>& marked, std::span<const std::i
   for (std::size_t row = 0; row < marked.size(); ++row)
     if (marked[row]) places_[row] = --next;
 
-  std::vector<std::int64_t> dealt;
-  dealt.reserve(oldRows.size());
-  for (const std::int64_t row : oldRows) dealt.push_back(Place(row));
-  std::sort(dealt.begin(), dealt.end());
-  for (std::size_t k = 0; k < oldRows.size(); ++k)
-    places_[static_cast<std::size_t>(oldRows[k])] = dealt[k];
+  // The old rows' places in rising order: a fresh list gives the lower places to later rows.
+  std::vector<bool> old(marked.size(), false);
+  for (const std::int64_t row : oldRows) old[static_cast<std::size_t>(row)] = true;
+  std::size_t k = 0;
+  std::vector<std::int64_t> dealt(oldRows.size());
+  for (std::size_t row = marked.size(); row-- > 0;)
+    if (old[row]) dealt[k++] = places_[row];
+  for (k = 0; k < oldRows.size(); ++k) places_[static_cast<std::size_t>(oldRows[k])] = dealt[k];
 
   for (std::size_t row = 0; row < places_.size(); ++row)
     if (places_[row] != NoPlace)
