@@ -202,7 +202,7 @@ void Stage_BuildList(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   FillTable();
   scenario::Scenario& scenario = Current();
-  std::vector<bool> marked;
+  std::vector<std::uint8_t> marked;
   for (std::int64_t row = 0; row < scenario.Order.Rows(); ++row)
     marked.push_back(scenario.Order.Rebuild(row));
   screen::ListState list(scenario);

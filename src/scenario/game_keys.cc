@@ -13,26 +13,27 @@ std::optional<std::string_view> AfterGameKey(std::string_view line, std::string_
   return line.substr(key.size());
 }
 
-std::string_view GameKeyOf(std::string_view line) {
-  return line.substr(0, line.find_first_of("= "));
-}
-
 std::string_view GameValue(std::string_view afterEquals) {
-  const std::size_t first = afterEquals.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
+  std::size_t first = 0;
+  while (first < afterEquals.size() && afterEquals[first] == ' ') ++first;
   std::string_view value = afterEquals.substr(first, 126);
-  const std::size_t last = value.find_last_not_of(" \t");
-  return last == std::string_view::npos ? std::string_view{} : value.substr(0, last + 1);
+  std::size_t end = value.size();
+  while (end > 0 && (value[end - 1] == ' ' || value[end - 1] == '\t')) --end;
+  return value.substr(0, end);
 }
 
 std::int32_t LeadingNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && (*p == ' ' || *p == '\t')) ++p;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   std::uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned>(*p - '0');
+    if (digit > 9) break;
+    value = value * 10u + digit;
+  }
   return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
 

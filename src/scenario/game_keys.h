@@ -14,10 +14,6 @@ namespace scenario {
 // `line` does not hold `key` so. `key` is written as the game asks for it ("Count", "Player").
 std::optional<std::string_view> AfterGameKey(std::string_view line, std::string_view key);
 
-// The key of a line as the game matches it: the line up to its first "=" or blank; "" for a line
-// that begins with either.
-std::string_view GameKeyOf(std::string_view line);
-
 // The value that follows the "=" of a key: its blanks skipped, at most 126 characters, blanks
 // and tabs cut from its end.
 std::string_view GameValue(std::string_view afterEquals);

@@ -13,27 +13,30 @@
 
 namespace scenario {
 
+// Views into the reader that gave it, good while that reader is.
 struct OldBaseEntry {
-  std::string Code;        // the value up to its first comma, as the game takes it
-  std::string Coordinate;  // the value after that comma up to the next one, as written
-  std::int64_t Cell = 0;   // the cell the game takes the coordinate for
+  std::string_view Code;        // the value up to its first comma, as the game takes it
+  std::string_view Coordinate;  // the value after that comma up to the next one, as written
+  std::int64_t Cell = 0;        // the cell the game takes the coordinate for
 };
 
 class OldBaseReader {
  public:
   // Every line of the section after its header, in order.
   void Take(std::string_view line);
-  // The entries the game reads; the reader is spent.
+  // The entries the game reads. Once it has given them, the reader takes no more lines.
   std::vector<OldBaseEntry> Entries();
 
  private:
   // A key's value: where it stands in values_, or not known yet (the key's line has no "=", and
   // the game takes the value after the next "=" it finds, on a later line).
   struct Value {
-    std::size_t Offset = 0;
-    std::size_t Length = 0;
-    bool Known = false;
+    static constexpr std::uint32_t Unknown = ~std::uint32_t{0};
+    std::uint32_t Offset = 0;  // values_ holds less than 4 GB: a value has at most 126 bytes
+    std::uint32_t Length = Unknown;
+    bool Known() const { return Length != Unknown; }
   };
+  // A section has many lines: kept small.
   struct Numbered {
     std::int64_t Number = 0;
     Value Text;

@@ -1,9 +1,9 @@
 #include "scenario/reading_pass.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -33,42 +33,30 @@ std::size_t CellKey(std::int16_t cell) { return static_cast<std::uint16_t>(cell)
 
 bool IsComment(std::string_view line) { return !line.empty() && line.front() == ';'; }
 
-// The owners written in [Structures], upper-cased, each by a number: a structure keeps the
-// number of its owner, since whose structures are the player's is known only at the end of the
-// file.
-class Owners {
+// The owners longer than an entry keeps, each upper-cased by a number: whose structures are the
+// player's is known only at the end of the file, and such an owner is compared whole.
+class LongOwners {
  public:
-  std::uint32_t IdOf(std::string_view owner) {
-    // Sides are short: most owners go by their bytes as one number, in a small table of the
-    // spellings met so far, before the map of all of them.
-    std::uint64_t packed = 0;
-    const bool fits = owner.size() < sizeof packed;
-    if (fits) {
-      packed = owner.size();
-      for (const char c : owner) packed = packed << 8 | static_cast<unsigned char>(c);
-      const Recent& slot = recent_[(packed * 0x9E3779B97F4A7C15u) >> 58];
-      if (slot.Known && slot.Packed == packed) return slot.Id;
-    }
+  void Add(std::size_t row, std::string_view owner) {
     upper_.assign(owner);
     for (char& c : upper_) c = UpperChar(c);
     const auto [at, added] = ids_.try_emplace(upper_, static_cast<std::uint32_t>(ids_.size()));
-    if (fits) recent_[(packed * 0x9E3779B97F4A7C15u) >> 58] = {packed, at->second, true};
-    return at->second;
+    rows_.push_back({row, at->second});
   }
-  // The number of an owner (upper case), or nothing when no structure has it.
+  struct Row {
+    std::size_t Position;  // in the gathered structures
+    std::uint32_t Id;
+  };
+  const std::vector<Row>& Rows() const { return rows_; }  // in rising position
+  // The number of a long owner (upper case), or nothing when no structure has it.
   std::optional<std::uint32_t> Find(const std::string& upper) const {
     const auto at = ids_.find(upper);
     return at == ids_.end() ? std::nullopt : std::optional<std::uint32_t>(at->second);
   }
 
  private:
-  struct Recent {
-    std::uint64_t Packed = 0;  // the length, then the bytes
-    std::uint32_t Id = 0;
-    bool Known = false;
-  };
-  std::array<Recent, 64> recent_{};
   std::unordered_map<std::string, std::uint32_t> ids_;
+  std::vector<Row> rows_;  // in table order
   std::string upper_;
 };
 
@@ -106,10 +94,9 @@ class GamePlayer {
 struct Gathered {
   std::string Player;  // as written
   bool BasicFound = false, StructuresFound = false, BaseFound = false;
-  // Every structure line's entry, and its owner's number beside it.
+  // Every structure line's entry; an entry keeps its owner whole unless it is longer.
   StructureTable Structures;
-  std::vector<std::uint32_t> OwnerOf;
-  Owners OwnerIds;
+  LongOwners Long;
   // The base lines that name each cell, by CellKey.
   std::vector<std::uint32_t> BaseLinesOn;
   OldBaseReader OldBase;
@@ -126,7 +113,7 @@ void TakeStructure(std::string_view line, Gathered& gathered) {
   entry.Code = fields[2].substr(0, CodeLength);
   entry.Cell = TextToInteger(fields[4]);
   // The whole field is compared with the player's side, before it is cut to the stored length.
-  gathered.OwnerOf.push_back(gathered.OwnerIds.IdOf(fields[1]));
+  if (fields[1].size() > OwnerLength) gathered.Long.Add(gathered.Structures.size() - 1, fields[1]);
 }
 
 void TakeBaseLine(std::string_view line, Gathered& gathered) {
@@ -150,14 +137,22 @@ void Reserve(std::vector<T>& items, std::size_t atMost) {
 // The structures the player does not own, in their order, in the room they were gathered in.
 StructureTable NotThePlayers(Gathered& gathered, const std::string& player) {
   StructureTable table = std::move(gathered.Structures);
-  const std::optional<std::uint32_t> players = gathered.OwnerIds.Find(player);
-  if (players) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < table.size(); ++i)
-      if (gathered.OwnerOf[i] != *players) table[kept++] = table[i];
-    table.resize(kept);
+  const std::vector<LongOwners::Row>& longRows = gathered.Long.Rows();
+  const std::optional<std::uint32_t> longPlayer =
+      player.size() > OwnerLength ? gathered.Long.Find(player) : std::nullopt;
+  auto nextLong = longRows.begin();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    bool players;
+    if (nextLong != longRows.end() && nextLong->Position == i) {
+      players = longPlayer && nextLong->Id == *longPlayer;
+      ++nextLong;
+    } else {
+      players = table[i].Owner == player;
+    }
+    if (!players) table[kept++] = table[i];
   }
-  std::vector<std::uint32_t>().swap(gathered.OwnerOf);
+  table.resize(kept);
   return table;
 }
 
@@ -170,29 +165,34 @@ std::optional<std::uint64_t> CodeKey(std::string_view code) {
   return key;
 }
 
+// An old entry's code that no structure's can equal, and what a structure's code becomes once an
+// entry has taken it; neither is the key of a code.
+constexpr std::uint64_t NoCode = ~std::uint64_t{0};
+constexpr std::uint64_t TakenCode = NoCode - 1;
+
 // A structure on a cell that an old entry names, as the entries on that cell take them.
 struct Named {
-  std::size_t Row = 0;
-  std::uint64_t Code = 0;
-  bool Taken = false;
+  std::uint64_t Code = 0;  // TakenCode once taken
+  std::uint32_t Row = 0;
 };
 
 // The row an entry stands for among the structures on its cell (in list order): the first not
 // yet taken with its code, or else the first not yet taken; none when every one is taken.
-std::optional<std::size_t> Take(std::span<Named> onCell, std::optional<std::uint64_t> code) {
-  Named* chosen = nullptr;
-  for (Named& structure : onCell) {
-    if (structure.Taken) continue;
-    if (chosen == nullptr) chosen = &structure;
-    if (!code) break;
-    if (structure.Code == *code) {
-      chosen = &structure;
-      break;
+// `firstFree` is where the first not yet taken may stand: every one before it is taken.
+std::optional<std::size_t> Take(std::span<Named> onCell, std::uint64_t code, std::size_t& firstFree) {
+  while (firstFree < onCell.size() && onCell[firstFree].Code == TakenCode) ++firstFree;
+  if (firstFree == onCell.size()) return std::nullopt;
+  std::size_t chosen = firstFree;
+  if (code != NoCode) {
+    for (std::size_t i = firstFree; i < onCell.size(); ++i) {
+      if (onCell[i].Code == code) {
+        chosen = i;
+        break;
+      }
     }
   }
-  if (chosen == nullptr) return std::nullopt;
-  chosen->Taken = true;
-  return chosen->Row;
+  onCell[chosen].Code = TakenCode;
+  return onCell[chosen].Row;
 }
 
 // The 16-bit key of a cell the game reads from a coordinate, or none for a cell beyond the
@@ -203,41 +203,16 @@ std::optional<std::size_t> GameCellKey(std::int64_t cell) {
   return CellKey(static_cast<std::int16_t>(cell));
 }
 
-// Marks, keeps and numbers the rows: the structures on cells that the old section's lines name,
-// every structure on a cell that an entry the game reads names, and those entries whose cell
-// holds none, in that entry's place.
-void SettleRows(Scenario& scenario, Gathered& gathered, std::int64_t& matches) {
+// Each entry takes the structure it stands for on its cell, cell after cell (entries in the
+// order the game read them, structures in list order), so that each cell's structures are at
+// hand while its entries take them: a large section names many cells, each many times. Gives
+// the rows of the old section in the order the game read their entries; an entry on a cell
+// without a structure is kept as a row of its own.
+void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
+              const std::vector<std::uint32_t>& keys, const std::vector<std::uint64_t>& codes,
+              const std::vector<std::uint32_t>& entriesFrom,
+              const std::vector<std::uint32_t>& rowsFrom, std::vector<std::int64_t>& oldRows) {
   const StructureTable& table = scenario.Table;
-  const std::vector<OldBaseEntry> entries = gathered.OldBase.Entries();
-  std::vector<bool> marked(table.size(), false);
-  for (std::size_t row = 0; row < table.size(); ++row) {
-    const std::uint32_t lines = gathered.BaseFound ? gathered.BaseLinesOn[CellKey(table[row].Cell)] : 0;
-    matches += lines;
-    marked[row] = lines > 0;
-  }
-
-  // The entries and the structures on each cell they name, cell after cell (entries in the
-  // order the game read them, structures in list order), so that each cell's are taken while
-  // they are at hand: a large section names many cells, each many times.
-  constexpr std::size_t Beyond = CellKeys;  // the key of an entry no structure can stand on
-  std::vector<std::size_t> keys(entries.size());
-  std::vector<std::optional<std::uint64_t>> codes(entries.size());
-  std::vector<std::uint32_t> entriesFrom(CellKeys + 2, 0), rowsFrom(CellKeys + 2, 0);
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    keys[k] = GameCellKey(entries[k].Cell).value_or(Beyond);
-    codes[k] = CodeKey(entries[k].Code);
-    ++entriesFrom[keys[k] + 1];
-  }
-  if (!entries.empty()) {
-    for (std::size_t row = 0; row < table.size(); ++row) {
-      const std::size_t key = CellKey(table[row].Cell);
-      if (entriesFrom[key + 1] > 0) ++rowsFrom[key + 1];
-    }
-  }
-  for (std::size_t key = 1; key <= CellKeys + 1; ++key) {
-    entriesFrom[key] += entriesFrom[key - 1];
-    rowsFrom[key] += rowsFrom[key - 1];
-  }
   std::vector<std::uint32_t> entriesByCell(entries.size());
   std::vector<Named> rowsByCell(rowsFrom[CellKeys + 1]);
   {
@@ -247,10 +222,9 @@ void SettleRows(Scenario& scenario, Gathered& gathered, std::int64_t& matches) {
     std::vector<std::uint32_t> nextRow(rowsFrom.begin(), rowsFrom.end() - 1);
     for (std::size_t row = 0; row < table.size() && !rowsByCell.empty(); ++row) {
       const std::size_t key = CellKey(table[row].Cell);
-      if (rowsFrom[key + 1] > rowsFrom[key]) {
-        rowsByCell[nextRow[key]++] = {row, CodeKey(table[row].Code).value_or(0)};
-        marked[row] = true;
-      }
+      if (rowsFrom[key + 1] > rowsFrom[key])
+        rowsByCell[nextRow[key]++] = {CodeKey(table[row].Code).value_or(0),
+                                      static_cast<std::uint32_t>(row)};
     }
   }
   constexpr std::int64_t Kept = -1, Nothing = -2;
@@ -258,23 +232,65 @@ void SettleRows(Scenario& scenario, Gathered& gathered, std::int64_t& matches) {
   for (std::size_t key = 0; key < CellKeys; ++key) {
     const std::span<Named> onCell(rowsByCell.data() + rowsFrom[key], rowsFrom[key + 1] - rowsFrom[key]);
     if (onCell.empty()) continue;
+    std::size_t firstFree = 0;
     for (std::uint32_t i = entriesFrom[key]; i < entriesFrom[key + 1]; ++i) {
       const std::uint32_t k = entriesByCell[i];
-      const std::optional<std::size_t> row = Take(onCell, codes[k]);
+      const std::optional<std::size_t> row = Take(onCell, codes[k], firstFree);
       takes[k] = row ? static_cast<std::int64_t>(*row) : Nothing;
     }
   }
 
-  std::vector<std::int64_t> oldRows;
+  oldRows.reserve(entries.size());
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (takes[k] == Kept) {
       oldRows.push_back(static_cast<std::int64_t>(table.size() + scenario.Kept.size()));
-      scenario.Kept.push_back({entries[k].Code, entries[k].Coordinate, entries[k].Cell});
+      scenario.Kept.push_back(
+          {std::string(entries[k].Code), std::string(entries[k].Coordinate), entries[k].Cell});
     } else if (takes[k] != Nothing) {
       oldRows.push_back(takes[k]);
     }
   }
-  marked.resize(table.size() + scenario.Kept.size(), true);
+}
+
+// Marks, keeps and numbers the rows: the structures on cells that the old section's lines name,
+// every structure on a cell that an entry the game reads names, and those entries whose cell
+// holds none, in that entry's place.
+void SettleRows(Scenario& scenario, Gathered& gathered, std::int64_t& matches) {
+  const StructureTable& table = scenario.Table;
+  if (table.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  const std::vector<OldBaseEntry> entries = gathered.OldBase.Entries();
+
+  // The entries, and the structures on each cell they name, counted by cell.
+  constexpr std::size_t Beyond = CellKeys;  // the key of an entry no structure can stand on
+  std::vector<std::uint32_t> keys(entries.size());
+  std::vector<std::uint64_t> codes(entries.size());
+  // Without entries (no old section, or one the game reads nothing from) none of it is needed.
+  const std::size_t keyRoom = entries.empty() ? 0 : CellKeys + 2;
+  std::vector<std::uint32_t> entriesFrom(keyRoom, 0), rowsFrom(keyRoom, 0);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    keys[k] = static_cast<std::uint32_t>(GameCellKey(entries[k].Cell).value_or(Beyond));
+    codes[k] = CodeKey(entries[k].Code).value_or(NoCode);
+    ++entriesFrom[keys[k] + 1];
+  }
+  // Marked: on a cell a base line names, or on one an entry names.
+  std::vector<std::uint8_t> marked(table.size(), 0);
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const std::size_t key = CellKey(table[row].Cell);
+    const std::uint32_t lines = gathered.BaseFound ? gathered.BaseLinesOn[key] : 0;
+    matches += lines;
+    const bool named = !entries.empty() && entriesFrom[key + 1] > 0;
+    if (named) ++rowsFrom[key + 1];
+    marked[row] = lines > 0 || named;
+  }
+  std::vector<std::int64_t> oldRows;
+  if (!entries.empty()) {
+    for (std::size_t key = 1; key <= CellKeys + 1; ++key) {
+      entriesFrom[key] += entriesFrom[key - 1];
+      rowsFrom[key] += rowsFrom[key - 1];
+    }
+    TakeRows(scenario, entries, keys, codes, entriesFrom, rowsFrom, oldRows);
+  }
+  marked.resize(table.size() + scenario.Kept.size(), 1);
   scenario.Order.Start(marked, oldRows);
 }
 
@@ -308,7 +324,6 @@ ScenarioRead ReadScenario(Scenario& scenario) {
         const auto atMost =
             static_cast<std::size_t>((in.Identity().Size - at) / ShortestLikelyLine);
         Reserve(gathered.Structures, atMost);
-        Reserve(gathered.OwnerOf, atMost);
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
         section = Section::Base;
         gathered.BaseFound = true;

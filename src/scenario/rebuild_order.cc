@@ -4,26 +4,32 @@
 
 namespace scenario {
 
-void RebuildOrder::Start(const std::vector<bool>& marked, std::span<const std::int64_t> oldRows) {
-  const std::int64_t count = std::count(marked.begin(), marked.end(), true);
+void RebuildOrder::Start(std::span<const std::uint8_t> marked, std::span<const std::int64_t> oldRows) {
   places_.assign(marked.size(), NoPlace);
-  byPlace_.assign(static_cast<std::size_t>(count), 0);
-  std::int64_t next = count;
-  for (std::size_t row = 0; row < marked.size(); ++row)
-    if (marked[row]) places_[row] = --next;
-
-  // The old rows' places in rising order: a fresh list gives the lower places to later rows.
-  std::vector<bool> old(marked.size(), false);
-  for (const std::int64_t row : oldRows) old[static_cast<std::size_t>(row)] = true;
-  std::size_t k = 0;
-  std::vector<std::int64_t> dealt(oldRows.size());
-  for (std::size_t row = marked.size(); row-- > 0;)
-    if (old[row]) dealt[k++] = places_[row];
-  for (k = 0; k < oldRows.size(); ++k) places_[static_cast<std::size_t>(oldRows[k])] = dealt[k];
-
-  for (std::size_t row = 0; row < places_.size(); ++row)
-    if (places_[row] != NoPlace)
-      byPlace_[static_cast<std::size_t>(places_[row])] = static_cast<std::int64_t>(row);
+  byPlace_.assign(static_cast<std::size_t>(marked.size() - std::count(marked.begin(), marked.end(), 0)), 0);
+  // Old rows are marked 2 here, so that one walk finds them.
+  std::vector<std::uint8_t> kinds;
+  if (!oldRows.empty()) {
+    kinds.assign(marked.begin(), marked.end());
+    for (const std::int64_t row : oldRows) kinds[static_cast<std::size_t>(row)] = 2;
+    marked = kinds;
+  }
+  // Upward from the last row, which a fresh list numbers 0; the old rows' places come in rising
+  // order on the way.
+  std::vector<std::int64_t> dealt;
+  dealt.reserve(oldRows.size());
+  std::int64_t place = 0;
+  for (std::size_t row = marked.size(); row-- > 0;) {
+    if (marked[row] == 0) continue;
+    places_[row] = place;
+    byPlace_[static_cast<std::size_t>(place)] = static_cast<std::int64_t>(row);
+    if (marked[row] == 2 && !kinds.empty()) dealt.push_back(place);
+    ++place;
+  }
+  for (std::size_t k = 0; k < oldRows.size(); ++k) {
+    places_[static_cast<std::size_t>(oldRows[k])] = dealt[k];
+    byPlace_[static_cast<std::size_t>(dealt[k])] = oldRows[k];
+  }
 }
 
 void RebuildOrder::Renumber(std::int64_t fromPlace) {

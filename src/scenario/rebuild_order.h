@@ -24,12 +24,13 @@ class RebuildOrder {
  public:
   static constexpr std::int64_t NoPlace = -1;
 
-  // The rows marked by `marked`, numbered as a fresh list numbers them: the first marked row
-  // gets the highest place, the last one 0. Then the places of `oldRows` (distinct marked rows,
-  // in the order the game read the old section's entries that name them) are dealt out again
-  // in rising order along that list, so that the old section's order survives and every other
-  // row keeps its place.
-  void Start(const std::vector<bool>& marked, std::span<const std::int64_t> oldRows = {});
+  // The rows marked by `marked` (one byte per row, not 0 for a marked one: rows are walked too
+  // often for packed bits), numbered as a fresh list numbers them: the first marked row gets
+  // the highest place, the last one 0. Then the places of `oldRows` (distinct marked rows, in the
+  // order the game read the old section's entries that name them) are dealt out again in rising
+  // order along that list, so that the old section's order survives and every other row keeps
+  // its place.
+  void Start(std::span<const std::uint8_t> marked, std::span<const std::int64_t> oldRows = {});
 
   std::int64_t Rows() const { return static_cast<std::int64_t>(places_.size()); }
   bool Rebuild(std::int64_t row) const { return Place(row) != NoPlace; }

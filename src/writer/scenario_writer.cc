@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
@@ -26,29 +27,44 @@ void WriteBanner(platform::AtomicWriter& out, std::int64_t rebuildCount,
   out.WriteLine("; !");
 }
 
+// A marked row as its entry line needs it. A structure's are gathered in one walk down the table:
+// a walk in place order would jump about the table wherever the order is the map maker's own.
+struct Placed {
+  scenario::ShortText<4> Code;
+  bool Kept = false;  // a kept entry's row, written as the old section wrote it
+  std::int16_t Cell = 0;
+};
+
 // The entry lines in falling key order, so that 000 comes last, as they have always been
 // written; each row at its place in the rebuild order.
 void WriteNewSection(platform::AtomicWriter& out, const scenario::Scenario& scenario) {
   const scenario::RebuildOrder& order = scenario.Order;
   const auto structures = static_cast<std::int64_t>(scenario.Table.size());
+  std::vector<Placed> byPlace(static_cast<std::size_t>(order.Count()), Placed{{}, true, 0});
+  for (std::int64_t row = 0; row < structures; ++row) {
+    const std::int64_t place = order.Place(row);
+    if (place == scenario::RebuildOrder::NoPlace) continue;
+    const scenario::StructureEntry& entry = scenario.Table[static_cast<std::size_t>(row)];
+    byPlace[static_cast<std::size_t>(place)] = {entry.Code, false, entry.Cell};
+  }
   out.WriteLine("[Base]");
   std::string line;
   for (std::int64_t place = order.Count(); place-- > 0;) {
-    const std::int64_t row = order.RowAt(place);
+    const Placed& placed = byPlace[static_cast<std::size_t>(place)];
     line.clear();
     scenario::AppendBaseKey(line, place);
     line += '=';
-    if (row < structures) {
-      const scenario::StructureEntry& entry = scenario.Table[static_cast<std::size_t>(row)];
-      line += entry.Code;
+    if (!placed.Kept) {
+      line += placed.Code;
       line += ',';
       char digits[12];
       char* end = std::to_chars(digits, digits + sizeof digits,
-                                scenario::CellToCoordinate(entry.Cell)).ptr;
+                                scenario::CellToCoordinate(placed.Cell)).ptr;
       line.append(digits, static_cast<std::size_t>(end - digits));
     } else {
       // As the old section wrote it, so that the game reads it as before.
-      const scenario::KeptEntry& kept = scenario.Kept[static_cast<std::size_t>(row - structures)];
+      const scenario::KeptEntry& kept =
+          scenario.Kept[static_cast<std::size_t>(order.RowAt(place) - structures)];
       line += kept.Code;
       line += ',';
       line += kept.Coordinate;

@@ -30,7 +30,7 @@ std::vector<std::int64_t> Places(const RebuildOrder& order) {
 TEST(RebuildOrder, AFreshListNumbersItsMarkedRowsDownwardAndTheOldOrderIsDealtOverIt) {
   struct Case {
     const char* Name;
-    std::vector<bool> Marked;
+    std::vector<std::uint8_t> Marked;
     std::vector<std::int64_t> Old;  // rows in the order the game read their entries
     std::vector<std::int64_t> Places;
   } cases[] = {
@@ -81,7 +81,7 @@ TEST(RebuildOrder, KeysChangeTheOrderAsTheListWouldNumberIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     RebuildOrder order;
-    order.Start({true, false, true, false, true});
+    order.Start(std::vector<std::uint8_t>{1, 0, 1, 0, 1});
     bool changed = true;
     for (const auto& [op, row] : c.Ops) {
       switch (op) {

@@ -46,7 +46,7 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
   // The table and the list as the selection screen builds them: every third row marked.
   void MakeList(int lines, const std::string& code = "GUN") {
     scenario_.Table.clear();
-    std::vector<bool> marked;
+    std::vector<std::uint8_t> marked;
     for (int i = 1; i <= lines; ++i) {
       scenario_.Table.push_back({"BADGUY", code, static_cast<std::int16_t>(i)});
       marked.push_back(i % 3 == 0);

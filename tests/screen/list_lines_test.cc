@@ -90,7 +90,7 @@ class ListLinesTest : public testing_support::ProgramStateTest {
   }
   // The rows: the table, then the kept entries, marked as given.
   void MakeRows(scenario::StructureTable table, std::vector<scenario::KeptEntry> kept,
-                const std::vector<bool>& marked) {
+                const std::vector<std::uint8_t>& marked) {
     scenario_.Table = std::move(table);
     scenario_.Kept = std::move(kept);
     scenario_.Order.Start(marked);
@@ -188,7 +188,7 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenRowsWithTheirPlacesWithoutScrolling) 
     SCOPED_TRACE(testing::Message() << c.rows << " rows from " << c.top);
     // Every row on cell k, every other one marked: a fresh list numbers them downward.
     scenario::StructureTable table;
-    std::vector<bool> marked;
+    std::vector<std::uint8_t> marked;
     for (int i = 1; i <= c.rows; ++i) {
       table.push_back({i % 3 == 0 ? "NEUTRAL" : "BADGUY", "GUN", static_cast<std::int16_t>(i)});
       marked.push_back(i % 2 == 0);
@@ -223,8 +223,9 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenRowsWithTheirPlacesWithoutScrolling) 
       const int color = row < c.shown && k == c.current ? 14 : 15;
       for (int x = 10; x <= 70; ++x) {
         EXPECT_EQ(console.At(x, 13 + row).Bg, 1);
-        if (row < c.shown && (x <= 69 || scenario_.Order.Rebuild(k - 1)))
+        if (row < c.shown && (x <= 69 || scenario_.Order.Rebuild(k - 1))) {
           EXPECT_EQ(console.At(x, 13 + row).Fg, color) << x;
+        }
       }
     }
     // The frame around the area is untouched, and the list area is the window again.
@@ -238,7 +239,7 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenRowsWithTheirPlacesWithoutScrolling) 
 }
 
 TEST_F(ListLinesTest, PlacesPast999ShowAsASign) {
-  std::vector<bool> marked(1002, true);
+  std::vector<std::uint8_t> marked(1002, true);
   scenario::StructureTable table(1002, {"BADGUY", "GUN", 1});
   MakeRows(table, {}, marked);
   screen::DrawListFrame(testing_support::TheConsole(), ListWindow);

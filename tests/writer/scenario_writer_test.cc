@@ -56,7 +56,7 @@ class WriterTest : public testing_support::ProgramStateTest {
     ::unlink(S().Name.c_str());
     WriteFile(S().BackupName, backup);
     BindFiles();
-    std::vector<bool> marked;
+    std::vector<std::uint8_t> marked;
     for (const auto& s : table) {
       S().Table.push_back({"GOOD", s.Code, s.Cell});
       marked.push_back(s.Rebuild);
