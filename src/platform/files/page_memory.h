@@ -12,9 +12,4 @@ std::size_t PageSize();
 // False where the system cannot (the pages then come in as they are touched).
 bool BringPagesIn(void* start, std::size_t bytes);
 
-// Fresh zeroed memory of `bytes` (a multiple of PageSize()), or nullptr; given back with
-// ReleasePages.
-void* ReservePages(std::size_t bytes);
-void ReleasePages(void* start, std::size_t bytes);
-
 }  // namespace platform
