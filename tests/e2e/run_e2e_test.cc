@@ -132,7 +132,8 @@ TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
       "Fortix v1.00\nHome page: " FORTIX_HOMEPAGE "\nTerminal back end: " + backEnd + "\n";
   // What a new user looks for in the help: how to call it, the keys, where the scenario goes.
   const std::vector<std::string> help = {
-      "Usage: fortix <ini-file>\n", "  Space ", "  PgUp, PgDn ", "  Esc ", "  Ctrl-C ",
+      "Usage: fortix <ini-file>\n", "  Space ", "  -, + ", "  PgUp, PgDn ", "  Home, End ",
+      "  Esc ", "  Ctrl-C ",
       "renamed to scen.bak", "mv scen.bak scen.ini", "-V, --version", "--check [--verbose]"};
   struct Case {
     const char* Flag;

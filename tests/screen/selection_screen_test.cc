@@ -1,7 +1,10 @@
 // The whole selection screen inside a run, against golden screens, and its two ways out.
 #include "screen/selection_screen.h"
 
+#include <cctype>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/console/display.h"
 #include "platform/run_end.h"
 #include "scenario/structure_table.h"
+#include "screen/glyphs.h"
 #include "screen/list_window.h"
 #include "screen/screen_dump.h"
 #include "test_support.h"
@@ -116,6 +120,49 @@ TEST_F(SelectionScreenTest, GoldenScreens) {
     EXPECT_TRUE(screens_.back().CursorHidden());
     testing_support::ExpectGoldenScreen(c.golden, testing_support::DumpScreen(screens_.back()));
   }
+}
+
+// The place and the cell of every YES line on a screen, in rebuild order: "000 [10,10]", ...
+std::vector<std::string> PlacesShown(const platform::ConsoleState& screen) {
+  std::map<std::string, std::string> byPlace;
+  for (int row = 13; row <= 22; ++row) {
+    std::string line;
+    for (int x = 10; x <= 70; ++x) line += static_cast<char>(screen.At(x, row).Ch);
+    if (line.substr(55, 3) != screen::YesMark) continue;
+    const std::size_t cell = line.find('[');
+    byPlace[line.substr(58, 3)] = line.substr(cell, line.find(']', cell) - cell + 1);
+  }
+  std::vector<std::string> places;
+  for (const auto& [place, cell] : byPlace) places.push_back(place + " " + cell);
+  return places;
+}
+
+// The same from the rebuild order that fortix --check --verbose prints.
+std::vector<std::string> PlacesChecked(const std::string& report) {
+  std::vector<std::string> places;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 6 || line.compare(0, 2, "  ") != 0 || !std::isdigit(static_cast<unsigned char>(line[2])))
+      continue;
+    const std::size_t cell = line.find('[');
+    places.push_back(line.substr(2, 3) + " " + line.substr(cell, line.find(']', cell) - cell + 1));
+  }
+  return places;
+}
+
+TEST_F(SelectionScreenTest, TheCheckReadsTheRewriteInTheOrderTheScreenShowed) {
+  // The Refinery switched on and moved one later; the Gun Turret switched on and moved to the
+  // front; then Home, so that every YES line is on the page Enter is pressed on.
+  const std::string Down("\0P", 2);
+  const std::string keys = Down + " +" + Down + Down + " ---" + std::string("\0G", 2) + "\r";
+  EXPECT_EQ(Run(Scenario, keys), 0);
+  ASSERT_FALSE(screens_.empty());
+  const std::vector<std::string> shown = PlacesShown(screens_.back());
+  EXPECT_EQ(shown, (std::vector<std::string>{"000 [01,01]", "001 [10,10]", "002 [12,17]",
+                                             "003 [13,13]"}));
+  const auto check =
+      testing_support::RunFortix(dir_.Path(), {"--check", "--verbose", "scen.ini"}, "");
+  EXPECT_EQ(PlacesChecked(check.Out), shown) << check.Out;
 }
 
 TEST_F(SelectionScreenTest, EnterAcceptsOnlyANonEmptyList) {
