@@ -165,35 +165,79 @@ std::optional<std::uint64_t> CodeKey(std::string_view code) {
   return key;
 }
 
-// An old entry's code that no structure's can equal, and what a structure's code becomes once an
-// entry has taken it; neither is the key of a code.
+// An old entry's code that no structure's can equal: none is the key of a code.
 constexpr std::uint64_t NoCode = ~std::uint64_t{0};
-constexpr std::uint64_t TakenCode = NoCode - 1;
 
 // A structure on a cell that an old entry names, as the entries on that cell take them.
 struct Named {
-  std::uint64_t Code = 0;  // TakenCode once taken
+  std::uint64_t Code = 0;
   std::uint32_t Row = 0;
+  bool Taken = false;
 };
 
-// The row an entry stands for among the structures on its cell (in list order): the first not
-// yet taken with its code, or else the first not yet taken; none when every one is taken.
-// `firstFree` is where the first not yet taken may stand: every one before it is taken.
-std::optional<std::size_t> Take(std::span<Named> onCell, std::uint64_t code, std::size_t& firstFree) {
-  while (firstFree < onCell.size() && onCell[firstFree].Code == TakenCode) ++firstFree;
-  if (firstFree == onCell.size()) return std::nullopt;
-  std::size_t chosen = firstFree;
-  if (code != NoCode) {
-    for (std::size_t i = firstFree; i < onCell.size(); ++i) {
-      if (onCell[i].Code == code) {
-        chosen = i;
-        break;
+// The structures on one cell, in list order, as the old entries on it take them: each takes the
+// first not yet taken with its code, or else the first not yet taken. A chain through the
+// structures of each code and a cursor over all of them keep every take short, however many
+// entries name the cell and however many structures stand on it. The room is reused from cell to
+// cell.
+class CellTakes {
+ public:
+  void Start(std::span<Named> onCell) {
+    items_ = onCell;
+    firstFree_ = 0;
+    std::size_t room = 8;
+    while (room < 2 * onCell.size()) room *= 2;
+    slots_.assign(room, Slot{});
+    next_.assign(onCell.size(), None);
+    for (std::uint32_t i = 0; i < onCell.size(); ++i) {
+      Slot& slot = SlotOf(onCell[i].Code);
+      if (!slot.Used) {
+        slot = {onCell[i].Code, i, i, true};
+      } else {
+        next_[slot.Tail] = i;
+        slot.Tail = i;
       }
     }
   }
-  onCell[chosen].Code = TakenCode;
-  return onCell[chosen].Row;
-}
+
+  // The row the entry with `code` stands for; none when every structure on the cell is taken.
+  std::optional<std::size_t> Take(std::uint64_t code) {
+    if (code != NoCode) {
+      Slot& slot = SlotOf(code);
+      if (slot.Used) {
+        // Those taken since without their code are passed over once.
+        while (slot.Head != None && items_[slot.Head].Taken) slot.Head = next_[slot.Head];
+        if (slot.Head != None) return TakeAt(slot.Head);
+      }
+    }
+    while (firstFree_ < items_.size() && items_[firstFree_].Taken) ++firstFree_;
+    if (firstFree_ == items_.size()) return std::nullopt;
+    return TakeAt(firstFree_);
+  }
+
+ private:
+  static constexpr std::uint32_t None = ~std::uint32_t{0};
+  struct Slot {
+    std::uint64_t Code = 0;
+    std::uint32_t Head = None, Tail = None;  // the first not yet passed over, and the last
+    bool Used = false;
+  };
+  Slot& SlotOf(std::uint64_t code) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((code * 0x9E3779B97F4A7C15u) >> 32) & mask;
+    while (slots_[at].Used && slots_[at].Code != code) at = (at + 1) & mask;
+    return slots_[at];
+  }
+  std::size_t TakeAt(std::size_t i) {
+    items_[i].Taken = true;
+    return items_[i].Row;
+  }
+
+  std::span<Named> items_;
+  std::vector<std::uint32_t> next_;  // the next structure of the same code, or None
+  std::vector<Slot> slots_;
+  std::size_t firstFree_ = 0;  // every structure before it is taken
+};
 
 // The 16-bit key of a cell the game reads from a coordinate, or none for a cell beyond the
 // range no structure's cell can have.
@@ -213,12 +257,17 @@ void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
               const std::vector<std::uint32_t>& entriesFrom,
               const std::vector<std::uint32_t>& rowsFrom, std::vector<std::int64_t>& oldRows) {
   const StructureTable& table = scenario.Table;
-  std::vector<std::uint32_t> entriesByCell(entries.size());
+  // Each entry's code goes with it, so that a cell's entries are read one after another.
+  struct Entry {
+    std::uint64_t Code;
+    std::uint32_t K;  // its place among the entries the game reads
+  };
+  std::vector<Entry> entriesByCell(entries.size());
   std::vector<Named> rowsByCell(rowsFrom[CellKeys + 1]);
   {
     std::vector<std::uint32_t> nextEntry(entriesFrom.begin(), entriesFrom.end() - 1);
     for (std::size_t k = 0; k < entries.size(); ++k)
-      entriesByCell[nextEntry[keys[k]]++] = static_cast<std::uint32_t>(k);
+      entriesByCell[nextEntry[keys[k]]++] = {codes[k], static_cast<std::uint32_t>(k)};
     std::vector<std::uint32_t> nextRow(rowsFrom.begin(), rowsFrom.end() - 1);
     for (std::size_t row = 0; row < table.size() && !rowsByCell.empty(); ++row) {
       const std::size_t key = CellKey(table[row].Cell);
@@ -229,14 +278,15 @@ void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
   }
   constexpr std::int64_t Kept = -1, Nothing = -2;
   std::vector<std::int64_t> takes(entries.size(), Kept);
+  CellTakes cell;
   for (std::size_t key = 0; key < CellKeys; ++key) {
-    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[key], rowsFrom[key + 1] - rowsFrom[key]);
+    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[key],
+                                  rowsFrom[key + 1] - rowsFrom[key]);
     if (onCell.empty()) continue;
-    std::size_t firstFree = 0;
+    cell.Start(onCell);
     for (std::uint32_t i = entriesFrom[key]; i < entriesFrom[key + 1]; ++i) {
-      const std::uint32_t k = entriesByCell[i];
-      const std::optional<std::size_t> row = Take(onCell, codes[k], firstFree);
-      takes[k] = row ? static_cast<std::int64_t>(*row) : Nothing;
+      const std::optional<std::size_t> row = cell.Take(entriesByCell[i].Code);
+      takes[entriesByCell[i].K] = row ? static_cast<std::int64_t>(*row) : Nothing;
     }
   }
 
