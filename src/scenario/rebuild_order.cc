@@ -4,9 +4,11 @@
 
 namespace scenario {
 
-void RebuildOrder::Start(std::span<const std::uint8_t> marked, std::span<const std::int64_t> oldRows) {
+void RebuildOrder::Start(std::span<const std::uint8_t> marked,
+                         std::span<const std::int64_t> oldRows) {
   places_.assign(marked.size(), NoPlace);
-  byPlace_.assign(static_cast<std::size_t>(marked.size() - std::count(marked.begin(), marked.end(), 0)), 0);
+  byPlace_.assign(
+      static_cast<std::size_t>(marked.size() - std::count(marked.begin(), marked.end(), 0)), 0);
   // Old rows are marked 2 here, so that one walk finds them.
   std::vector<std::uint8_t> kinds;
   if (!oldRows.empty()) {

@@ -23,7 +23,8 @@ void PadTo(std::string& text, std::size_t length) {
 
 void AppendNumber(std::string& text, std::int64_t value) {
   char digits[24];
-  text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + 24, value).ptr - digits));
+  text.append(digits,
+              static_cast<std::size_t>(std::to_chars(digits, digits + 24, value).ptr - digits));
 }
 
 // Owner, cell and [x,y], as the title's columns have them.
@@ -47,8 +48,8 @@ void AppendNames(std::string& room, std::string_view code) {
   const std::size_t start = room.size();
   for (std::string_view row : scenario::CodeTable)
     if (row.find(code) != std::string_view::npos) room += scenario::FieldView(row, 2);
-  if (room.size() == start &&
-      (scenario::KindOfCode(code) == scenario::CodeKind::Wall || scenario::IsCivilianBuilding(code)))
+  if (room.size() == start && (scenario::KindOfCode(code) == scenario::CodeKind::Wall ||
+                               scenario::IsCivilianBuilding(code)))
     room += scenario::NameOfCode(code);
 }
 

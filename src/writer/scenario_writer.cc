@@ -58,8 +58,9 @@ void WriteNewSection(platform::AtomicWriter& out, const scenario::Scenario& scen
       line += placed.Code;
       line += ',';
       char digits[12];
-      char* end = std::to_chars(digits, digits + sizeof digits,
-                                scenario::CellToCoordinate(placed.Cell)).ptr;
+      char* end =
+          std::to_chars(digits, digits + sizeof digits, scenario::CellToCoordinate(placed.Cell))
+              .ptr;
       line.append(digits, static_cast<std::size_t>(end - digits));
     } else {
       // As the old section wrote it, so that the game reads it as before.
@@ -102,8 +103,7 @@ void WriteScenario(scenario::Scenario& scenario, std::string_view homePage) {
       out.WriteLine(held);
     }
     if (in.Eof()) break;
-    in.CopyLinesNotBeginningWith(out,
-                                     std::string_view(LinesLookedAt, sizeof LinesLookedAt));
+    in.CopyLinesNotBeginningWith(out, std::string_view(LinesLookedAt, sizeof LinesLookedAt));
     if (in.Eof()) break;
     in.ReadLine(held);
   }

@@ -133,8 +133,8 @@ TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
   // What a new user looks for in the help: how to call it, the keys, where the scenario goes.
   const std::vector<std::string> help = {
       "Usage: fortix <ini-file>\n", "  Space ", "  -, + ", "  PgUp, PgDn ", "  Home, End ",
-      "  Esc ", "  Ctrl-C ",
-      "renamed to scen.bak", "mv scen.bak scen.ini", "-V, --version", "--check [--verbose]"};
+      "  Esc ", "  Ctrl-C ", "renamed to scen.bak", "mv scen.bak scen.ini", "-V, --version",
+      "--check [--verbose]"};
   struct Case {
     const char* Flag;
     std::vector<std::string> Fragments;  // empty: the version text, exactly

@@ -74,7 +74,8 @@ class PassTest : public testing_support::ProgramStateTest {
   // Code,Coordinate|cell per kept entry.
   std::vector<std::string> KeptRows() {
     std::vector<std::string> rows;
-    for (const auto& k : S().Kept) rows.push_back(k.Code + "," + k.Coordinate + "|" + std::to_string(k.Cell));
+    for (const auto& k : S().Kept)
+      rows.push_back(k.Code + "," + k.Coordinate + "|" + std::to_string(k.Cell));
     return rows;
   }
   // The table's rows marked for rebuild.
@@ -87,7 +88,8 @@ class PassTest : public testing_support::ProgramStateTest {
   // Every row's place, -1 for none: the table's rows, then the kept ones.
   std::vector<std::int64_t> Places() {
     std::vector<std::int64_t> places;
-    for (std::int64_t row = 0; row < S().Order.Rows(); ++row) places.push_back(S().Order.Place(row));
+    for (std::int64_t row = 0; row < S().Order.Rows(); ++row)
+      places.push_back(S().Order.Place(row));
     return places;
   }
 
@@ -208,15 +210,18 @@ TEST_F(PassTest, StructuresAreFilteredWithTheLastPlayerLineWhereverItStands) {
     std::string File;
     std::vector<std::string> Rows;
   } cases[] = {
-      {"before the section", "Player=Blue\r\n[Structures]\r\n" + structures, {"RED|GTWR|1", "RED|WALL|3"}},
+      {"before the section", "Player=Blue\r\n[Structures]\r\n" + structures,
+       {"RED|GTWR|1", "RED|WALL|3"}},
       {"after it", "[Structures]\r\n" + structures + "[Basic]\r\nPlayer=Red\r\n", {"BLUE|GTWR|2"}},
-      {"changed after it", "Player=Red\r\n[Structures]\r\n" + structures + "[Basic]\r\nPlayer=Blue\r\n",
+      {"changed after it",
+       "Player=Red\r\n[Structures]\r\n" + structures + "[Basic]\r\nPlayer=Blue\r\n",
        {"RED|GTWR|1", "RED|WALL|3"}},
       {"inside it", "Player=Red\r\n[Structures]\r\n" + structures + "Player=bLUE\r\n",
        {"RED|GTWR|1", "RED|WALL|3"}},  // the player line is the player's own structure line
       {"no side owns anything", "Player=Gold\r\n[Structures]\r\n" + structures,
        {"RED|GTWR|1", "BLUE|GTWR|2", "RED|WALL|3"}},
-      {"without a player only empty owners go", "[Structures]\r\n1=Red,A,256,1\r\n2=,B,256,2\r\n3\r\n",
+      {"without a player only empty owners go",
+       "[Structures]\r\n1=Red,A,256,1\r\n2=,B,256,2\r\n3\r\n",
        {"RED|A|1"}},
       {"the owner is compared whole before it is cut",
        "Player=Harkonnen\r\n[Structures]\r\n1=Harkonnen,A,256,1\r\n2=HarkonnenX,B,256,2\r\n"
@@ -420,7 +425,8 @@ TEST_F(PassTest, TheOldSectionsOrderAndEntriesAreKept) {
   // FACT on cell 650, PROC on 1100, NUKE on 845; listed in this order, so a fresh list numbers
   // them 2, 1, 0. Coordinates: 650 is 167774720, 1100 is 285215744, 845 is 218107136.
   const std::string structures =
-      "[Structures]\r\n0=BadGuy,FACT,256,650\r\n1=BadGuy,PROC,256,1100\r\n2=BadGuy,NUKE,256,845\r\n";
+      "[Structures]\r\n0=BadGuy,FACT,256,650\r\n1=BadGuy,PROC,256,1100\r\n"
+      "2=BadGuy,NUKE,256,845\r\n";
   struct Case {
     const char* Name;
     std::string Base;
@@ -429,9 +435,11 @@ TEST_F(PassTest, TheOldSectionsOrderAndEntriesAreKept) {
     std::int64_t Matches;
   } cases[] = {
       {"as Fortix writes it: unchanged",
-       "002=FACT,167774720\r\n001=PROC,285215744\r\n000=NUKE,218107136\r\nCount=3", {2, 1, 0}, {}, 3},
+       "002=FACT,167774720\r\n001=PROC,285215744\r\n000=NUKE,218107136\r\nCount=3", {2, 1, 0},
+       {}, 3},
       {"a hand-set order survives",
-       "000=FACT,167774720\r\n001=PROC,285215744\r\n002=NUKE,218107136\r\nCount=3", {0, 1, 2}, {}, 3},
+       "000=FACT,167774720\r\n001=PROC,285215744\r\n002=NUKE,218107136\r\nCount=3", {0, 1, 2},
+       {}, 3},
       {"only some of them", "000=NUKE,218107136\r\n001=FACT,167774720\r\nCount=2", {1, -1, 0}, {},
        2},
       {"a line the game does not read marks in a fresh list's place",
@@ -519,14 +527,19 @@ TEST_F(PassTest, AnEntryStandsForOneStructureOnItsCellAndMarksThemAll) {
   } cases[] = {
       // Unnamed by its own entry, the gun keeps a fresh list's place among the others.
       {"one entry marks both", "000=NUKE,218107136\r\n001=FACT,167774720\r\nCount=2", {2, 1, 0}},
-      {"the entry's own code first, in any case", "000=GUN,167774720\r\n001=NUKE,218107136\r\nCount=2",
+      {"the entry's own code first, in any case",
+       "000=GUN,167774720\r\n001=NUKE,218107136\r\nCount=2",
        {2, 0, 1}},
-      {"each entry its own structure", "000=GUN,167774720\r\n001=NUKE,218107136\r\n002=FACT,167774720\r\nCount=3",
+      {"each entry its own structure",
+       "000=GUN,167774720\r\n001=NUKE,218107136\r\n002=FACT,167774720\r\nCount=3",
        {2, 0, 1}},
       {"without its code, the first not yet taken",
        "000=PROC,167774720\r\n001=PROC,167774720\r\n002=NUKE,218107136\r\nCount=3", {0, 1, 2}},
+      {"one taken without its code is passed over by its code's entry",
+       "000=PROC,167774720\r\n001=FACT,167774720\r\nCount=2", {0, 1, -1}},
       {"a third entry for the cell stands for nothing",
-       "000=FACT,167774720\r\n001=FACT,167774720\r\n002=FACT,167774720\r\n003=NUKE,218107136\r\nCount=4",
+       "000=FACT,167774720\r\n001=FACT,167774720\r\n002=FACT,167774720\r\n"
+       "003=NUKE,218107136\r\nCount=4",
        {0, 1, 2}},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,9 @@ TEST(RebuildOrder, AFreshListNumbersItsMarkedRowsDownwardAndTheOldOrderIsDealtOv
       {"an old section in the same order", {true, true, true}, {2, 1, 0}, {2, 1, 0}},
       {"reversed", {true, true, true}, {0, 1, 2}, {0, 1, 2}},
       {"rows the old section names take its order among their own places",
-       {true, true, true, true}, {0, 3}, {0, 2, 1, 3}},
+       {true, true, true, true},
+       {0, 3},
+       {0, 2, 1, 3}},
       {"the others keep theirs", {true, true, true, true, true}, {1, 3}, {4, 1, 2, 3, 0}},
       {"unmarked rows stay unplaced", {false, true, false, true}, {1, 3}, {-1, 0, -1, 1}},
   };
@@ -60,7 +62,8 @@ TEST(RebuildOrder, KeysChangeTheOrderAsTheListWouldNumberIt) {
     std::vector<std::int64_t> Places;
     bool LastChanged = true;  // what the last move returned
   } cases[] = {
-      {"a row switched on goes just before the nearest marked row above it", {{On, 3}},
+      {"a row switched on goes just before the nearest marked row above it",
+       {{On, 3}},
        {3, -1, 2, 1, 0}},
       {"on the first row, with none above: last", {{Off, 0}, {On, 0}}, {2, -1, 1, -1, 0}},
       {"above every marked row: last", {{On, 1}}, {3, 2, 1, -1, 0}},
@@ -68,7 +71,8 @@ TEST(RebuildOrder, KeysChangeTheOrderAsTheListWouldNumberIt) {
       {"switching on and off again restores it", {{On, 3}, {Off, 3}}, {2, -1, 1, -1, 0}},
       {"switched off, the places after it close up", {{Off, 4}}, {1, -1, 0, -1, -1}},
       {"the first place off", {{Off, 2}}, {1, -1, -1, -1, 0}},
-      {"after a hand-set order, on goes before the one above", {{Later, 4}, {On, 3}},
+      {"after a hand-set order, on goes before the one above",
+       {{Later, 4}, {On, 3}},
        {3, -1, 1, 0, 2}},
       {"earlier swaps with the place before", {{Earlier, 0}}, {1, -1, 2, -1, 0}},
       {"later swaps with the place after", {{Later, 4}}, {2, -1, 0, -1, 1}},

@@ -27,17 +27,29 @@ TEST(LineText, FieldsStandInTheirColumns) {
     std::string head;  // owner, cell, [x,y] and the names; spaces follow up to column 54
   };
   const Case cases[] = {
-      {"7-character owner, cell 0", {"GOODGUY", "GUN", 0}, false,
+      {"7-character owner, cell 0",
+       {"GOODGUY", "GUN", 0},
+       false,
        "GOODGUY 0    [00,00]  Gun Turret"},
-      {"empty owner, code twice in its row", {"", "SAM", 65}, false,
+      {"empty owner, code twice in its row",
+       {"", "SAM", 65},
+       false,
        "        65   [01,01]  SAM Site"},
-      {"code in two rows", {"BADGUY", "NUK", 999}, false,
+      {"code in two rows",
+       {"BADGUY", "NUK", 999},
+       false,
        "BADGUY  999  [39,15]  Power PlantAdvanced Power Plant"},
-      {"code in display names", {"BADGUY", "Nod", 4095}, false,
+      {"code in display names",
+       {"BADGUY", "Nod", 4095},
+       false,
        "BADGUY  4095 [63,63]  Temple of NodHand of Nod"},
-      {"row past 99 shifts the rest, lower case finds nothing", {"BADGUY", "gun", 6400}, false,
+      {"row past 99 shifts the rest, lower case finds nothing",
+       {"BADGUY", "gun", 6400},
+       false,
        "BADGUY  6400 [00,100]  "},
-      {"five-digit cell", {"BADGUY", "HQ", 10000}, false,
+      {"five-digit cell",
+       {"BADGUY", "HQ", 10000},
+       false,
        "BADGUY  10000 [16,156]  Communication Centre"},
       {"negative cell, empty code", {"BADGUY", "", -5}, false, "BADGUY  -5    [-5,00]  "},
       {"unknown code", {"BADGUY", "XYZ", 100}, false, "BADGUY  100  [36,01]  "},
@@ -48,9 +60,13 @@ TEST(LineText, FieldsStandInTheirColumns) {
       {"concrete", {"BADGUY", "BRIK", 1}, false, "BADGUY  1    [01,00]  Concrete wall"},
       {"barbed wire", {"BADGUY", "BARB", 1}, false, "BADGUY  1    [01,00]  Barbed wire"},
       {"wooden fence", {"BADGUY", "wood", 1}, false, "BADGUY  1    [01,00]  Wooden fence"},
-      {"first civilian building", {"NEUTRAL", "V01", 1}, false,
+      {"first civilian building",
+       {"NEUTRAL", "V01", 1},
+       false,
        "NEUTRAL 1    [01,00]  Civilian building"},
-      {"last civilian building", {"NEUTRAL", "v37", 1}, false,
+      {"last civilian building",
+       {"NEUTRAL", "v37", 1},
+       false,
        "NEUTRAL 1    [01,00]  Civilian building"},
       {"past the last", {"NEUTRAL", "V38", 1}, false, "NEUTRAL 1    [01,00]  "},
   };
@@ -178,7 +194,7 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenRowsWithTheirPlacesWithoutScrolling) 
     int shown;    // rows on the page
   };
   const Case cases[] = {
-      {0, 1, 1, 0},     // empty list: the area is only cleared
+      {0, 1, 1, 0},  // empty list: the area is only cleared
       {3, 1, 2, 3},
       {10, 1, 10, 10},  // a marked bottom row fills its last cell, and nothing scrolls
       {11, 1, 1, 10},
@@ -229,7 +245,8 @@ TEST_F(ListLinesTest, PaintPageShowsUpToTenRowsWithTheirPlacesWithoutScrolling) 
       }
     }
     // The frame around the area is untouched, and the list area is the window again.
-    for (int x = 9; x <= 72; ++x) EXPECT_EQ(console.At(x, 23).Ch, x == 9 ? 210 : x == 72 ? 212 : 211);
+    for (int x = 9; x <= 72; ++x)
+      EXPECT_EQ(console.At(x, 23).Ch, x == 9 ? 210 : x == 72 ? 212 : 211);
     EXPECT_EQ(console.At(9, 12).Ch, 215) << "nothing scrolled";
     EXPECT_EQ(console.Left, 10);
     EXPECT_EQ(console.Top, 13);

@@ -142,7 +142,8 @@ std::vector<std::string> PlacesChecked(const std::string& report) {
   std::vector<std::string> places;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) {
-    if (line.size() < 6 || line.compare(0, 2, "  ") != 0 || !std::isdigit(static_cast<unsigned char>(line[2])))
+    if (line.size() < 6 || line.compare(0, 2, "  ") != 0 ||
+        !std::isdigit(static_cast<unsigned char>(line[2])))
       continue;
     const std::size_t cell = line.find('[');
     places.push_back(line.substr(2, 3) + " " + line.substr(cell, line.find(']', cell) - cell + 1));
@@ -158,8 +159,8 @@ TEST_F(SelectionScreenTest, TheCheckReadsTheRewriteInTheOrderTheScreenShowed) {
   EXPECT_EQ(Run(Scenario, keys), 0);
   ASSERT_FALSE(screens_.empty());
   const std::vector<std::string> shown = PlacesShown(screens_.back());
-  EXPECT_EQ(shown, (std::vector<std::string>{"000 [01,01]", "001 [10,10]", "002 [12,17]",
-                                             "003 [13,13]"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"000 [01,01]", "001 [10,10]", "002 [12,17]", "003 [13,13]"}));
   const auto check =
       testing_support::RunFortix(dir_.Path(), {"--check", "--verbose", "scen.ini"}, "");
   EXPECT_EQ(PlacesChecked(check.Out), shown) << check.Out;
