@@ -210,9 +210,13 @@ TEST_F(WindowsConsoleTest, TheOrderKeysHomeAndEndAct) {
   ASSERT_EQ(want.ExitCode, 0);
   StartWindows();
   WaitForFirstScreen(want.Screen(0));
-  tmux_->Keys({"Down", "Space", "+", "End", "Space", "-"});
+  // Home and End as wine's console reads them from a terminal: tmux's own (ESC [1~, ESC [4~)
+  // it does not turn into keys.
+  tmux_->Keys({"Down", "Space", "+"});
+  tmux_->Literal("\033[F");
+  tmux_->Keys({"Space", "-"});
   WaitForCells(want.Screen(8), CellColours, "after Down, Space, +, End, Space and -");
-  tmux_->Keys({"Home"});
+  tmux_->Literal("\033[H");
   WaitForCells(want.Screen(10), CellColours, "after Home");
   tmux_->Keys({"Enter"});
   EXPECT_EQ(ExitCode(), 0);
