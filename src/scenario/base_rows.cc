@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/files/page_memory.h"
 #include "scenario/text_helpers.h"
 
 namespace scenario {
@@ -121,7 +122,9 @@ void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
     std::uint32_t K;  // its place among the entries the game reads
   };
   std::vector<Entry> entriesByCell(entries.size());
-  std::vector<Named> rowsByCell(rowsFrom[CellValues + 1]);
+  std::vector<Named> rowsByCell;
+  platform::ReserveBroughtIn(rowsByCell, rowsFrom[CellValues + 1]);
+  rowsByCell.resize(rowsFrom[CellValues + 1]);
   {
     std::vector<std::uint32_t> nextEntry(entriesFrom.begin(), entriesFrom.end() - 1);
     for (std::size_t k = 0; k < entries.size(); ++k)

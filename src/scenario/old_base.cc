@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/files/page_memory.h"
 #include "scenario/game_keys.h"
 #include "scenario/text_helpers.h"
 
@@ -84,8 +85,8 @@ std::vector<OldBaseEntry> OldBaseReader::Entries() {
       if (slot == nullptr) slot = &line.Text;
     }
     const std::int64_t count = LeadingNumber(TextOf(count_).substr(0, CountCharacters));
-    entries.reserve(static_cast<std::size_t>(
-        std::clamp<std::int64_t>(count, 0, static_cast<std::int64_t>(first.size()))));
+    platform::ReserveBroughtIn(entries, static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                            count, 0, static_cast<std::int64_t>(first.size()))));
     for (std::int64_t i = 0; i < count && i < static_cast<std::int64_t>(first.size()); ++i) {
       const Value* text = first[static_cast<std::size_t>(i)];
       if (text == nullptr || !text->Known()) break;

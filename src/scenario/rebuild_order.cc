@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files/page_memory.h"
+
 namespace scenario {
 
 void RebuildOrder::Start(std::span<const std::uint8_t> marked,

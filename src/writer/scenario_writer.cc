@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/page_memory.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
 #include "scenario/structure_table.h"
@@ -40,7 +41,9 @@ struct Placed {
 void WriteNewSection(platform::AtomicWriter& out, const scenario::Scenario& scenario) {
   const scenario::RebuildOrder& order = scenario.Order;
   const auto structures = static_cast<std::int64_t>(scenario.Table.size());
-  std::vector<Placed> byPlace(static_cast<std::size_t>(order.Count()), Placed{{}, true, 0});
+  std::vector<Placed> byPlace;
+  platform::ReserveBroughtIn(byPlace, static_cast<std::size_t>(order.Count()));
+  byPlace.assign(static_cast<std::size_t>(order.Count()), Placed{{}, true, 0});
   for (std::int64_t row = 0; row < structures; ++row) {
     const std::int64_t place = order.Place(row);
     if (place == scenario::RebuildOrder::NoPlace) continue;
