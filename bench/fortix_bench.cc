@@ -17,7 +17,7 @@
 #include "platform/console/console.h"
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
-#include "scenario/reading_passes.h"
+#include "scenario/reading_pass.h"
 #include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"
@@ -85,13 +85,6 @@ std::int64_t FileSize(const std::string& path) {
 std::unique_ptr<scenario::Scenario> current;
 scenario::Scenario& Current() { return *current; }
 
-// The progress row of the base pass, as the run shows it.
-void ShowMatches(std::int64_t matches) {
-  BenchConsole().PlaceCursor(1, BenchConsole().CursorRow());
-  BenchConsole().WriteText("Found " + scenario::NumberToText(matches) +
-                      " structure(s) already in the base section");
-}
-
 // A new scenario whose backup is the file of the benchmark's size, as the passes read it.
 std::int64_t UseScenario(const benchmark::State& state) {
   const std::string& path = Files().Get(static_cast<int>(state.range(0)));
@@ -103,12 +96,9 @@ std::int64_t UseScenario(const benchmark::State& state) {
   return FileSize(path);
 }
 
-// Table as the passes leave it: the player's side, the enemy structures and their marks.
-void FillTable() {
-  scenario::ReadPlayer(Current());
-  scenario::ReadStructures(Current());
-  scenario::ReadBase(Current(), ShowMatches);
-}
+// Table and rows as the pass leaves them: the player's side, the enemy structures, their marks
+// and their order.
+void FillTable() { scenario::ReadScenario(Current()); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -180,39 +170,17 @@ void StructureFields(benchmark::State& state) {
 }
 BENCHMARK(StructureFields);
 
-// --- The three passes. ---
+// --- The reading pass. ---
 
-void Stage_ReadPlayer(benchmark::State& state) {
+void Stage_ReadScenario(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
-  for (auto _ : state) scenario::ReadPlayer(Current());
-  state.SetBytesProcessed(state.iterations() * size);
-}
-BENCHMARK(Stage_ReadPlayer)->Apply(Sizes);
-
-void Stage_ReadStructures(benchmark::State& state) {
-  std::int64_t size = UseScenario(state);
-  for (auto _ : state) {
-    // The player pass hands its table over once: each round gathers it anew, off the clock.
-    state.PauseTiming();
-    scenario::ReadPlayer(Current());
-    state.ResumeTiming();
-    scenario::ReadStructures(Current());
-  }
+  for (auto _ : state) scenario::ReadScenario(Current());
   state.SetBytesProcessed(state.iterations() * size);
   state.counters["structures"] = static_cast<double>(scenario::StructureCount(Current().Table));
 }
-BENCHMARK(Stage_ReadStructures)->Apply(Sizes);
+BENCHMARK(Stage_ReadScenario)->Apply(Sizes);
 
-void Stage_ReadBase(benchmark::State& state) {
-  std::int64_t size = UseScenario(state);
-  scenario::ReadPlayer(Current());
-  scenario::ReadStructures(Current());
-  for (auto _ : state) scenario::ReadBase(Current(), ShowMatches);
-  state.SetBytesProcessed(state.iterations() * size);
-}
-BENCHMARK(Stage_ReadBase)->Apply(Sizes);
-
-// The progress row of the base pass, rewritten in place as the count grows.
+// The progress row of the base pass, written at the end of the pass.
 void ProgressLine(benchmark::State& state) {
   BenchConsole().Start();
   driver::UseReportWords();
@@ -233,21 +201,25 @@ BENCHMARK(ProgressLine);
 void Stage_BuildList(benchmark::State& state) {
   std::int64_t size = UseScenario(state);
   FillTable();
-  const std::int64_t count = scenario::StructureCount(Current().Table);
-  screen::ListState list(Current().Table);
+  scenario::Scenario& scenario = Current();
+  std::vector<std::uint8_t> marked;
+  for (std::int64_t row = 0; row < scenario.Order.Rows(); ++row)
+    marked.push_back(scenario.Order.Rebuild(row));
+  screen::ListState list(scenario);
   for (auto _ : state) {
+    // The rows numbered, as the pass ends, and the list set up with its first page, as the key
+    // loop shows it at once.
+    scenario.Order.Start(marked);
     screen::InitListWindow(list.Window, 9, 10,
                            "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
-    screen::PrepareLines(list, count);
-    for (std::int64_t i = 1; i <= count; ++i) screen::AppendEntryLine(list, i);
-    // The first page, as the key loop shows it at once.
-    const screen::ListLine* line = list.Window.ListHead;
-    for (int row = 0; line != nullptr && row < 10; ++row, line = line->Next)
-      benchmark::DoNotOptimize(screen::TextOf(list, *line).data());
-    screen::FreeLines(list);
+    list.Window.Height = 13;
+    list.PageTop = list.CurrentLine = 0;
+    list.Rewritten.assign(static_cast<std::size_t>(list.Rows()), false);
+    BenchConsole().SetTextWindow(10, 13, 70, 22);
+    screen::PaintPage(BenchConsole(), list);
   }
   state.SetBytesProcessed(state.iterations() * size);
-  state.counters["lines"] = static_cast<double>(count);
+  state.counters["lines"] = static_cast<double>(list.Rows());
 }
 BENCHMARK(Stage_BuildList)->Apply(Sizes);
 

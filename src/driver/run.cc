@@ -21,7 +21,7 @@
 #include "platform/run_end.h"
 #include "platform/wildcards.h"
 #include "scenario/file_roles.h"
-#include "scenario/reading_passes.h"
+#include "scenario/reading_pass.h"
 #include "scenario/text_helpers.h"
 #include "screen/glyphs.h"
 #include "screen/selection_screen.h"
@@ -30,8 +30,8 @@
 namespace driver {
 namespace {
 
-// "Found N structure(s) already in the base section" over the current row; the count only
-// grows, so each text covers the one before it.
+// "Found N structure(s) already in the base section" from column 1 of the current row, with no
+// line end: the list is drawn over the screen next.
 void ShowBaseMatches(platform::Console& console, std::int64_t matches) {
   static constexpr std::string_view Prefix = "Found ";
   static constexpr std::string_view Suffix = " structure(s) already in the base section";
@@ -83,8 +83,9 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   if (const Outcome end = MakeBackup(run)) return *end;
 
   scenario::Scenario& scenario = run.Scenario;
-  console.WriteLine("Player is " + scenario::ReadPlayer(scenario));
-  if (!scenario::ReadStructures(scenario)) {
+  const scenario::ScenarioRead read = scenario::ReadScenario(scenario);
+  console.WriteLine("Player is " + read.Player);
+  if (!read.StructuresFound) {
     console.WriteLine("[Structures] section not found in ini-file");
     // Nothing is left to do with the scenario, so it goes back under its own name.
     scenario::MoveBackupBack(scenario, "while it was read");
@@ -92,8 +93,8 @@ int RunSequence(Run& run, const std::vector<std::string>& arguments) {
   }
   console.WriteLine("Found " + scenario::NumberToText(scenario::StructureCount(scenario.Table)) +
                     " structure(s) not owned by " + scenario.Player);
-  const std::int64_t matches = scenario::ReadBase(
-      scenario, [&console](std::int64_t count) { ShowBaseMatches(console, count); });
+  const std::int64_t matches = read.Matches;
+  if (matches > 0) ShowBaseMatches(console, matches);
   RewritePlan plan = PlanRewrite(scenario, HomePage);
   std::vector<std::string> notes = LinesBeforeList(scenario, plan);
   // Above the list's frame there is room for two rows, one of them the matches' when shown,

@@ -22,7 +22,7 @@ struct Run {
   platform::Console& Console;
   platform::System& System;
   scenario::Scenario Scenario;
-  screen::ListState List{Scenario.Table};
+  screen::ListState List{Scenario};
 };
 
 // How a stage ended: nothing while the run goes on, else the exit code the run ends with, the

@@ -53,7 +53,7 @@ constexpr char Sides[10][8] = {
     "MULTI2",  "MULTI3", "MULTI4",  "MULTI5",  "MULTI6",
 };
 
-bool IsCivilianBuilding(std::string_view upper) {
+bool IsCivilianUpper(std::string_view upper) {
   if (upper.size() != 3 || upper[0] != 'V') return false;
   if (upper[1] < '0' || upper[1] > '9' || upper[2] < '0' || upper[2] > '9') return false;
   const int number = (upper[1] - '0') * 10 + (upper[2] - '0');
@@ -74,7 +74,7 @@ std::string_view TableRowFor(std::string_view upper) {
 CodeKind KindOfCode(std::string_view code) {
   const std::string upper = UpperText(code);
   if (upper.empty()) return CodeKind::Unknown;
-  if (!TableRowFor(upper).empty() || IsCivilianBuilding(upper)) return CodeKind::Building;
+  if (!TableRowFor(upper).empty() || IsCivilianUpper(upper)) return CodeKind::Building;
   for (const Wall& wall : Walls)
     if (std::string_view(wall.Code) == upper) return CodeKind::Wall;
   return CodeKind::Unknown;
@@ -85,11 +85,13 @@ std::string NameOfCode(std::string_view code) {
   if (upper.empty()) return {};
   if (std::string_view row = TableRowFor(upper); !row.empty())
     return std::string(row.substr(row.find(',') + 1));
-  if (IsCivilianBuilding(upper)) return "Civilian building";
+  if (IsCivilianUpper(upper)) return "Civilian building";
   for (const Wall& wall : Walls)
     if (std::string_view(wall.Code) == upper) return std::string(wall.Name);
   return {};
 }
+
+bool IsCivilianBuilding(std::string_view code) { return IsCivilianUpper(UpperText(code)); }
 
 bool IsGameSide(std::string_view owner) {
   for (std::string_view side : Sides)

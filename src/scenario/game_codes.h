@@ -19,6 +19,8 @@ enum class CodeKind {
   Wall,      // SBAG, CYCL, BRIK, BARB, WOOD: turned into overlays, never counted as built
 };
 CodeKind KindOfCode(std::string_view code);
+// V01 to V37, in any case.
+bool IsCivilianBuilding(std::string_view code);
 // The display name of a known code ("Construction Yard", "Civilian building", "Sandbag wall");
 // "" for an unknown one.
 std::string NameOfCode(std::string_view code);

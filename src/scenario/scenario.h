@@ -1,5 +1,5 @@
-// One scenario's run: its names and files, and what the reading passes found in it. The scenario
-// is never edited in place: the driver moves it to the backup name, every reading pass reads the
+// One scenario's run: its names and files, and what the reading pass found in it. The scenario
+// is never edited in place: the driver moves it to the backup name, the reading pass reads the
 // backup, and the writer creates the new scenario under the scenario's own name.
 #pragma once
 
@@ -9,26 +9,10 @@
 
 #include "platform/files/file_types.h"
 #include "platform/files/text_file.h"
-#include "scenario/header_offsets.h"
+#include "scenario/rebuild_order.h"
 #include "scenario/structure_table.h"
 
 namespace scenario {
-
-// What the player pass, which reads every line of the file anyway, gathers for the two passes
-// after it, so that neither reads the file again: the structure lines it filtered with the
-// player's side as it stood then, and the cells of the base lines. Only good for the file as it
-// was read, and the structures only while the side they were filtered with is the player's.
-struct PlayerPassFindings {
-  bool Known = false;  // the player pass read the whole file
-  platform::FileIdentity File;
-  bool StructuresFound = false;
-  std::string FilteredWith;    // upper case
-  bool PlayerChanged = false;  // after the [Structures] header: the structures are filtered anew
-  std::vector<StructureEntry> Table;
-  bool BaseFound = false;
-  bool BaseKept = true;  // false when its cells were too many to keep: the base pass reads them
-  std::vector<std::int16_t> BaseCells;
-};
 
 struct Scenario {
   Scenario() = default;
@@ -41,13 +25,17 @@ struct Scenario {
   std::string BackupName;  // Name less its last four characters, plus ".bak"
   std::string OlderBackupName;  // where an older backup waits while the run may write nothing
   // Bound to BackupName once the backup is made, and held open (and locked) from before the
-  // backup is made to the end of the run: every pass and the rewrite read this one file.
+  // backup is made to the end of the run: the pass and the rewrite read this one file.
   platform::LineReader Backup;
   platform::AtomicWriter Output;  // bound to Name
-  std::string Player;         // upper-cased once the player pass has run
+  std::string Player;  // upper-cased once the file is read
+  // The side the game builds every [Base] entry for: BadGuy when the game's player is GoodGuy,
+  // GoodGuy otherwise.
+  std::string BaseSide;
   StructureTable Table;
-  PlayerPassFindings Gathered;
-  HeaderOffsets Headers;
+  // The old section's entries on cells without a listed structure, after the table's in the list.
+  std::vector<KeptEntry> Kept;
+  RebuildOrder Order;  // of the table's entries, then the kept ones
 };
 
 }  // namespace scenario

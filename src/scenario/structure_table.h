@@ -1,7 +1,6 @@
 // The structures of the scenario that the human player does not own, in the order of their lines
-// in [Structures], each with the flag that puts it into the new [Base] section. Filled by the
-// structure pass; the base pass and the key loop set and flip the flags; the list and the writer
-// read it. Positions are numbered from 1.
+// in [Structures]. Filled by the reading pass; the list shows it and the writer writes from it,
+// each entry marked or not by the rebuild order. Positions are numbered from 1.
 #pragma once
 
 #include <algorithm>
@@ -77,7 +76,6 @@ struct StructureEntry {
   ShortText<7> Owner;  // upper-cased
   ShortText<4> Code;   // as written
   std::int16_t Cell = 0;
-  bool Rebuild = false;
 };
 
 // The table grows as needed: a scenario may hold any number of enemy structures.

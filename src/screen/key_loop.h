@@ -1,6 +1,7 @@
-// The interactive part of the selection screen: draws the list window, shows the lines a page at
-// a time and reads keys until Enter or Esc. Space flips the current structure's rebuild flag in
-// the structure table; Up, Down, PgUp and PgDn move the current line, and the page follows it.
+// The interactive part of the selection screen: draws the list window, shows the rows a page at
+// a time and reads keys until Enter or Esc. Space switches the current row between YES and NO;
+// "-" and "+" give a YES row one place earlier or later in the rebuild order; Up, Down, PgUp,
+// PgDn, Home and End move the current row, and the page follows it.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,12 @@ namespace screen {
 
 struct ListState;
 
-// The table position of the current line after Enter; 0 after Esc, and 0 whenever the list is
-// empty. Flags flipped with Space stay flipped whichever key ends the loop.
+// Keys of the rebuild order, as the console delivers them.
+inline constexpr int KeyEarlier = '-';
+inline constexpr int KeyLater = '+';
+
+// The current row's number (from 1) after Enter; 0 after Esc, and 0 whenever the list is empty.
+// Changes to the rebuild order stay whichever key ends the loop.
 std::int64_t ChooseLine(platform::Console& console, ListState& list);
 
 }  // namespace screen

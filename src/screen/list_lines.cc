@@ -1,6 +1,5 @@
 #include "screen/list_lines.h"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -13,49 +12,25 @@ namespace screen {
 
 namespace {
 
+// Columns of a line: the name column ends before 55, where the mark stands; the place in the
+// rebuild order follows the mark.
+constexpr std::size_t MarkColumn = 54;
+constexpr std::size_t PlaceColumn = MarkColumn + 3;
+
 void PadTo(std::string& text, std::size_t length) {
   if (text.size() < length) text.append(length - text.size(), ' ');
 }
 
-void AppendNumber(std::string& text, int value) {
-  char digits[12];
-  text.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + 12, value).ptr - digits));
+void AppendNumber(std::string& text, std::int64_t value) {
+  char digits[24];
+  text.append(digits,
+              static_cast<std::size_t>(std::to_chars(digits, digits + 24, value).ptr - digits));
 }
 
-std::string WorkOutNames(std::string_view code) {
-  std::string names;
-  if (code.empty()) return names;
-  // A code may match several rows (also inside a display name); each adds its name once.
-  for (std::string_view row : scenario::CodeTable)
-    if (row.find(code) != std::string_view::npos) names += scenario::ExtractField(row, 2);
-  return names;
-}
-
-}  // namespace
-
-const std::string& CodeNames::For(std::string_view code) {
-  if (code.size() <= 4) {
-    std::uint64_t key = code.size();
-    for (unsigned char c : code) key = (key << 8) | c;
-    Recent& slot = recent_[(key * 0x9E3779B97F4A7C15u) >> 56];
-    if (slot.Key == key) return *slot.Names;
-    auto [at, added] = known_.try_emplace(key);
-    if (added) at->second = WorkOutNames(code);
-    // Entries of an unordered_map stay where they are while others are added.
-    slot = {key, &at->second};
-    return at->second;
-  }
-  auto [at, added] = knownLong_.try_emplace(std::string(code));
-  if (added) at->second = WorkOutNames(code);
-  return at->second;
-}
-
-std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry& entry,
-                               std::string& room) {
-  // The room is reused from line to line, so making one after another allocates nothing.
-  room.assign(entry.Owner);
+// Owner, cell and [x,y], as the title's columns have them.
+void AppendPlace(std::string& room, std::string_view owner, std::int64_t cell) {
+  room.assign(owner);
   PadTo(room, 8);
-  const int cell = entry.Cell;
   AppendNumber(room, cell);
   // Signed comparisons: a negative cell gets all three spaces.
   for (int limit : {1000, 100, 10})
@@ -64,82 +39,125 @@ std::string_view BuildLineText(CodeNames& names, const scenario::StructureEntry&
   room += ' ';
   scenario::AppendCellText(room, cell % 64, cell / 64);
   room += "  ";
-  room += names.For(entry.Code);
-  PadTo(room, 54);
-  room += entry.Rebuild ? YesMark : NoMark;
+}
+
+// Every name whose code table row contains the code, also inside a name, each once; a wall or a
+// civilian building, which no row names, by its own name.
+void AppendNames(std::string& room, std::string_view code) {
+  if (code.empty()) return;
+  const std::size_t start = room.size();
+  for (std::string_view row : scenario::CodeTable)
+    if (row.find(code) != std::string_view::npos) room += scenario::FieldView(row, 2);
+  if (room.size() == start && (scenario::KindOfCode(code) == scenario::CodeKind::Wall ||
+                               scenario::IsCivilianBuilding(code)))
+    room += scenario::NameOfCode(code);
+}
+
+void EndWithMark(std::string& room, bool rebuild) {
+  PadTo(room, MarkColumn);
+  room += rebuild ? YesMark : NoMark;
+}
+
+std::int64_t StructureRows(const ListState& list) {
+  return static_cast<std::int64_t>(list.Scenario.Table.size());
+}
+
+// A kept entry's line: no owner, the cell the game takes its coordinate for, and its code
+// with what it is.
+std::string_view BuildKeptText(const scenario::KeptEntry& kept, bool rebuild, std::string& room) {
+  AppendPlace(room, "", kept.Cell);
+  room += std::string_view(kept.Code).substr(0, 8);
+  room += ": not there at the start";
+  EndWithMark(room, rebuild);
   return room;
 }
 
-namespace {
-
-ListLine* NewLine(ListState& list, std::int64_t index) {
-  ListLine* line = list.Lines.New();
-  if (list.Window.ListHead == nullptr) {
-    list.Window.ListHead = line;
-    line->Prev = line;
-  } else {
-    line->Prev = list.Tail;
-    list.Tail->Next = line;
+void WritePlace(platform::Console& console, std::int64_t place) {
+  if (place >= 1000) {
+    // Three cells are all there is.
+    console.WriteText("1k+");
+    return;
   }
-  list.Tail = line;
-  line->Next = nullptr;
-  line->Index = index;
-  return line;
-}
-
-void SetText(ListState& list, ListLine& line, std::string_view text) {
-  const auto width = static_cast<std::size_t>(list.Window.Width);
-  line.Text = list.Texts.New();
-  line.Text->assign(text.substr(0, width));
-  line.Text->resize(width, ' ');
+  console.WriteText(scenario::BaseKey(place));
 }
 
 }  // namespace
 
-void AppendEntryLine(ListState& list, std::int64_t index) { NewLine(list, index); }
+std::string_view BuildLineText(const scenario::StructureEntry& entry, bool rebuild,
+                               std::string& room) {
+  // The room is reused from line to line, so making one after another allocates nothing.
+  AppendPlace(room, entry.Owner, entry.Cell);
+  AppendNames(room, entry.Code);
+  EndWithMark(room, rebuild);
+  return room;
+}
 
-LineText& TextOf(ListState& list, ListLine& line) {
-  if (line.Text == nullptr) {
-    std::string room;
-    SetText(list, line, BuildLineText(list.Names, scenario::Entry(list.Table, line.Index), room));
+std::string_view RowText(const ListState& list, std::int64_t row, std::string& room) {
+  const bool rebuild = list.Scenario.Order.Rebuild(row);
+  if (row < StructureRows(list)) {
+    BuildLineText(list.Scenario.Table[static_cast<std::size_t>(row)], rebuild, room);
+  } else {
+    BuildKeptText(list.Scenario.Kept[static_cast<std::size_t>(row - StructureRows(list))], rebuild,
+                  room);
   }
-  return *line.Text;
+  const auto width = static_cast<std::size_t>(list.Window.Width);
+  // Space writes its mark over the first 54 characters, dropping what stood behind them.
+  if (static_cast<std::size_t>(row) < list.Rewritten.size() &&
+      list.Rewritten[static_cast<std::size_t>(row)]) {
+    room.resize(MarkColumn);
+    room += rebuild ? YesMark : NoMark;
+  } else {
+    room.resize(width, ' ');
+  }
+  return room;
 }
 
-// Making the text changes what the line shows no more than reading it does.
-const LineText& TextOf(ListState& list, const ListLine& line) {
-  return TextOf(list, const_cast<ListLine&>(line));
+bool WontRebuild(const ListState& list, std::int64_t row) {
+  std::string_view code;
+  if (row < StructureRows(list)) {
+    const scenario::StructureEntry& entry = list.Scenario.Table[static_cast<std::size_t>(row)];
+    if (!scenario::EqualsUpper(entry.Owner, scenario::UpperText(list.Scenario.BaseSide)))
+      return true;
+    code = entry.Code;
+  } else {
+    code = list.Scenario.Kept[static_cast<std::size_t>(row - StructureRows(list))].Code;
+  }
+  return scenario::KindOfCode(code) != scenario::CodeKind::Building;
 }
 
-const ListLine* BottomLine(const ListState& list, const ListLine* pageTop) {
-  const ListLine* line = pageTop;
-  for (int step = 0; line != nullptr && step < list.Window.Height - 4; ++step) line = line->Next;
-  return line;
+std::int64_t BottomLine(const ListState& list) {
+  const std::int64_t bottom = list.PageTop + list.Window.Height - 4;
+  return bottom < list.Rows() ? bottom : -1;
 }
 
-void PaintPage(platform::Console& console, ListState& list, const ListLine* pageTop,
-               const ListLine* currentLine) {
+void PaintPage(platform::Console& console, ListState& list) {
   console.ClearWindow();
-  if (pageTop == nullptr) return;
-  const ListLine* bottom = BottomLine(list, pageTop);
-  for (const ListLine* line = pageTop; line != nullptr; line = line->Next) {
-    console.SetTextColor(line == currentLine ? list.Window.SelectColor : list.Window.ItemColor);
-    console.WriteChar(' ');
-    console.WriteText(TextOf(list, *line));
-    if (line == bottom) break;
-    console.WriteLine();
+  if (list.Rows() == 0) return;
+  const ListWindowState& window = list.Window;
+  const int left = window.X + 1, top = window.Y + 3, right = window.X + window.Width + 2,
+            bottom = window.Y + window.Height - 1;
+  // One row taller than the list area, as the frame is drawn: a place written into the last
+  // cell of the page's bottom row wraps onto the frame's row instead of scrolling the page.
+  console.SetTextWindow(left, top, right, bottom + 1);
+  const std::int64_t last = BottomLine(list);
+  std::string room;
+  for (std::int64_t row = list.PageTop; row < list.Rows(); ++row) {
+    console.SetTextColor(row == list.CurrentLine ? window.SelectColor : window.ItemColor);
+    console.WriteChar(WontRebuild(list, row) ? WontRebuildMark : ' ');
+    const std::string_view text = RowText(list, row, room);
+    const std::int64_t place = list.Scenario.Order.Place(row);
+    if (place == scenario::RebuildOrder::NoPlace) {
+      console.WriteText(text);
+    } else {
+      console.WriteText(text.substr(0, PlaceColumn));
+      for (std::size_t k = text.size(); k < PlaceColumn; ++k) console.WriteChar(' ');
+      WritePlace(console, place);
+    }
+    if (row == last) break;
+    // A line that filled the area has wrapped already.
+    if (console.CursorColumn() != 1) console.WriteLine();
   }
-}
-
-void PrepareLines(ListState& list, std::int64_t count) {
-  if (count > 0) list.Lines.Prepare(static_cast<std::size_t>(count));
-}
-
-void FreeLines(ListState& list) {
-  list.Lines.Clear();
-  list.Texts.Clear();
-  list.Window.ListHead = nullptr;
-  list.Tail = nullptr;
+  console.SetTextWindow(left, top, right, bottom);
 }
 
 }  // namespace screen

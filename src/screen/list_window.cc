@@ -18,8 +18,6 @@ void WriteRepeated(platform::Console& console, std::uint8_t code, int count) {
 
 void InitListWindow(ListWindowState& window, std::int16_t x, std::int16_t y, std::string title,
                     std::int16_t width) {
-  // Called before the first line is built, so there is nothing to free.
-  window.ListHead = nullptr;
   const auto keep = static_cast<std::size_t>(std::max<int>(width, 0));
   if (title.size() > keep) title.resize(keep);
   window.Title = std::move(title);

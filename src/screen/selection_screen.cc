@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/console/colors.h"
-#include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/hint_bar.h"
 #include "screen/key_loop.h"
@@ -21,23 +20,12 @@ bool ShowSelectionScreen(platform::Console& console, ListState& list) {
   window.SelectColor = role::SelectedLine;
   window.ItemColor = role::OtherLine;
   InitListWindow(window, 9, 10, "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
-  const std::int64_t count = scenario::StructureCount(list.Table);
-  PrepareLines(list, count);
-  for (std::int64_t i = 1; i <= count; ++i) AppendEntryLine(list, i);
   HideCursor(console);
   // The hint bar leaves row 25 as the text window; the key loop then sets the list area.
   DrawHintBar(console,
               "~Space~ Change   ~#24~ ~#25~ ~PgUp~ ~PgDn~ Move    ~Enter~ Accept    ~Esc~ Exit",
               role::HintText, role::HintBackground, role::HintKey);
-  std::int64_t chosen = 0;
-  try {
-    chosen = ChooseLine(console, list);
-  } catch (...) {
-    // A run ended in the loop (Ctrl-Break, a failed write) still releases the lines.
-    FreeLines(list);
-    throw;
-  }
-  FreeLines(list);
+  const std::int64_t chosen = ChooseLine(console, list);
   ShowCursor(console);
   return chosen != 0;
 }

@@ -1,4 +1,4 @@
-// The selection screen: one line per structure, the user flips the rebuild marks.
+// The selection screen: one line per row, the user sets the rebuild marks and their order.
 #pragma once
 
 #include "platform/console/console.h"
@@ -7,9 +7,9 @@ namespace screen {
 
 struct ListState;
 
-// Shows a line for every entry of list.Table and runs the key loop. True when the user accepted
-// with Enter on a non-empty list (the Rebuild flags are then final); false after Esc, or on an
-// empty list, when the run leaves without changes. The lines are released either way.
+// Shows a line for every row of the list and runs the key loop. True when the user accepted with
+// Enter on a non-empty list (the rebuild order is then final); false after Esc, or on an empty
+// list, when the run leaves without changes.
 bool ShowSelectionScreen(platform::Console& console, ListState& list);
 
 }  // namespace screen

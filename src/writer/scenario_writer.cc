@@ -3,7 +3,9 @@
 #include <array>
 #include <charconv>
 #include <string>
+#include <vector>
 
+#include "platform/files/page_memory.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
 #include "scenario/structure_table.h"
@@ -16,12 +18,6 @@ using scenario::NumberToText;
 
 bool BeginsWith(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
-}
-
-std::int64_t CountRebuilds(const scenario::StructureTable& table) {
-  std::int64_t count = 0;
-  for (const auto& entry : table) count += entry.Rebuild ? 1 : 0;
-  return count;
 }
 
 std::array<std::string, 5> BannerLines(std::int64_t rebuildCount, std::string_view homePage) {
@@ -67,27 +63,55 @@ void CopyPlainLines(platform::LineReader&, Measure&, std::string_view) {}
 bool Enough(const platform::AtomicWriter&) { return false; }
 bool Enough(const Measure& out) { return out.Enough(); }
 
-// Numbered downward to 000 in table order, so the last entry written is 000.
+// A marked row as its entry line needs it. A structure's are gathered in one walk down the table:
+// a walk in place order would jump about the table wherever the order is the map maker's own.
+struct Placed {
+  scenario::ShortText<4> Code;
+  bool Kept = false;  // a kept entry's row, written as the old section wrote it
+  std::int16_t Cell = 0;
+};
+
+// The entry lines in falling key order, so that 000 comes last, as they have always been
+// written; each row at its place in the rebuild order.
 template <class Out>
-void WriteNewSection(Out& out, const scenario::StructureTable& table, std::int64_t rebuildCount) {
+void WriteNewSection(Out& out, const scenario::Scenario& scenario) {
+  const scenario::RebuildOrder& order = scenario.Order;
+  const auto structures = static_cast<std::int64_t>(scenario.Table.size());
+  std::vector<Placed> byPlace;
+  platform::ReserveBroughtIn(byPlace, static_cast<std::size_t>(order.Count()));
+  byPlace.assign(static_cast<std::size_t>(order.Count()), Placed{{}, true, 0});
+  for (std::int64_t row = 0; row < structures; ++row) {
+    const std::int64_t place = order.Place(row);
+    if (place == scenario::RebuildOrder::NoPlace) continue;
+    const scenario::StructureEntry& entry = scenario.Table[static_cast<std::size_t>(row)];
+    byPlace[static_cast<std::size_t>(place)] = {entry.Code, false, entry.Cell};
+  }
   out.WriteLine("[Base]");
-  std::int64_t number = rebuildCount;
   std::string line;
-  for (const auto& entry : table) {
-    if (!entry.Rebuild) continue;
-    --number;
+  for (std::int64_t place = order.Count(); place-- > 0;) {
+    const Placed& placed = byPlace[static_cast<std::size_t>(place)];
     line.clear();
-    scenario::AppendBaseKey(line, number);
+    scenario::AppendBaseKey(line, place);
     line += '=';
-    line += entry.Code;
-    line += ',';
-    char digits[12];
-    char* end =
-        std::to_chars(digits, digits + sizeof digits, scenario::CellToCoordinate(entry.Cell)).ptr;
-    line.append(digits, static_cast<std::size_t>(end - digits));
+    if (!placed.Kept) {
+      line += placed.Code;
+      line += ',';
+      char digits[12];
+      char* end =
+          std::to_chars(digits, digits + sizeof digits, scenario::CellToCoordinate(placed.Cell))
+              .ptr;
+      line.append(digits, static_cast<std::size_t>(end - digits));
+    } else {
+      // As the old section wrote it, so that the game reads it as before.
+      const scenario::KeptEntry& kept =
+          scenario.Kept[static_cast<std::size_t>(order.RowAt(place) - structures)];
+      line += kept.Code;
+      line += ',';
+      line += kept.Coordinate;
+    }
     out.WriteLine(line);
   }
-  out.WriteLine("Count=" + NumberToText(rebuildCount));
+  out.WriteLine("Count=" + NumberToText(order.Count()));
 }
 
 // Lines that begin with none of these are neither banner lines nor the old header, and are
@@ -97,8 +121,7 @@ constexpr char LinesLookedAt[] = {BannerMark.front(), scenario::BaseHeader.front
 // Everything after the banner: the backup's lines with the new section in place of the old one.
 // A measure that has seen enough stops reading.
 template <class Out>
-void WriteBody(platform::LineReader& in, Out& out, const scenario::StructureTable& table,
-               std::int64_t rebuildCount) {
+void WriteBody(platform::LineReader& in, Out& out, const scenario::Scenario& scenario) {
   // The lines before the old section.
   std::string held;
   in.ReadLine(held);
@@ -114,7 +137,7 @@ void WriteBody(platform::LineReader& in, Out& out, const scenario::StructureTabl
   }
   if (Enough(out)) return;
 
-  WriteNewSection(out, table, rebuildCount);
+  WriteNewSection(out, scenario);
 
   // Skip the old section up to the next header.
   in.ReadLine(held);
@@ -148,10 +171,10 @@ std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePa
   // Made from exactly the bytes the passes read, or not at all.
   in.File().RequireUnchanged("while the list was shown");
   out.Open(&in, platform::ScenarioPlace::Rewritten);
-  const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
   if (banner)
-    for (const std::string& line : BannerLines(rebuildCount, homePage)) out.WriteLine(line);
-  WriteBody(in, out, scenario.Table, rebuildCount);
+    for (const std::string& line : BannerLines(scenario.Order.Count(), homePage))
+      out.WriteLine(line);
+  WriteBody(in, out, scenario);
   in.Close();
   const std::int64_t written = out.Written();
   out.Close();
@@ -159,10 +182,10 @@ std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePa
 }
 
 std::string RewriteMadeOf(const scenario::Scenario& scenario, std::string_view homePage) {
-  const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
   Measure made(static_cast<std::size_t>(-1));
-  for (const std::string& line : BannerLines(rebuildCount, homePage)) made.WriteLine(line);
-  WriteNewSection(made, scenario.Table, rebuildCount);
+  for (const std::string& line : BannerLines(scenario.Order.Count(), homePage))
+    made.WriteLine(line);
+  WriteNewSection(made, scenario);
   return std::move(made.Head());
 }
 
@@ -170,13 +193,13 @@ RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view ho
                                std::size_t headBytes) {
   platform::LineReader& in = scenario.Backup;
   in.Open();
-  const std::int64_t rebuildCount = CountRebuilds(scenario.Table);
   Measure out(static_cast<std::size_t>(-1));
-  for (const std::string& line : BannerLines(rebuildCount, homePage)) out.WriteLine(line);
+  for (const std::string& line : BannerLines(scenario.Order.Count(), homePage))
+    out.WriteLine(line);
   RewriteMeasure measure;
   measure.BannerBytes = out.Bytes();
   out.Keep(static_cast<std::size_t>(measure.BannerBytes) + headBytes);
-  WriteBody(in, out, scenario.Table, rebuildCount);
+  WriteBody(in, out, scenario);
   in.Close();
   measure.Bytes = out.Bytes();
   measure.Complete = !out.Enough();

@@ -318,6 +318,37 @@ TEST(Check, EachWayTheGameReadsAScenarioGivesItsReportAndExitCode) {
        "  take the entry out of [Base]\n"
        "scen.ini: 2 warnings\n",
        1},
+      {"every wall holds up the entries after it",
+       WithBase("000=CYCL,0\r\n001=BRIK,256\r\n002=BARB,512\r\n003=WOOD,768\r\n004=SBAG,1024\r\n"
+                "005=WEAP,117453824\r\nCount=6\r\n"),
+       "11: warning: [Base] 000: CYCL is a wall: the game turns walls into overlays, so the entry "
+       "never counts as built, and it holds up the 5 entries after it\n"
+       "  take the entry out of [Base]\n"
+       "scen.ini:12: warning: [Base] 001: BRIK is a wall: the game turns walls into overlays, so "
+       "the entry never counts as built, and it holds up the 4 entries after it\n"
+       "  take the entry out of [Base]\n"
+       "scen.ini:13: warning: [Base] 002: BARB is a wall: the game turns walls into overlays, so "
+       "the entry never counts as built, and it holds up the 3 entries after it\n"
+       "  take the entry out of [Base]\n"
+       "scen.ini:14: warning: [Base] 003: WOOD is a wall: the game turns walls into overlays, so "
+       "the entry never counts as built, and it holds up the 2 entries after it\n"
+       "  take the entry out of [Base]\n"
+       "scen.ini:15: warning: [Base] 004: SBAG is a wall: the game turns walls into overlays, so "
+       "the entry never counts as built, and it holds up the entry after it\n"
+       "  take the entry out of [Base]\n"
+       "scen.ini: 5 warnings\n",
+       1},
+      {"a wall on a cell another entry uses",
+       WithBase("000=SBAG,117453824\r\n001=WEAP,117453824\r\nCount=2\r\n"),
+       "11: warning: [Base] 000: SBAG is a wall: the game turns walls into overlays, so the entry "
+       "never counts as built, and it holds up the entry after it\n"
+       "  take the entry out of [Base]\n"
+       "scen.ini:12: warning: [Base] 001: on the same cell [52,07] as 000 (line 11)\n"
+       "  take one of the two out\n"
+       "scen.ini: 2 warnings\n",
+       1},
+      {"Count=+1 is a count", WithBase("000=WEAP,117453824\r\nCount=+1\r\n"),
+       " no problems found\n", 0},
       {"codes in any case, civilian buildings V01 to V37, the base's side",
        WithBase("000=FACT,318771712\r\n001=weap,117453824\r\n002=V37,0\r\n003=V38,256\r\n"
                 "Count=4\r\n"),

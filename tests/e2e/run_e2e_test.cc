@@ -135,8 +135,8 @@ TEST(Run, HelpAndVersionAreAnsweredOnStandardOutputAndTouchNoFile) {
   // in the words of the user's shell; and none of the other shell's.
   const bool windows = testing_support::TestingWindowsBuild();
   std::vector<std::string> help = {
-      "Usage: fortix <ini-file>\n", "  Space ", "  PgUp, PgDn ", "  Esc ", "  Ctrl-C ",
-      "renamed to scen.bak", "-V, --version", "--check [--verbose]"};
+      "Usage: fortix <ini-file>\n", "  Space ", "  -, + ", "  PgUp, PgDn ", "  Home, End ",
+      "  Esc ", "  Ctrl-C ", "renamed to scen.bak", "-V, --version", "--check [--verbose]"};
   std::vector<std::string> posix = {"mv scen.bak scen.ini", "128 + n stopped by\nsignal n",
                                     "(see fortix(1))"};
   std::vector<std::string> win32 = {"ren scen.bak scen.ini", "Exit codes (%ERRORLEVEL%)",

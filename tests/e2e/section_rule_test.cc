@@ -65,7 +65,7 @@ std::string Banner(int count) {
 // How one scenario fares through the whole run with Enter.
 struct Outcome {
   int ExitCode = 0;
-  std::vector<bool> Marks;  // the table's Rebuild flags as the list started
+  std::vector<bool> Marks;  // the table's rows marked as the list started
   std::string Written;
 };
 
@@ -79,7 +79,8 @@ class SectionRule : public testing_support::ProgramStateTest {
     Outcome o;
     driver::Run run{testing_support::TheConsole(), testing_support::TheSystem()};
     o.ExitCode = testing_support::RunWholeSequence(run, {dir_.File("scen.ini")}).ExitCode;
-    for (const auto& e : run.Scenario.Table) o.Marks.push_back(e.Rebuild);
+    for (std::size_t row = 0; row < run.Scenario.Table.size(); ++row)
+      o.Marks.push_back(run.Scenario.Order.Rebuild(static_cast<std::int64_t>(row)));
     o.Written = ReadFile(dir_.File("scen.ini"));
     return o;
   }

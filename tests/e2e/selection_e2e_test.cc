@@ -58,7 +58,7 @@ TEST(SelectionRun, KeysChooseWhatTheRewriteLists) {
       {"Up on the first line stays there", Up + " \r", {1, 3}},
       {"PgDn then PgUp come back to the first", PgDn + " " + PgUp + " \r", {1, 3, 10}},
       {"PgDn past the end stops on the last", PgDn + PgDn + PgDn + " \r", {3, 12}},
-      {"other keys are ignored", std::string("a\t\0G\0;", 6) + Down + " \r", {2, 3}},
+      {"other keys are ignored", std::string("a\tx\0S\0;", 7) + Down + " \r", {2, 3}},
       {"every line", Times(" " + Down, 12) + "\r", {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
   };
   for (const auto& c : cases) {
@@ -70,6 +70,87 @@ TEST(SelectionRun, KeysChooseWhatTheRewriteLists) {
     const std::string written = ReadFile(dir.File("scen.ini"));
     EXPECT_NE(written.find(BaseSection(c.cells)), std::string::npos) << written;
     EXPECT_EQ(ReadFile(dir.File("scen.bak")), Scenario());
+  }
+}
+
+// The scenario above with another old [Base] section.
+std::string WithOldBase(const std::string& lines) {
+  std::string text = Scenario();
+  const std::size_t at = text.find("[Base]\r\n");
+  return text.substr(0, at) + "[Base]\r\n" + lines + "\r\n[Waypoints]\r\n0=1000\r\n";
+}
+
+// The new section after a run with `keys`, from its header to the Count line.
+std::string RewrittenSection(const std::string& scenario, const std::string& keys) {
+  TempDir dir;
+  WriteFile(dir.File("scen.ini"), scenario);
+  auto run = RunFortix(dir.Path(), {"scen.ini"}, keys);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  const std::string written = ReadFile(dir.File("scen.ini"));
+  const std::size_t from = written.find("[Base]\r\n");
+  const std::size_t to = written.find("Count=", from);
+  if (from == std::string::npos || to == std::string::npos) return written;
+  return written.substr(from + 8, written.find("\r\n", to) - from - 8);
+}
+
+TEST(SelectionRun, ANoChangeEnterGivesTheGameTheOldSectionsCellsInItsOrder) {
+  struct Case {
+    const char* name;
+    std::string old;   // the section's lines
+    std::string want;  // the new section's lines, Count= included
+  };
+  const Case cases[] = {
+      {"a hand-set order", "000=GUN,768\r\n001=GUN,256\r\n002=GUN,512\r\nCount=3",
+       "002=GUN,512\r\n001=GUN,256\r\n000=GUN,768\r\nCount=3"},
+      {"as Fortix wrote it", "002=GUN,256\r\n001=GUN,512\r\n000=GUN,768\r\nCount=3",
+       "002=GUN,256\r\n001=GUN,512\r\n000=GUN,768\r\nCount=3"},
+      // Cell 100 and the cell of 100000000 hold no structure: built once production starts.
+      {"entries on cells without a listed structure",
+       "000=GUN,768\r\n001=NUKE,100000000\r\n002=SILO,25600\r\nCount=3",
+       "002=SILO,25600\r\n001=NUKE,100000000\r\n000=GUN,768\r\nCount=3"},
+      {"short lines the game reads", "000=HQ,512\r\n001=GUN,768\r\nCount=2",
+       "001=GUN,768\r\n000=GUN,512\r\nCount=2"},
+      // 1152 and 66560 name cell 4 with bits off the grid; 16777472 is cell 65, which is empty.
+      {"bits off the cell grid", "000=GUN,1152\r\n001=GUN,16777472\r\n002=GUN,66560\r\nCount=3",
+       "001=GUN,16777472\r\n000=GUN,1024\r\nCount=2"},
+      {"lines the game does not read are read as they always were",
+       "000=GUN,768\r\nCount=1\r\n001=GUN,512\r\n002=GUN\r\n000=GUN,256",
+       "002=GUN,256\r\n001=GUN,512\r\n000=GUN,768\r\nCount=3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = RewrittenSection(WithOldBase(c.old), "\r");
+    EXPECT_EQ(first, c.want);
+    // And again: what Fortix wrote comes back as it was.
+    EXPECT_EQ(RewrittenSection(WithOldBase(first), "\r"), first);
+  }
+}
+
+TEST(SelectionRun, MinusAndPlusMoveARowInTheRebuildOrderAndHomeAndEndGoToTheEnds) {
+  const std::string Home("\0G", 2), End("\0O", 2);
+  const std::string old = "000=GUN,768\r\n001=GUN,256\r\nCount=2";  // cells 3, then 1
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"earlier", "-", "001=GUN,768\r\n000=GUN,256\r\nCount=2"},
+      {"later", Times(Down, 2) + "+", "001=GUN,768\r\n000=GUN,256\r\nCount=2"},
+      {"later than the last, earlier than 000: nothing", "+" + Times(Down, 2) + "-",
+       "001=GUN,256\r\n000=GUN,768\r\nCount=2"},
+      {"on a NO line: nothing", Down + "-+", "001=GUN,256\r\n000=GUN,768\r\nCount=2"},
+      {"End, switched on: just before the YES line above it", End + " ",
+       "002=GUN,256\r\n001=GUN,768\r\n000=GUN,3072\r\nCount=3"},
+      {"End, switched on, then later twice", End + " ++",
+       "002=GUN,3072\r\n001=GUN,256\r\n000=GUN,768\r\nCount=3"},
+      {"Home after End", End + Home + " ", "000=GUN,768\r\nCount=1"},
+      {"switched on between two", Down + " ",
+       "002=GUN,256\r\n001=GUN,512\r\n000=GUN,768\r\nCount=3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RewrittenSection(WithOldBase(old), c.keys + "\r"), c.want);
   }
 }
 

@@ -153,13 +153,14 @@ platform::Console& FuzzConsole() {
 // The run of the input being checked: a new one for every rewrite.
 std::unique_ptr<driver::Run> current = std::make_unique<driver::Run>(FuzzConsole(), Files);
 
-// The file a rewrite of `input` must have written, given the table it wrote from.
+// The file a rewrite of `input` must have written, given the rows it wrote from.
 void CheckRewrite(const Lines& input, const Lines& out) {
   const Kept kept = KeptLines(input);
-  std::vector<const scenario::StructureEntry*> marked;
-  for (const auto& entry : current->Scenario.Table)
-    if (entry.Rebuild) marked.push_back(&entry);
-  const long long count = static_cast<long long>(marked.size());
+  const scenario::Scenario& scenario = current->Scenario;
+  const scenario::RebuildOrder& order = scenario.Order;
+  const long long count = order.Count();
+  Require(order.Rows() == static_cast<std::int64_t>(scenario.Table.size() + scenario.Kept.size()),
+          "the rebuild order has other rows than the table and the kept entries");
 
   Lines want = {
       "; !",
@@ -170,12 +171,27 @@ void CheckRewrite(const Lines& input, const Lines& out) {
   };
   want.insert(want.end(), kept.Before.begin(), kept.Before.end());
   want.push_back("[Base]");
-  long long number = count;
-  for (const auto* entry : marked) {
-    std::string n = Decimal(--number);
+  // Every marked row once, under its place, the last one written first.
+  std::vector<int> placed(static_cast<std::size_t>(count), 0);
+  for (std::int64_t row = 0; row < order.Rows(); ++row) {
+    if (!order.Rebuild(row)) continue;
+    const std::int64_t place = order.Place(row);
+    Require(place >= 0 && place < count && ++placed[static_cast<std::size_t>(place)] == 1,
+            "two rows share a place, or a place is out of range");
+  }
+  for (long long place = count; place-- > 0;) {
+    const std::int64_t row = order.RowAt(place);
+    Require(order.Place(row) == place, "the rows by place disagree with the places by row");
+    std::string n = Decimal(place);
     if (n.size() < 3) n.insert(0, 3 - n.size(), '0');
-    want.push_back(n + "=" + entry->Code + "," +
-                   Decimal(scenario::CellToCoordinate(entry->Cell)));
+    const auto structures = static_cast<std::int64_t>(scenario.Table.size());
+    if (row < structures) {
+      const scenario::StructureEntry& entry = scenario.Table[static_cast<std::size_t>(row)];
+      want.push_back(n + "=" + entry.Code + "," + Decimal(scenario::CellToCoordinate(entry.Cell)));
+    } else {
+      const scenario::KeptEntry& k = scenario.Kept[static_cast<std::size_t>(row - structures)];
+      want.push_back(n + "=" + k.Code + "," + k.Coordinate);
+    }
   }
   want.push_back("Count=" + Decimal(count));
   want.emplace_back();

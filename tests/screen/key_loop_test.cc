@@ -9,6 +9,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/display.h"
+#include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/list_lines.h"
@@ -19,7 +20,8 @@ using testing_support::TheConsole;
 
 namespace {
 
-const std::string Up("\0H", 2), PgUp("\0I", 2), Down("\0P", 2), PgDn("\0Q", 2);
+const std::string Up("\0H", 2), PgUp("\0I", 2), Down("\0P", 2), PgDn("\0Q", 2), Home("\0G", 2),
+    End("\0O", 2);
 
 std::string Times(const std::string& key, int n) {
   std::string keys;
@@ -40,17 +42,17 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ProgramStateTest::SetUp();
     ListWindow.Height = 13;
   }
-  void TearDown() override {
-    screen::FreeLines(list_);
-    ProgramStateTest::TearDown();
-  }
 
-  // The table and the list as the selection screen builds them.
+  // The table and the list as the selection screen builds them: every third row marked.
   void MakeList(int lines, const std::string& code = "GUN") {
-    screen::FreeLines(list_);  // InitListWindow forgets lines without releasing them
-    table_.clear();
-    for (int i = 1; i <= lines; ++i)
-      table_.push_back({"BADGUY", code, static_cast<std::int16_t>(i), i % 3 == 0});
+    scenario_.Table.clear();
+    std::vector<std::uint8_t> marked;
+    for (int i = 1; i <= lines; ++i) {
+      scenario_.Table.push_back({"BADGUY", code, static_cast<std::int16_t>(i)});
+      marked.push_back(i % 3 == 0);
+    }
+    scenario_.BaseSide = "BadGuy";
+    scenario_.Order.Start(marked);
     ListWindow.FrameColor = 14;
     ListWindow.TitleColor = 15;
     ListWindow.BackColor = 1;
@@ -58,7 +60,6 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     ListWindow.ItemColor = 15;
     screen::InitListWindow(ListWindow, 9, 10,
                            "Owner   Cell [ X, Y]  Structure Name                Rebuild", 59);
-    for (int i = 1; i <= lines; ++i) screen::AppendEntryLine(list_, i);
   }
 
   std::int64_t Choose(const std::string& keys) {
@@ -66,8 +67,20 @@ class KeyLoopTest : public testing_support::ProgramStateTest {
     return screen::ChooseLine(testing_support::TheConsole(), list_);
   }
 
-  scenario::StructureTable table_;
-  screen::ListState list_{table_};
+  // Every row's place, -1 for none.
+  std::vector<std::int64_t> Places() {
+    std::vector<std::int64_t> places;
+    for (std::int64_t row = 0; row < scenario_.Order.Rows(); ++row)
+      places.push_back(scenario_.Order.Place(row));
+    return places;
+  }
+  std::string Text(std::int64_t row) {
+    std::string room;
+    return std::string(screen::RowText(list_, row, room));
+  }
+
+  scenario::Scenario scenario_;
+  screen::ListState list_{scenario_};
   screen::ListWindowState& ListWindow = list_.Window;
 };
 
@@ -91,8 +104,14 @@ TEST_F(KeyLoopTest, ThePageFollowsTheCurrentLine) {
       {"exactly a page: Down to the bottom row", 10, Times(Down, 9), 1, 10},
       {"exactly a page: Down on the last line", 10, Times(Down, 10), 1, 10},
       {"Down from the bottom row scrolls", 11, Times(Down, 10), 2, 11},
-      {"other keys change nothing", 30,
-       Down + "a7\t\b" + std::string("\0G\0O\0;\0K\0M", 10) + Down, 1, 3},
+      {"other keys change nothing", 30, Down + "a7\t\bx=" + std::string("\0;\0K\0M\0S", 8) + Down,
+       1, 3},
+      {"Home goes to the first row", 30, Times(Down, 19) + Home, 1, 1},
+      {"End to the last, on the bottom row", 30, End, 21, 30},
+      {"End and Up", 30, End + Up, 21, 29},
+      {"End on a short list", 5, End, 1, 5},
+      {"End on exactly a page", 10, End, 1, 10},
+      {"Home on the first row", 3, Home, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,47 +131,73 @@ TEST_F(KeyLoopTest, ThePageFollowsTheCurrentLine) {
   }
 }
 
-TEST_F(KeyLoopTest, SpaceFlipsTheFlagAndRewritesTheMark) {
+TEST_F(KeyLoopTest, SpaceSwitchesTheRowAndRewritesItsMark) {
   MakeList(4);
-  // Line 3 starts marked (every third structure is).
+  // Row 3 starts marked (every third structure is). Row 2 switched on has no marked row above
+  // it and goes last; row 3 switched off and on again goes just before row 2.
   const std::string keys = Down + " " + Down + " " + " " + "\r";
   EXPECT_EQ(Choose(keys), 3);
-  EXPECT_TRUE(table_[1].Rebuild);
-  EXPECT_TRUE(table_[2].Rebuild) << "flipped twice";
-  EXPECT_FALSE(table_[0].Rebuild);
-  EXPECT_FALSE(table_[3].Rebuild);
+  EXPECT_EQ(Places(), (std::vector<std::int64_t>{-1, 1, 0, -1}));
 
-  const screen::ListLine* second = ListWindow.ListHead->Next;
-  const std::string text(*second->Text);
-  EXPECT_EQ(text, text.substr(0, 54) + std::string(screen::YesMark));
-  EXPECT_EQ(std::string_view(*second->Text).size(), 57u) << "the padding spaces are gone";
-  EXPECT_EQ(std::string_view(*second->Next->Text).size(), 57u);
-  EXPECT_EQ(std::string_view(*second->Next->Text).substr(54), screen::YesMark);
-  EXPECT_EQ(std::string_view(*second->Next->Next->Text).size(), 59u) << "untouched";
+  const std::string second = Text(1);
+  EXPECT_EQ(second, second.substr(0, 54) + std::string(screen::YesMark));
+  EXPECT_EQ(second.size(), 57u) << "the padding spaces are gone";
+  EXPECT_EQ(Text(2).size(), 57u);
+  EXPECT_EQ(Text(2).substr(54), screen::YesMark);
+  EXPECT_EQ(Text(3).size(), 59u) << "untouched";
 
-  // On screen the mark stands in columns 65-67, under "Rebuild".
-  std::string marks;
-  for (int x = 65; x <= 67; ++x) marks += static_cast<char>(TheConsole().State().At(x, 14).Ch);
-  EXPECT_EQ(marks, screen::YesMark);
+  // On screen the mark stands in columns 65-67, under "Rebuild", and the place after it.
+  const auto cells = [](int row, int from, int to) {
+    std::string text;
+    for (int x = from; x <= to; ++x) text += static_cast<char>(TheConsole().State().At(x, row).Ch);
+    return text;
+  };
+  EXPECT_EQ(cells(14, 65, 70), std::string(screen::YesMark) + "001");
+  EXPECT_EQ(cells(15, 65, 70), std::string(screen::YesMark) + "000");
+  EXPECT_EQ(cells(16, 65, 70), std::string(screen::NoMark) + "   ");
 }
 
 TEST_F(KeyLoopTest, SpaceCutsNamesThatReachPastColumn54) {
   MakeList(1, "T");
-  ASSERT_EQ(std::string_view(screen::TextOf(list_, *ListWindow.ListHead)).substr(54), " Guar")
-      << "no room left for the mark";
+  ASSERT_EQ(Text(0).substr(54), " Guar") << "no room left for the mark";
   Choose(" \r");
-  EXPECT_EQ(std::string_view(*ListWindow.ListHead->Text),
-            "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" +
-                std::string(screen::YesMark));
+  EXPECT_EQ(Text(0), "BADGUY  1    [01,00]  Temple of NodGuard TowerAdvanced" +
+                         std::string(screen::YesMark));
 }
 
-TEST_F(KeyLoopTest, EscReturnsZeroAndKeepsTheFlippedFlags) {
+TEST_F(KeyLoopTest, EscReturnsZeroAndKeepsTheChangedOrder) {
   MakeList(7);
-  EXPECT_EQ(Choose(" " + Down + " \x1b"), 0);
-  EXPECT_TRUE(table_[0].Rebuild);
-  EXPECT_TRUE(table_[1].Rebuild);
+  EXPECT_EQ(Choose(" " + Down + " " + Down + "+\x1b"), 0);
+  EXPECT_EQ(Places(), (std::vector<std::int64_t>{3, 1, 2, -1, -1, 0, -1}));
   MakeList(7);
   EXPECT_EQ(Choose(Times(Down, 6) + "\r"), 7);
+}
+
+TEST_F(KeyLoopTest, MinusAndPlusMoveTheCurrentRowInTheRebuildOrderOnly) {
+  // Rows 3 and 6 marked: a fresh list gives them places 1 and 0.
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<std::int64_t> places;
+  };
+  const Case cases[] = {
+      {"earlier", Times(Down, 2) + "-", {-1, -1, 0, -1, -1, 1}},
+      {"and back", Times(Down, 2) + "-+", {-1, -1, 1, -1, -1, 0}},
+      {"later on the last place", Times(Down, 2) + "+", {-1, -1, 1, -1, -1, 0}},
+      {"earlier on 000", End + "-", {-1, -1, 1, -1, -1, 0}},
+      {"later from 000", End + "+", {-1, -1, 0, -1, -1, 1}},
+      {"on a row without a place", "-+", {-1, -1, 1, -1, -1, 0}},
+      {"switched on, it goes last, then forward", " --", {0, -1, 2, -1, -1, 1}},
+      {"past the front", " ---", {0, -1, 2, -1, -1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeList(6);
+    Choose(c.keys + "\r");
+    EXPECT_EQ(Places(), c.places);
+    for (int row = 0; row < 6; ++row)
+      EXPECT_EQ(CellShownOn(13 + row), row + 1) << "the rows stay where they are in the list";
+  }
 }
 
 // Writes a mark into a list-area cell that no line reaches at every key read, and notes at the
@@ -205,14 +250,20 @@ TEST_F(KeyLoopTest, OnlyTheMovingKeysAndSpaceRepaint) {
       {"digit", 3, "7", false, 1},
       {"Tab", 3, "\t", false, 1},
       {"Backspace", 3, "\b", false, 1},
-      {"Home", 3, std::string("\0G", 2), false, 1},
-      {"End", 3, std::string("\0O", 2), false, 1},
+      {"Home", 3, Home, true, 1},
+      {"End", 3, End, true, 3},
+      {"earlier", 3, "-", true, 1},
+      {"later", 3, "+", true, 1},
+      {"x", 3, "x", false, 1},
+      {"=", 3, "=", false, 1},
       {"F1", 3, std::string("\0;", 2), false, 1},
       {"Space on an empty list", 0, " ", false, 0},
       {"Up on an empty list", 0, Up, false, 0},
       {"Down on an empty list", 0, Down, false, 0},
       {"PgUp on an empty list", 0, PgUp, false, 0},
       {"PgDn on an empty list", 0, PgDn, false, 0},
+      {"End on an empty list", 0, End, false, 0},
+      {"earlier on an empty list", 0, "-", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,8 +280,8 @@ TEST_F(KeyLoopTest, OnlyTheMovingKeysAndSpaceRepaint) {
 TEST_F(KeyLoopTest, AnEmptyListEndsWithZeroEitherWay) {
   for (const std::string end : {"\r", "\x1b"}) {
     MakeList(0);
-    EXPECT_EQ(Choose(" " + Up + Down + PgUp + PgDn + end), 0);
-    EXPECT_EQ(ListWindow.ListHead, nullptr);
+    EXPECT_EQ(Choose(" " + Up + Down + PgUp + PgDn + Home + End + "-+" + end), 0);
+    EXPECT_EQ(scenario_.Order.Rows(), 0);
     for (int row = 13; row <= 22; ++row) EXPECT_EQ(CellShownOn(row), 0);
   }
 }

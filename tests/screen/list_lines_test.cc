@@ -1,11 +1,13 @@
-// The text of a structure line, the list that holds the lines, and the painting of one page.
+// The text of a row, what marks it, and the painting of one page.
 #include "screen/list_lines.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/console/console.h"
+#include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "screen/glyphs.h"
 #include "screen/list_window.h"
@@ -21,35 +23,62 @@ TEST(LineText, FieldsStandInTheirColumns) {
   struct Case {
     const char* name;
     StructureEntry entry;
+    bool rebuild;
     std::string head;  // owner, cell, [x,y] and the names; spaces follow up to column 54
   };
   const Case cases[] = {
-      {"7-character owner, cell 0", {"GOODGUY", "GUN", 0, false},
+      {"7-character owner, cell 0",
+       {"GOODGUY", "GUN", 0},
+       false,
        "GOODGUY 0    [00,00]  Gun Turret"},
-      {"empty owner, code twice in its row", {"", "SAM", 65, false},
+      {"empty owner, code twice in its row",
+       {"", "SAM", 65},
+       false,
        "        65   [01,01]  SAM Site"},
-      {"code in two rows", {"BADGUY", "NUK", 999, false},
+      {"code in two rows",
+       {"BADGUY", "NUK", 999},
+       false,
        "BADGUY  999  [39,15]  Power PlantAdvanced Power Plant"},
-      {"code in display names", {"BADGUY", "Nod", 4095, false},
+      {"code in display names",
+       {"BADGUY", "Nod", 4095},
+       false,
        "BADGUY  4095 [63,63]  Temple of NodHand of Nod"},
-      {"row past 99 shifts the rest, lower case finds nothing", {"BADGUY", "gun", 6400, false},
+      {"row past 99 shifts the rest, lower case finds nothing",
+       {"BADGUY", "gun", 6400},
+       false,
        "BADGUY  6400 [00,100]  "},
-      {"five-digit cell", {"BADGUY", "HQ", 10000, false},
+      {"five-digit cell",
+       {"BADGUY", "HQ", 10000},
+       false,
        "BADGUY  10000 [16,156]  Communication Centre"},
-      {"negative cell, empty code", {"BADGUY", "", -5, false}, "BADGUY  -5    [-5,00]  "},
-      {"unknown code", {"BADGUY", "XYZ", 100, false}, "BADGUY  100  [36,01]  "},
-      {"rebuild", {"NEUTRAL", "FACT", 1234, true}, "NEUTRAL 1234 [18,19]  Construction Yard"},
+      {"negative cell, empty code", {"BADGUY", "", -5}, false, "BADGUY  -5    [-5,00]  "},
+      {"unknown code", {"BADGUY", "XYZ", 100}, false, "BADGUY  100  [36,01]  "},
+      {"rebuild", {"NEUTRAL", "FACT", 1234}, true, "NEUTRAL 1234 [18,19]  Construction Yard"},
+      // No row of the code table holds these: they get their own names, in any case.
+      {"sandbag", {"BADGUY", "SBAG", 1}, false, "BADGUY  1    [01,00]  Sandbag wall"},
+      {"chain link", {"BADGUY", "CYCL", 1}, false, "BADGUY  1    [01,00]  Chain link fence"},
+      {"concrete", {"BADGUY", "BRIK", 1}, false, "BADGUY  1    [01,00]  Concrete wall"},
+      {"barbed wire", {"BADGUY", "BARB", 1}, false, "BADGUY  1    [01,00]  Barbed wire"},
+      {"wooden fence", {"BADGUY", "wood", 1}, false, "BADGUY  1    [01,00]  Wooden fence"},
+      {"first civilian building",
+       {"NEUTRAL", "V01", 1},
+       false,
+       "NEUTRAL 1    [01,00]  Civilian building"},
+      {"last civilian building",
+       {"NEUTRAL", "v37", 1},
+       false,
+       "NEUTRAL 1    [01,00]  Civilian building"},
+      {"past the last", {"NEUTRAL", "V38", 1}, false, "NEUTRAL 1    [01,00]  "},
   };
   // One room for all of them, as it is reused: no text keeps anything of the one before.
   std::string room;
-  screen::CodeNames names;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text(screen::BuildLineText(names, c.entry, room));
+    const std::string text(screen::BuildLineText(c.entry, c.rebuild, room));
     ASSERT_EQ(text.size(), 57u);
     EXPECT_EQ(text.substr(0, c.head.size()), c.head);
     EXPECT_EQ(text.substr(c.head.size(), 54 - c.head.size()), std::string(54 - c.head.size(), ' '));
-    EXPECT_EQ(text.substr(54), c.entry.Rebuild ? screen::YesMark : screen::NoMark);
+    EXPECT_EQ(text.substr(54), c.rebuild ? screen::YesMark : screen::NoMark);
   }
 }
 
@@ -58,8 +87,7 @@ TEST(LineText, ALongRunOfNamesGetsTheMarkRightBehindIt) {
   const std::string names =
       "Temple of NodGuard TowerAdvanced Guard TowerGun TurretConstruction YardTechnology Centre";
   std::string room;
-  screen::CodeNames codeNames;
-  EXPECT_EQ(screen::BuildLineText(codeNames, {"BADGUY", "T", 0, true}, room),
+  EXPECT_EQ(screen::BuildLineText({"BADGUY", "T", 0}, true, room),
             "BADGUY  0    [00,00]  " + names + std::string(screen::YesMark));
 }
 
@@ -74,189 +102,174 @@ class ListLinesTest : public testing_support::ProgramStateTest {
     ListWindow.ItemColor = 15;
     ListWindow.Height = 13;
     screen::InitListWindow(ListWindow, 9, 10, "Title", 59);
+    scenario_.BaseSide = "BadGuy";
   }
-  void TearDown() override {
-    screen::FreeLines(list_);
-    ProgramStateTest::TearDown();
+  // The rows: the table, then the kept entries, marked as given.
+  void MakeRows(scenario::StructureTable table, std::vector<scenario::KeptEntry> kept,
+                const std::vector<std::uint8_t>& marked) {
+    scenario_.Table = std::move(table);
+    scenario_.Kept = std::move(kept);
+    scenario_.Order.Start(marked);
+    list_.Rewritten.assign(marked.size(), false);
   }
-  scenario::StructureTable table_;
-  screen::ListState list_{table_};
+  std::string Row(std::int64_t row) {
+    std::string room;
+    return std::string(screen::RowText(list_, row, room));
+  }
+  scenario::Scenario scenario_;
+  screen::ListState list_{scenario_};
   screen::ListWindowState& ListWindow = list_.Window;
 };
 
-TEST_F(ListLinesTest, LinesInPreparedRoomAndBeyondItFormOneList) {
-  // Room made for fewer lines than are appended: the list runs on in blocks past it, and every
-  // line keeps its entry, its links and the text made from the entry.
-  constexpr std::int64_t Prepared = 30000, Appended = 34000;
-  for (std::int64_t i = 1; i <= Appended; ++i)
-    table_.push_back({"BADGUY", "GUN", static_cast<std::int16_t>(i % 4096), false});
-  screen::PrepareLines(list_, Prepared);
-  for (std::int64_t i = 1; i <= Appended; ++i) screen::AppendEntryLine(list_, i);
-  const screen::ListLine* line = ListWindow.ListHead;
-  const screen::ListLine* prev = line;
-  std::string room;
-  for (std::int64_t i = 1; i <= Appended; ++i) {
-    ASSERT_NE(line, nullptr) << i;
-    ASSERT_EQ(line->Index, i);
-    std::string want(screen::BuildLineText(list_.Names, scenario::Entry(table_, i), room));
-    want.resize(59, ' ');
-    ASSERT_EQ(std::string_view(screen::TextOf(list_, *line)), want);
-    ASSERT_EQ(line->Prev, prev);
-    prev = line;
-    line = line->Next;
-  }
-  EXPECT_EQ(line, nullptr);
-  screen::FreeLines(list_);
-  // Room is made again for the next list, a short one, which runs on past it too.
-  screen::PrepareLines(list_, 2);
-  screen::AppendEntryLine(list_, 1);
-  screen::AppendEntryLine(list_, 2);
-  screen::AppendEntryLine(list_, 3);
-  EXPECT_EQ(ListWindow.ListHead->Next->Index, 2);
-  EXPECT_EQ(ListWindow.ListHead->Next->Prev, ListWindow.ListHead);
-  EXPECT_EQ(ListWindow.ListHead->Next->Next->Index, 3);
-  screen::FreeLines(list_);
-}
-
-TEST_F(ListLinesTest, AnEntrysLineGetsItsTextWhenFirstShownAsIfMadeAtOnce) {
-  table_ = {{"BADGUY", "GUN", 65, false},
-            {"NEUTRAL", "T", 0, true},  // names past column 54
-            {"", "", -5, true},
-            {"BADGUY", "FACT", 1234, false}};
-  for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i)
-    screen::AppendEntryLine(list_, i);
-  const screen::ListLine* line = ListWindow.ListHead;
-  for (std::int64_t i = 1; i <= scenario::StructureCount(table_); ++i, line = line->Next) {
-    SCOPED_TRACE(i);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->Text, nullptr) << "made before it is needed";
-    std::string room;
-    std::string want(
-        screen::BuildLineText(list_.Names, scenario::Entry(table_, i), room).substr(0, 59));
-    want.resize(59, ' ');
-    EXPECT_EQ(screen::TextOf(list_, *line), want);
-    EXPECT_EQ(screen::TextOf(list_, *line).data(), line->Text->data()) << "kept once made";
-  }
-  EXPECT_EQ(line, nullptr);
-
-  // Painting makes the texts of the lines it shows, and only those.
-  screen::FreeLines(list_);
-  table_.resize(20, {"BADGUY", "SAM", 9, false});
-  for (std::int64_t i = 1; i <= 20; ++i) screen::AppendEntryLine(list_, i);
-  testing_support::TheConsole().SetTextWindow(10, 11, 70, 21);
-  screen::PaintPage(testing_support::TheConsole(), list_, ListWindow.ListHead->Next, ListWindow.ListHead->Next);
-  int made = 0;
-  for (const screen::ListLine* l = ListWindow.ListHead; l != nullptr; l = l->Next)
-    made += l->Text != nullptr ? 1 : 0;
-  EXPECT_EQ(made, ListWindow.Height - 3);
-  EXPECT_EQ(ListWindow.ListHead->Text, nullptr) << "above the page";
-  EXPECT_EQ(testing_support::RowText(11).substr(9, 60),
-            std::string(" ").append(screen::TextOf(list_, *ListWindow.ListHead->Next)));
-}
-
-// The 57 characters of an entry's text, cut or padded to the window's width.
-TEST_F(ListLinesTest, ALinesTextIsExactlyTheWindowsWidth) {
-  table_ = {{"BADGUY", "GUN", 65, true}};
-  std::string room;
-  const std::string built(screen::BuildLineText(list_.Names, scenario::Entry(table_, 1), room));
-  ASSERT_EQ(built.size(), 57u);
-  for (const int width : {59, 57, 56, 20}) {
-    SCOPED_TRACE(width);
-    screen::FreeLines(list_);
-    ListWindow.Width = width;
-    screen::AppendEntryLine(list_, 1);
-    std::string want = built.substr(0, static_cast<std::size_t>(width));
-    want.resize(static_cast<std::size_t>(width), ' ');
-    EXPECT_EQ(std::string_view(screen::TextOf(list_, *ListWindow.ListHead)), want);
-  }
-}
-
-TEST_F(ListLinesTest, LinesAreLinkedInTheOrderAppended) {
-  table_.resize(5, {"BADGUY", "SAM", 9, false});
-  for (std::int64_t i = 1; i <= 5; ++i) screen::AppendEntryLine(list_, i);
-  const screen::ListLine* line = ListWindow.ListHead;
-  const screen::ListLine* prev = line;  // the first line links back to itself
-  for (std::int64_t i = 1; i <= 5; ++i) {
-    SCOPED_TRACE(i);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->Index, i);
-    EXPECT_EQ(line->Prev, prev);
-    prev = line;
-    line = line->Next;
-  }
-  EXPECT_EQ(line, nullptr);
-  EXPECT_EQ(list_.Tail, prev);
-
-  screen::FreeLines(list_);
-  EXPECT_EQ(ListWindow.ListHead, nullptr);
-  screen::AppendEntryLine(list_, 1);
-  ASSERT_NE(ListWindow.ListHead, nullptr);
-  EXPECT_EQ(ListWindow.ListHead->Prev, ListWindow.ListHead);
-  EXPECT_EQ(ListWindow.ListHead->Next, nullptr);
-}
-
-// The list area is columns 10-70, rows 13-22; each line is a space and its 59 characters.
-TEST_F(ListLinesTest, PaintPageShowsUpToTenLinesWithoutScrolling) {
+TEST_F(ListLinesTest, ARowsTextIsTheWindowsWidthUntilSpaceRewritesItsMark) {
+  const std::string yes(screen::YesMark), no(screen::NoMark);
+  MakeRows({{"BADGUY", "GUN", 65}, {"NEUTRAL", "T", 0}, {"", "", -5}},
+           {{"GUN", "100000000", 481}, {"LONGCODE9", " 7 ; seven", 0}},
+           {false, true, false, true, false});
   struct Case {
-    int lines;
-    int top;      // line that starts the page
-    int current;  // highlighted line
-    int shown;    // lines on the page
-    int cursorRow, cursorColumn;  // in the list area, after painting
-  };
-  const Case cases[] = {
-      {0, 0, 0, 0, 1, 1},     // empty list: the area is only cleared
-      {3, 1, 2, 3, 4, 1},     // every line ended
-      {10, 1, 10, 10, 10, 61},  // the 10th is not ended, so nothing scrolls
-      {11, 1, 1, 10, 10, 61},
-      {11, 2, 11, 10, 10, 61},
+    std::int64_t row;
+    std::string want;
+  } cases[] = {
+      {0, "BADGUY  65   [01,01]  Gun Turret" + std::string(22, ' ') + no + "  "},
+      // Names past column 54 push the mark back, and cutting to 59 characters cuts it short.
+      {1, "NEUTRAL 0    [00,00]  Temple of NodGuard TowerAdvanced Guar"},
+      {2, "        -5    [-5,00]  " + std::string(31, ' ') + no + "  "},
+      // A kept entry: no owner, the game's cell, its code (at most 8 characters) and what it is.
+      {3, "        481  [33,07]  GUN: not there at the start" + std::string(5, ' ') + yes + "  "},
+      {4, "        0    [00,00]  LONGCODE: not there at the start" + no + "  "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lines << " lines from " << c.top);
-    screen::FreeLines(list_);
-    // A cell of its own each, so that every line's text is its own.
-    table_.clear();
-    for (int i = 1; i <= c.lines; ++i)
-      table_.push_back({"BADGUY", "GUN", static_cast<std::int16_t>(i), false});
-    for (int i = 1; i <= c.lines; ++i) screen::AppendEntryLine(list_, i);
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(Row(c.row), c.want);
+    EXPECT_EQ(Row(c.row).size(), 59u);
+  }
+  // Space writes its mark over the first 54 characters: the padding and the long names go.
+  list_.Rewritten[1] = list_.Rewritten[0] = true;
+  EXPECT_EQ(Row(0), "BADGUY  65   [01,01]  Gun Turret" + std::string(22, ' ') + no);
+  EXPECT_EQ(Row(1), "NEUTRAL 0    [00,00]  Temple of NodGuard TowerAdvanced" + yes);
+}
+
+TEST_F(ListLinesTest, RowsTheGameWillNotRebuildAsTheyStandAreMarked) {
+  struct Case {
+    const char* name;
+    StructureEntry entry;
+    std::string baseSide;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"the base side's building", {"BADGUY", "FACT", 1}, "BadGuy", false},
+      {"in any case", {"BADGUY", "fact", 1}, "BadGuy", false},
+      {"a civilian building of the base side", {"GOODGUY", "V12", 1}, "GoodGuy", false},
+      {"another side's", {"GOODGUY", "FACT", 1}, "BadGuy", true},
+      {"a side the game does not know", {"RENEGAD", "FACT", 1}, "BadGuy", true},
+      {"no owner", {"", "FACT", 1}, "BadGuy", true},
+      {"sandbag wall", {"BADGUY", "SBAG", 1}, "BadGuy", true},
+      {"chain link fence", {"BADGUY", "CYCL", 1}, "BadGuy", true},
+      {"concrete wall", {"BADGUY", "brik", 1}, "BadGuy", true},
+      {"barbed wire", {"BADGUY", "BARB", 1}, "BadGuy", true},
+      {"wooden fence", {"BADGUY", "WOOD", 1}, "BadGuy", true},
+      {"a code the computer cannot build", {"BADGUY", "XYZ", 1}, "BadGuy", true},
+      {"no code", {"BADGUY", "", 1}, "BadGuy", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scenario_.BaseSide = c.baseSide;
+    MakeRows({c.entry}, {}, {false});
+    EXPECT_EQ(screen::WontRebuild(list_, 0), c.marked);
+  }
+  scenario_.BaseSide = "BadGuy";
+  MakeRows({}, {{"GUN", "0", 0}, {"CYCL", "0", 0}, {"GUN ", "0", 0}}, {true, true, true});
+  EXPECT_FALSE(screen::WontRebuild(list_, 0)) << "a kept entry is the base side's";
+  EXPECT_TRUE(screen::WontRebuild(list_, 1)) << "a wall";
+  EXPECT_TRUE(screen::WontRebuild(list_, 2)) << "a code with a blank is not the game's";
+}
+
+// The list area is columns 10-70, rows 13-22; each line is its mark cell and its 59 characters,
+// and a marked row's place fills the three cells after its YES.
+TEST_F(ListLinesTest, PaintPageShowsUpToTenRowsWithTheirPlacesWithoutScrolling) {
+  struct Case {
+    int rows;
+    int top;      // row that starts the page (from 1)
+    int current;  // highlighted row
+    int shown;    // rows on the page
+  };
+  const Case cases[] = {
+      {0, 1, 1, 0},  // empty list: the area is only cleared
+      {3, 1, 2, 3},
+      {10, 1, 10, 10},  // a marked bottom row fills its last cell, and nothing scrolls
+      {11, 1, 1, 10},
+      {11, 2, 11, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rows << " rows from " << c.top);
+    // Every row on cell k, every other one marked: a fresh list numbers them downward.
+    scenario::StructureTable table;
+    std::vector<std::uint8_t> marked;
+    for (int i = 1; i <= c.rows; ++i) {
+      table.push_back({i % 3 == 0 ? "NEUTRAL" : "BADGUY", "GUN", static_cast<std::int16_t>(i)});
+      marked.push_back(i % 2 == 0);
+    }
+    MakeRows(table, {}, marked);
     screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
     // Leftovers that the page must clear.
     TheConsole().PlaceCursor(5, 1);
     TheConsole().WriteText("junk");
     TheConsole().PlaceCursor(1, 10);
     TheConsole().WriteText("junk");
-
-    const screen::ListLine* top = ListWindow.ListHead;
-    const screen::ListLine* current = nullptr;
-    for (int i = 1; top != nullptr && i < c.top; ++i) top = top->Next;
-    for (const screen::ListLine* l = ListWindow.ListHead; l; l = l->Next)
-      if (l->Index == c.current) current = l;
-    screen::PaintPage(testing_support::TheConsole(), list_, top, current);
+    list_.PageTop = c.top - 1;
+    list_.CurrentLine = c.current - 1;
+    screen::PaintPage(testing_support::TheConsole(), list_);
 
     const auto& console = TheConsole().State();
-
     for (int row = 0; row < 10; ++row) {
       SCOPED_TRACE(testing::Message() << "row " << 13 + row);
-      std::string room;
-      const std::string want =
-          row < c.shown
-              ? std::string(screen::BuildLineText(list_.Names, table_[c.top + row - 1], room)) +
-                    std::string(2, ' ')
-              : std::string();
+      const int k = c.top + row;
+      std::string want(61, ' ');
+      if (row < c.shown) {
+        want = std::string(k % 3 == 0 ? "!" : " ") + Row(k - 1);
+        if (scenario_.Order.Rebuild(k - 1)) {
+          want.resize(58);
+          want += scenario::BaseKey(scenario_.Order.Place(k - 1));
+        }
+        want.resize(61, ' ');
+      }
       std::string shown;
       for (int x = 10; x <= 70; ++x) shown += static_cast<char>(console.At(x, 13 + row).Ch);
-      EXPECT_EQ(shown, " " + want + std::string(60 - want.size(), ' '));
-      const int color = row < c.shown && c.top + row == c.current ? 14 : 15;
+      EXPECT_EQ(shown, want);
+      const int color = row < c.shown && k == c.current ? 14 : 15;
       for (int x = 10; x <= 70; ++x) {
         EXPECT_EQ(console.At(x, 13 + row).Bg, 1);
-        if (row < c.shown && x <= 69) {
+        if (row < c.shown && (x <= 69 || scenario_.Order.Rebuild(k - 1))) {
           EXPECT_EQ(console.At(x, 13 + row).Fg, color) << x;
         }
       }
     }
-    EXPECT_EQ(TheConsole().CursorRow(), c.cursorRow);
-    EXPECT_EQ(TheConsole().CursorColumn(), c.cursorColumn);
+    // The frame around the area is untouched, and the list area is the window again.
+    for (int x = 9; x <= 72; ++x)
+      EXPECT_EQ(console.At(x, 23).Ch, x == 9 ? 210 : x == 72 ? 212 : 211);
+    EXPECT_EQ(console.At(9, 12).Ch, 215) << "nothing scrolled";
+    EXPECT_EQ(console.Left, 10);
+    EXPECT_EQ(console.Top, 13);
+    EXPECT_EQ(console.Right, 70);
+    EXPECT_EQ(console.Bottom, 22);
   }
+}
+
+TEST_F(ListLinesTest, PlacesPast999ShowAsASign) {
+  std::vector<std::uint8_t> marked(1002, true);
+  scenario::StructureTable table(1002, {"BADGUY", "GUN", 1});
+  MakeRows(table, {}, marked);
+  screen::DrawListFrame(testing_support::TheConsole(), ListWindow);
+  list_.PageTop = list_.CurrentLine = 0;
+  screen::PaintPage(testing_support::TheConsole(), list_);
+  const auto place = [](int row) {
+    std::string cells;
+    for (int x = 68; x <= 70; ++x) cells += static_cast<char>(TheConsole().State().At(x, row).Ch);
+    return cells;
+  };
+  EXPECT_EQ(place(13), "1k+");  // 1001
+  EXPECT_EQ(place(14), "1k+");  // 1000
+  EXPECT_EQ(place(15), "999");
 }
 
 }  // namespace

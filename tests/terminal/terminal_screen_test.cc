@@ -97,11 +97,39 @@ TEST_F(TerminalTest, KeysTheLoopDoesNotKnowChangeNothing) {
   // None of these may be taken for Esc, nor move anything.
   tmux_->Literal("\033[99~");  // a sequence no terminfo entry has
   tmux_->Literal("\033x");     // Alt-x
-  tmux_->Keys({"F5", "Home", "End", "Left", "Tab", "BSpace", "q", "C-z", "C-s"});
+  tmux_->Keys({"F5", "Left", "Tab", "BSpace", "q", "x", "C-z", "C-s"});
   tmux_->Keys({"PageDown"});
   WaitForScreen(TextRows(want.Screen(4)), "after Down, ignored keys, PgDn");
   tmux_->Keys({"Escape"});
   EXPECT_EQ(ExitCode(), 1);
+}
+
+TEST_F(TerminalTest, TheOrderKeysHomeAndEndActInEveryTerminalType) {
+  const std::string Home("\0G", 2), End("\0O", 2);
+  // The Refinery switched on goes before the Construction Yard, "+" puts it after it again; the
+  // Temple of Nod, last, switched on goes before the Refinery, and "-" gives it the first place.
+  VirtualRun want = RunVirtually(Down + " +" + End + " -" + Home + "\r");
+  ASSERT_EQ(want.ExitCode, 0);
+  for (const char* term : {"tmux-256color", "xterm-256color", "linux", "vt102"}) {
+    SCOPED_TRACE(term);
+    Launch launch;
+    launch.Term = term;
+    Start(launch);
+    WaitForScreen(TextRows(want.Screen(0)), "the selection screen");
+    tmux_->Keys({"Down", "Space", "+"});
+    WaitForScreen(TextRows(want.Screen(4)), "after Down, Space and +");
+    tmux_->Keys({"End", "Space", "-"});
+    WaitForScreen(TextRows(want.Screen(8)), "after End, Space and -");
+    tmux_->Keys({"Home"});
+    WaitForScreen(TextRows(want.Screen(10)), "after Home");
+    tmux_->Keys({"Enter"});
+    EXPECT_EQ(ExitCode(), 0);
+    EXPECT_EQ(ReadFile(run_.File("scen.ini")), want.Rewritten);
+  }
+  EXPECT_NE(want.Rewritten.find("[Base]\r\n002=PROC,285215744\r\n001=FACT,167774720\r\n"
+                                "000=TMPL,0\r\nCount=3\r\n"),
+            std::string::npos)
+      << want.Rewritten;
 }
 
 TEST_F(TerminalTest, ResizingShowsTheSizeNoticeAndCarriesOn) {

@@ -204,6 +204,25 @@ TEST_F(WindowsConsoleTest, EnterRewritesAsTheVirtualRunDoes) {
   ExpectTerminalRestored();
 }
 
+TEST_F(WindowsConsoleTest, TheOrderKeysHomeAndEndAct) {
+  const std::string Home("\0G", 2), End("\0O", 2);
+  VirtualRun want = RunVirtually(Down + " +" + End + " -" + Home + "\r");
+  ASSERT_EQ(want.ExitCode, 0);
+  StartWindows();
+  WaitForFirstScreen(want.Screen(0));
+  // Home and End as wine's console reads them from a terminal: tmux's own (ESC [1~, ESC [4~)
+  // it does not turn into keys.
+  tmux_->Keys({"Down", "Space", "+"});
+  tmux_->Literal("\033[F");
+  tmux_->Keys({"Space", "-"});
+  WaitForCells(want.Screen(8), CellColours, "after Down, Space, +, End, Space and -");
+  tmux_->Literal("\033[H");
+  WaitForCells(want.Screen(10), CellColours, "after Home");
+  tmux_->Keys({"Enter"});
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_EQ(ReadFile(run_.File("scen.ini")), want.Rewritten);
+}
+
 TEST_F(WindowsConsoleTest, KeysTheLoopDoesNotKnowChangeNothing) {
   VirtualRun want = RunVirtually(Down + PgDn + "\x1b");
   StartWindows();
@@ -213,7 +232,7 @@ TEST_F(WindowsConsoleTest, KeysTheLoopDoesNotKnowChangeNothing) {
   // keys are on under wine, and it would stop the pane's shell.
   tmux_->Literal("\033[99~");  // a sequence no console host knows
   tmux_->Literal("\033x");     // Alt-x
-  tmux_->Keys({"F5", "Home", "End", "Left", "Tab", "BTab", "BSpace", "q", "C-s", "C-Up"});
+  tmux_->Keys({"F5", "Left", "Tab", "BTab", "BSpace", "q", "x", "C-s", "C-Up"});
   tmux_->Literal("\u20AC");  // a character code page 437 does not have
   tmux_->Keys({"PageDown"});
   WaitForCells(want.Screen(4), CellColours, "after Down, ignored keys, PgDn");

@@ -43,13 +43,27 @@ std::string BannerFor(int count) {
 
 class WriterTest : public testing_support::ProgramStateTest {
  protected:
-  // Runs the rewrite of `backup` with the given table; returns the new scenario's bytes.
+  // Runs the rewrite of `backup` with the given table, numbered as a fresh list numbers it;
+  // returns the new scenario's bytes.
   std::string Rewrite(const std::string& backup, const std::vector<Structure>& table) {
+    return Rewrite(backup, table, {}, {});
+  }
+  // The same with kept entries after the table's rows, and the old section's order over them.
+  std::string Rewrite(const std::string& backup, const std::vector<Structure>& table,
+                      const std::vector<scenario::KeptEntry>& kept,
+                      const std::vector<std::int64_t>& oldRows) {
     NewScenario();
     ::unlink(S().Name.c_str());
     WriteFile(S().BackupName, backup);
     BindFiles();
-    for (const auto& s : table) S().Table.push_back({"GOOD", s.Code, s.Cell, s.Rebuild});
+    std::vector<std::uint8_t> marked;
+    for (const auto& s : table) {
+      S().Table.push_back({"GOOD", s.Code, s.Cell});
+      marked.push_back(s.Rebuild);
+    }
+    S().Kept = kept;
+    marked.resize(table.size() + kept.size(), true);
+    S().Order.Start(marked, oldRows);
     writer::WriteScenario(S(), FORTIX_HOMEPAGE);
     EXPECT_EQ(ReadFile(S().BackupName), backup) << "the backup is only read";
     return ReadFile(S().Name);
@@ -81,6 +95,17 @@ TEST_F(WriterTest, ReplacesTheSectionAndNumbersEntriesDownToZero) {
                      "[Basic]\r\nPlayer=Blue\r\n"
                      "[Base]\r\n001=PROC,318771712\r\n000=FACT,520097792\r\nCount=2\r\n"
                      "\r\n[Terrain]\r\nx=1\r\n");
+}
+
+TEST_F(WriterTest, EntriesStandUnderTheirPlacesAndKeptOnesAsWritten) {
+  // Rows: PROC, WEAP (not marked), FACT, then the kept GUN and SBAG; the game read FACT, GUN,
+  // SBAG and PROC in that order.
+  std::string got = Rewrite("[Base]\r\n000=FACT,520097792\r\n[X]\r\n",
+                            {{"PROC", 1234, true}, {"WEAP", 5, false}, {"FACT", 2000, true}},
+                            {{"GUN", "100000000", 481}, {"SBAG ", " 7 ; seven", 0}}, {2, 3, 4, 0});
+  EXPECT_EQ(got, BannerFor(4) +
+                     "[Base]\r\n003=PROC,318771712\r\n002=SBAG , 7 ; seven\r\n001=GUN,100000000\r\n"
+                     "000=FACT,520097792\r\nCount=4\r\n\r\n[X]\r\n");
 }
 
 TEST_F(WriterTest, SectionShapes) {
@@ -208,7 +233,9 @@ TEST_F(WriterTest, AMeasureFindsTheBytesTheRewriteWrites) {
       ::unlink(S().Name.c_str());
       WriteFile(S().BackupName, backup);
       BindFiles();
-      S().Table.push_back({"GOOD", "PROC", 1234, true});
+      S().Table.push_back({"GOOD", "PROC", 1234});
+      const std::uint8_t marked[] = {1};
+      S().Order.Start(marked);
       const writer::RewriteMeasure measure =
           writer::MeasureScenario(S(), FORTIX_HOMEPAGE, std::size_t{1} << 20);
       const std::int64_t written = writer::WriteScenario(S(), FORTIX_HOMEPAGE, banner);

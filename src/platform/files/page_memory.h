@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace platform {
 
@@ -12,9 +13,12 @@ std::size_t PageSize();
 // False where the system cannot (the pages then come in as they are touched).
 bool BringPagesIn(void* start, std::size_t bytes);
 
-// Fresh zeroed memory of `bytes` (a multiple of PageSize()), or nullptr; given back with
-// ReleasePages.
-void* ReservePages(std::size_t bytes);
-void ReleasePages(void* start, std::size_t bytes);
+// Room for `n` items in the empty `items`, brought in at once: for a large vector that is about
+// to be filled whole. A failure leaves the pages to come in as they are touched.
+template <typename T>
+void ReserveBroughtIn(std::vector<T>& items, std::size_t n) {
+  items.reserve(n);
+  BringPagesIn(items.data(), n * sizeof(T));
+}
 
 }  // namespace platform

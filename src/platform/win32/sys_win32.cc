@@ -507,10 +507,4 @@ std::size_t PageSize() {
 
 bool BringPagesIn(void*, std::size_t) { return false; }
 
-void* ReservePages(std::size_t bytes) {
-  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-}
-
-void ReleasePages(void* start, std::size_t) { VirtualFree(start, 0, MEM_RELEASE); }
-
 }  // namespace platform
