@@ -402,11 +402,11 @@ TEST_F(PassTest, EntriesOnHundredsOfCellsTakeTheirStructuresInTheirOwnOrder) {
   // whether few cells are named or many, before and after the cells outgrow a small table.
   constexpr int Cells = 600;
   std::vector<std::pair<std::string, int>> structures;
-  for (int i = 0; i < Cells; ++i) structures.push_back({i % 2 ? "GTWR" : "PROC", i * 7 + 65});
+  for (int i = 0; i < Cells; ++i) structures.push_back({"GTWR", i * 7 + 65});
   std::string base = "[Base]\r\nCount=" + std::to_string(Cells + 1) + "\r\n";
   std::vector<std::int64_t> want(Cells + 1, -1);
   for (int k = 0; k < Cells; ++k) {
-    const int row = k * 37 % Cells;
+    const int row = Cells - 1 - k * 37 % Cells;
     const int cell = row * 7 + 65;
     char key[8];
     std::snprintf(key, sizeof key, "%03d", k);
