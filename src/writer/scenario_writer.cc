@@ -38,7 +38,11 @@ class Measure {
     Add(line);
     Add("\r\n");
   }
+  // Whole lines, each with its line end.
+  void WriteLines(std::string_view lines) { Add(lines); }
   bool Enough() const { return bytes_ >= keep_; }
+  // What is left to see before Enough.
+  std::size_t Left() const { return bytes_ >= keep_ ? 0 : keep_ - bytes_; }
   void Keep(std::size_t keep) { keep_ = keep; }
   std::int64_t Bytes() const { return static_cast<std::int64_t>(bytes_); }
   std::string& Head() { return head_; }
@@ -53,13 +57,19 @@ class Measure {
   std::string head_;
 };
 
-// The real file takes whole runs of plain lines straight from the reader's window; a measure
-// takes every line through WriteLine, which the copy loops do for whatever the fast path leaves.
+// Whole runs of plain lines go straight from the reader's window, the copy loops take the rest
+// line by line; a measure stops at the line where it has seen enough, as the loops do.
 void CopyPlainLines(platform::LineReader& in, platform::AtomicWriter& out,
                     std::string_view firsts) {
   in.CopyLinesNotBeginningWith(out, firsts);
 }
-void CopyPlainLines(platform::LineReader&, Measure&, std::string_view) {}
+void CopyPlainLines(platform::LineReader& in, Measure& out, std::string_view firsts) {
+  while (!out.Enough()) {
+    const std::string_view lines = in.TakeLinesNotBeginningWith(firsts, out.Left());
+    if (lines.empty()) return;
+    out.WriteLines(lines);
+  }
+}
 bool Enough(const platform::AtomicWriter&) { return false; }
 bool Enough(const Measure& out) { return out.Enough(); }
 

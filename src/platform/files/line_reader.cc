@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/files/atomic_writer.h"
@@ -267,6 +268,22 @@ void LineReader::SkipLinesWithoutEither(std::string_view text, char first) {
     pos_ += length;
     pendingCR_ = endsInCR;
   }
+}
+
+std::string_view LineReader::TakeLinesNotBeginningWith(std::string_view firsts,
+                                                      std::size_t atMost) {
+  RequireInput();
+  SkipPendingLF();
+  if (!Fill()) return {};
+  const char* p = buffer_.data() + pos_;
+  std::size_t length = scan::PlainLines(p, end_ - pos_, firsts);
+  if (length > atMost) {
+    // Every line it found ends in CR LF: the one that holds byte atMost - 1 ends at the LF after.
+    const void* lf = std::memchr(p + atMost - 1, '\n', length - (atMost - 1));
+    length = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
+  }
+  pos_ += length;
+  return {p, length};
 }
 
 void LineReader::CopyLinesNotBeginningWith(AtomicWriter& out, std::string_view firsts) {

@@ -79,6 +79,11 @@ class LineReader {
   // ending in CR LF, byte for byte as WriteLine of what ReadLine gives. `firsts` holds no CR or
   // LF.
   void CopyLinesNotBeginningWith(AtomicWriter& out, std::string_view firsts);
+  // The same lines handed out instead of copied, at most as far as the line that holds byte
+  // `atMost - 1` of them (atMost > 0): a view into the input window, good until the next call
+  // on the reader, of whole lines that the reader has moved past. Empty where the lines
+  // CopyLinesNotBeginningWith would stop at begin.
+  std::string_view TakeLinesNotBeginningWith(std::string_view firsts, std::size_t atMost);
 
  private:
   friend class AtomicWriter;
