@@ -4,7 +4,8 @@
 //   rounds [--older] [--pin CPU] N SOURCE KEYS PROGRAM...
 //
 // Each of N rounds runs every PROGRAM once as `PROGRAM big.ini <KEYS >/dev/null` in the current
-// folder, on a fresh copy of SOURCE whose pages are already on disk (with --older, beside a
+// folder (a PROGRAM with blanks is a program and its first arguments: "job_floor --older"),
+// on a fresh copy of SOURCE whose pages are already on disk (with --older, beside a
 // backup big.bak from an earlier run, so that the run moves an older backup aside). The order of
 // the programs turns from round to round, so that none always goes first. Prints, per program,
 // the median wall time and processor time (user and system, from wait4) and, against the first
@@ -69,7 +70,17 @@ Times RunOnce(const char* program, const char* keys, int pin) {
     if (in < 0 || out < 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
-    ::execl(program, program, "big.ini", static_cast<char*>(nullptr));
+    std::vector<std::string> words;
+    for (std::string rest = program; !rest.empty();) {
+      const std::size_t blank = rest.find(' ');
+      words.push_back(rest.substr(0, blank));
+      rest = blank == std::string::npos ? "" : rest.substr(blank + 1);
+    }
+    words.push_back("big.ini");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
