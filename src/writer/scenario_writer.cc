@@ -1,5 +1,6 @@
 #include "writer/scenario_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -46,6 +47,8 @@ class Measure {
   void Keep(std::size_t keep) { keep_ = keep; }
   std::int64_t Bytes() const { return static_cast<std::int64_t>(bytes_); }
   std::string& Head() { return head_; }
+  // No more than is kept.
+  void Reserve(std::size_t bytes) { head_.reserve(std::min(bytes, keep_)); }
 
  private:
   void Add(std::string_view text) {
@@ -209,12 +212,15 @@ RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view ho
   RewriteMeasure measure;
   measure.BannerBytes = out.Bytes();
   out.Keep(static_cast<std::size_t>(measure.BannerBytes) + headBytes);
+  measure.Made = RewriteMadeOf(scenario, homePage);
+  // Room at once for what a rewrite of the file holds (the banner and new section, the file
+  // less nothing): grown as it goes, the head would be copied into fresh pages at each step.
+  out.Reserve(static_cast<std::size_t>(in.Identity().Size) + measure.Made.size());
   WriteBody(in, out, scenario);
   in.Close();
   measure.Bytes = out.Bytes();
   measure.Complete = !out.Enough();
   measure.Head = std::move(out.Head());
-  measure.Made = RewriteMadeOf(scenario, homePage);
   return measure;
 }
 
