@@ -34,7 +34,7 @@ RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage)
 }
 
 void RenewPlan(RewritePlan& plan, scenario::Scenario& scenario, std::string_view homePage) {
-  if (writer::RewriteMadeOf(scenario, homePage) != plan.Measure.Made)
+  if (scenario.Order.Revision() != plan.Measure.OrderRevision)
     plan = PlanRewrite(scenario, homePage);
 }
 

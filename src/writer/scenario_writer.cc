@@ -101,7 +101,7 @@ void WriteNewSection(Out& out, const scenario::Scenario& scenario) {
   }
   out.WriteLine("[Base]");
   std::string line;
-  for (std::int64_t place = order.Count(); place-- > 0;) {
+  for (std::int64_t place = order.Count(); place-- > 0 && !Enough(out);) {
     const Placed& placed = byPlace[static_cast<std::size_t>(place)];
     line.clear();
     scenario::AppendBaseKey(line, place);
@@ -151,6 +151,7 @@ void WriteBody(platform::LineReader& in, Out& out, const scenario::Scenario& sce
   if (Enough(out)) return;
 
   WriteNewSection(out, scenario);
+  if (Enough(out)) return;
 
   // Skip the old section up to the next header.
   in.ReadLine(held);
@@ -194,14 +195,6 @@ std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePa
   return written;
 }
 
-std::string RewriteMadeOf(const scenario::Scenario& scenario, std::string_view homePage) {
-  Measure made(static_cast<std::size_t>(-1));
-  for (const std::string& line : BannerLines(scenario.Order.Count(), homePage))
-    made.WriteLine(line);
-  WriteNewSection(made, scenario);
-  return std::move(made.Head());
-}
-
 RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view homePage,
                                std::size_t headBytes) {
   platform::LineReader& in = scenario.Backup;
@@ -212,10 +205,12 @@ RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view ho
   RewriteMeasure measure;
   measure.BannerBytes = out.Bytes();
   out.Keep(static_cast<std::size_t>(measure.BannerBytes) + headBytes);
-  measure.Made = RewriteMadeOf(scenario, homePage);
-  // Room at once for what a rewrite of the file holds (the banner and new section, the file
-  // less nothing): grown as it goes, the head would be copied into fresh pages at each step.
-  out.Reserve(static_cast<std::size_t>(in.Identity().Size) + measure.Made.size());
+  measure.OrderRevision = scenario.Order.Revision();
+  // Room at once for about what a rewrite of the file holds (the banner, the file, an entry
+  // line of the new section seldom longer than 32 bytes): grown as it goes, the head would be
+  // copied into fresh pages at each step.
+  out.Reserve(static_cast<std::size_t>(measure.BannerBytes + in.Identity().Size +
+                                       32 * scenario.Order.Count()));
   WriteBody(in, out, scenario);
   in.Close();
   measure.Bytes = out.Bytes();
