@@ -81,6 +81,7 @@ class AtomicWriter {
   ScenarioPlace placeWhenPlaced_ = ScenarioPlace::Unknown;  // Unknown: no scenario
   EarlyFlush earlyFlush_;
   std::size_t unflushed_ = 0;  // written since the last early flush
+  bool copyRuns_ = false;      // long runs too go through the buffer
 };
 
 }  // namespace platform
