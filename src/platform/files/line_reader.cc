@@ -140,6 +140,7 @@ int LineReader::OpenInput() {
     return errno;
   }
   if (!fromWindow) kept_ = false;
+  scan::UseWideBlocks(status.Identity.Size >= scan::WideBlocksFrom);
   windowSize_ = WindowFor(status.Identity.Size);
   handle_ = file;
   file_.reading_ = true;
