@@ -205,7 +205,8 @@ void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
   std::vector<std::int64_t> takes(entries.size(), Kept);
   CellTakes cell;
   for (std::size_t id = 0; id < cellCount; ++id) {
-    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[id], rowsFrom[id + 1] - rowsFrom[id]);
+    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[id],
+                                  rowsFrom[id + 1] - rowsFrom[id]);
     if (onCell.empty()) continue;
     cell.Start(onCell);
     for (std::uint32_t i = entriesFrom[id]; i < entriesFrom[id + 1]; ++i) {

@@ -16,7 +16,8 @@ namespace scenario {
 inline std::size_t CellKey(std::int16_t cell) { return static_cast<std::uint16_t>(cell); }
 
 // Marks the rows of scenario.Table on cells that old lines name (`lineCells`, the CellKey of
-// each line that counts; empty without an old section) and on cells that `entries`, the ones the game reads, name.
+// each line that counts; empty without an old section) and on cells that `entries`, the ones
+// the game reads, name.
 // Each entry stands for one structure on its cell, the first not yet taken with its code or else
 // the first not yet taken; on a cell without one it becomes a row of scenario.Kept. Then numbers
 // the rows into scenario.Order, the entries' rows in the order the game read them. Gives the

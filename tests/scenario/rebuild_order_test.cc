@@ -121,14 +121,19 @@ TEST(RebuildOrder, EveryChangeOfTheOrderIsCountedAndNothingElse) {
       {"switching on a marked row", [](RebuildOrder& o) { o.SwitchOn(0); return true; }, false},
       {"switching off an unmarked row", [](RebuildOrder& o) { o.SwitchOff(1); return true; },
        false},
-      {"moving the first place earlier", [](RebuildOrder& o) { return !o.MoveEarlier(o.RowAt(0)); },
-       false},
-      {"moving the last place later", [](RebuildOrder& o) { return !o.MoveLater(o.RowAt(o.Count() - 1)); }, false},
+      {"moving the first place earlier",
+       [](RebuildOrder& o) { return !o.MoveEarlier(o.RowAt(0)); }, false},
+      {"moving the last place later",
+       [](RebuildOrder& o) { return !o.MoveLater(o.RowAt(o.Count() - 1)); }, false},
       {"switching on", [](RebuildOrder& o) { o.SwitchOn(1); return true; }, true},
       {"switching off", [](RebuildOrder& o) { o.SwitchOff(2); return true; }, true},
       {"moving earlier", [](RebuildOrder& o) { return o.MoveEarlier(o.RowAt(1)); }, true},
       {"moving later", [](RebuildOrder& o) { return o.MoveLater(o.RowAt(0)); }, true},
-      {"starting again", [](RebuildOrder& o) { o.Start(std::vector<std::uint8_t>{true}); return true; },
+      {"starting again",
+       [](RebuildOrder& o) {
+         o.Start(std::vector<std::uint8_t>{true});
+         return true;
+       },
        true},
   };
   for (const Step& step : steps) {
