@@ -68,6 +68,8 @@ class AtomicWriter {
   int WriteOut(const char* p, std::size_t n);
   void StartWriteBack(std::size_t written);
   void WriteBytes(const char* p, std::size_t n);
+  void WriteOutWholePages();
+  void MakeRoom(std::size_t n);
   int Commit(FileOp& op);
 
   System* system_ = nullptr;
