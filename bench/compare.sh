@@ -180,7 +180,7 @@ awk_common='
 echo
 backups="an older backup beside each scenario"
 [[ $older -eq 0 ]] && backups="no backup beside the scenario (--first-run)"
-printf '%s\n' "Whole run, median of $runs, $backups: fortix big.ini <enter  against  job_floor ${floor_args[*]} big.ini  and  dd bs=1M conv=fsync"
+printf '%s\n' "Whole run, median of $runs, $backups: fortix big.ini <enter  against  job_floor ${floor_args[*]:+${floor_args[*]} }big.ini  and  dd bs=1M conv=fsync"
 echo
 echo "| Size | Lines | Structures | cp | dd copy | Floor | Fortix | Fortix / floor | Fortix / dd | Fortix, Esc | Fortix peak RSS | dd peak RSS |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
