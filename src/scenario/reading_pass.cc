@@ -90,8 +90,8 @@ struct Gathered {
   // Every structure line's entry; an entry keeps its owner whole unless it is longer.
   StructureTable Structures;
   LongOwners Long;
-  // The base lines that name each cell, by CellKey.
-  std::vector<std::uint32_t> BaseLinesOn;
+  // The cell of every base line that counts, by CellKey.
+  std::vector<std::uint16_t> BaseLineCells;
   OldBaseReader OldBase;
   GamePlayer Game;
 };
@@ -113,7 +113,7 @@ void TakeBaseLine(std::string_view line, Gathered& gathered) {
   gathered.OldBase.Take(line);
   if (IsComment(line) || line.size() < ShortestBaseLine) return;
   const std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
-  ++gathered.BaseLinesOn[CellKey(cell)];
+  gathered.BaseLineCells.push_back(static_cast<std::uint16_t>(CellKey(cell)));
 }
 
 // Room for as many entries as the rest of the file could hold: address space only, but growing
@@ -182,7 +182,6 @@ ScenarioRead ReadScenario(Scenario& scenario) {
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
         section = Section::Base;
         gathered.BaseFound = true;
-        gathered.BaseLinesOn.assign(CellValues, 0);
       } else if (!gathered.BasicFound && IsSectionHeader(line, BasicHeader)) {
         section = Section::Basic;
         gathered.BasicFound = true;
@@ -218,7 +217,7 @@ ScenarioRead ReadScenario(Scenario& scenario) {
   }
   scenario.BaseSide = std::string(BaseSideFor(gathered.Game.Side()));
   scenario.Table = NotThePlayers(gathered, scenario.Player);
-  read.Matches = SettleRows(scenario, gathered.OldBase.Entries(), gathered.BaseLinesOn);
+  read.Matches = SettleRows(scenario, gathered.OldBase.Entries(), gathered.BaseLineCells);
   return read;
 }
 

@@ -58,20 +58,28 @@ void SettleAndSay(const char* message) {
 
 void OnFatalSignal(int signal) {
   int savedErrno = errno;
-  SettleAndSay(FatalSignalMessage(signal));
+  // Stood down: the default action, which SA_RESETHAND has put back, as if never installed.
+  if (!posix.StoodDown) SettleAndSay(FatalSignalMessage(signal));
   // SA_RESETHAND has put the default action back; the signal is blocked until the handler
   // returns, and then ends the process with its usual status (and core dump).
   ::raise(signal);
   errno = savedErrno;
 }
 
+// One call per signal, which gives the previous action too; an ignored signal gets its action
+// back at once, while the signals are held, so that one arriving meanwhile is still ignored.
 void Install(int signal, const struct sigaction& action) {
   if (posix.SignalCount == std::size(posix.Signals)) return;
   PosixHandlerState::Handled h{signal, {}, false};
-  if (sigaction(signal, nullptr, &h.Previous) != 0) return;
-  if (h.Previous.sa_handler != SIG_IGN) h.Ours = sigaction(signal, &action, nullptr) == 0;
+  if (sigaction(signal, &action, &h.Previous) != 0) return;
+  h.Ours = h.Previous.sa_handler != SIG_IGN || sigaction(signal, &h.Previous, nullptr) != 0;
   if (signal == SIGHUP) posix.HangUpHandled = h.Ours;
   posix.Signals[posix.SignalCount++] = h;
+}
+
+// The previous action was the default one, so a handler that stands down does the same.
+bool WasDefault(const struct sigaction& previous) {
+  return previous.sa_handler == SIG_DFL && (previous.sa_flags & SA_SIGINFO) == 0;
 }
 
 }  // namespace
@@ -103,6 +111,7 @@ const char* FatalSignalMessage(int signal) {
 }
 
 void InstallFatalSignalHandlers() {
+  if (posix.FatalInstalled && posix.StoodDown) RemoveFatalSignalHandlers();
   if (posix.FatalInstalled) return;
   stack_t stack{};
   stack.ss_sp = posix.AlternateStack;
@@ -114,15 +123,32 @@ void InstallFatalSignalHandlers() {
   action.sa_mask = StopSet();
   for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &action.sa_mask, &before);
+  posix.StoodDown = 0;
   posix.SignalCount = 0;
   for (int signal : kCrashSignals) Install(signal, action);
   for (int signal : kStopSignals) Install(signal, action);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, action);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, &posix.PreviousFileSize);
   posix.FatalInstalled = true;
+}
+
+void StandDownFatalSignalHandlers() {
+  if (!posix.FatalInstalled || posix.StoodDown) return;
+  // Only what a handler cannot stand in for goes back by a call: an action of the process's own.
+  for (std::size_t i = 0; i < posix.SignalCount; ++i) {
+    PosixHandlerState::Handled& h = posix.Signals[i];
+    if (h.Ours && !WasDefault(h.Previous)) h.Ours = sigaction(h.Signal, &h.Previous, nullptr) != 0;
+  }
+  posix.HangUpHandled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  posix.StoodDown = 1;
+  sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
 }
 
 void RemoveFatalSignalHandlers() {
@@ -133,7 +159,8 @@ void RemoveFatalSignalHandlers() {
   }
   posix.SignalCount = 0;
   posix.HangUpHandled = 0;
-  sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
+  if (!posix.StoodDown) sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
+  posix.StoodDown = 0;
   posix.FatalInstalled = false;
 }
 
