@@ -58,10 +58,17 @@ void SettleAndSay(const char* message) {
 
 void OnFatalSignal(int signal) {
   int savedErrno = errno;
-  // Stood down: the default action, which SA_RESETHAND has put back, as if never installed.
+  // Stood down: the default action, as if never installed.
   if (!posix.StoodDown) SettleAndSay(FatalSignalMessage(signal));
-  // SA_RESETHAND has put the default action back; the signal is blocked until the handler
-  // returns, and then ends the process with its usual status (and core dump).
+  // The default action goes back here, with the signal blocked, rather than by SA_RESETHAND:
+  // that puts it back before the kernel blocks the signal for the handler, and a second one
+  // arriving in between (a closing terminal sends the hang-up signal twice) would end the
+  // process at once with nothing put back. The signal raised now waits until the handler
+  // returns, then ends the process with its usual status (and core dump).
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
   ::raise(signal);
   errno = savedErrno;
 }
@@ -122,7 +129,7 @@ void InstallFatalSignalHandlers() {
   // One handler at a time: a second signal during the restore waits and then ends the process.
   action.sa_mask = StopSet();
   for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
-  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  action.sa_flags = SA_ONSTACK;
   sigset_t before;
   ::pthread_sigmask(SIG_BLOCK, &action.sa_mask, &before);
   posix.StoodDown = 0;
