@@ -127,7 +127,24 @@ namespace {
 
 // Bit k of a mask stands for byte k of a 64-byte block. In plain lines every LF follows a CR and
 // every CR precedes an LF, so the LF mask is the CR mask moved up by one; lines start after the
-// LFs. False when a block holds something that is not plain.
+// LFs. False when the block at `i` holds something that is not plain; the plain lines before
+// it are then counted in.
+inline bool PlainBlock(std::uint64_t cr, std::uint64_t lf, std::uint64_t first, std::size_t i,
+                       PlainScan& scan) {
+  const std::uint64_t starts = (lf << 1) | scan.LfCarry;
+  const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | (first & starts);
+  if (bad != 0) {
+    // Only the lines that end before the first offending byte are plain.
+    std::uint64_t before = lf & ((bad & (0 - bad)) - 1);
+    if (before != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(before));
+    return false;
+  }
+  if (lf != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(lf));
+  scan.CrCarry = cr >> 63;
+  scan.LfCarry = lf >> 63;
+  return true;
+}
+
 template <bool HasFirsts>
 bool PlainBlocks(const char* p, std::size_t n, char first1, char first2, std::size_t& i,
                  PlainScan& scan) {
@@ -148,17 +165,7 @@ bool PlainBlocks(const char* p, std::size_t n, char first1, char first2, std::si
         first |= bits(_mm_or_si128(_mm_cmpeq_epi8(v, firstSet1), _mm_cmpeq_epi8(v, firstSet2)),
                       16 * part);
     }
-    const std::uint64_t starts = (lf << 1) | scan.LfCarry;
-    const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | (first & starts);
-    if (bad != 0) {
-      // Only the lines that end before the first offending byte are plain.
-      std::uint64_t before = lf & ((bad & (0 - bad)) - 1);
-      if (before != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(before));
-      return false;
-    }
-    if (lf != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(lf));
-    scan.CrCarry = cr >> 63;
-    scan.LfCarry = lf >> 63;
+    if (!PlainBlock(cr, lf, first, i, scan)) return false;
   }
   return true;
 }
@@ -182,16 +189,7 @@ FORTIX_WIDE bool WidePlainBlocks(const char* p, std::size_t n, char first1, char
             _mm256_or_si256(_mm256_cmpeq_epi8(v, firstSet1), _mm256_cmpeq_epi8(v, firstSet2)),
             32 * part);
     }
-    const std::uint64_t starts = (lf << 1) | scan.LfCarry;
-    const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | (first & starts);
-    if (bad != 0) {
-      std::uint64_t before = lf & ((bad & (0 - bad)) - 1);
-      if (before != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(before));
-      return false;
-    }
-    if (lf != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(lf));
-    scan.CrCarry = cr >> 63;
-    scan.LfCarry = lf >> 63;
+    if (!PlainBlock(cr, lf, first, i, scan)) return false;
   }
   return true;
 }
