@@ -32,6 +32,7 @@ void LineReader::ForgetInput() {
   windowStart_ = 0;
   sourceDone_ = false;
   pendingCR_ = false;
+  endBefore_ = LineEnd::None;
 }
 
 // Closes the input, unless it reads a held file, which stays open for the next Open.
@@ -96,18 +97,33 @@ bool LineReader::Fill() {
 void LineReader::SkipPendingLF() {
   if (!pendingCR_) return;
   pendingCR_ = false;
-  if (Fill() && buffer_[pos_] == '\n') ++pos_;
+  if (Fill() && buffer_[pos_] == '\n') {
+    ++pos_;
+    endBefore_ = LineEnd::CRLF;
+  }
 }
 
 // Moves past the line end at p[k] (p is the unread text of the window); a CR LF is one end.
 void LineReader::TakeLineEnd(const char* p, std::size_t k) {
   pos_ += k + 1;
+  endBefore_ = p[k] == '\r' ? LineEnd::CR : LineEnd::LF;
   if (p[k] == '\r') {
-    if (pos_ == end_)
+    if (pos_ == end_) {
       pendingCR_ = true;  // its LF, if any, comes with the next read
-    else if (buffer_[pos_] == '\n')
+    } else if (buffer_[pos_] == '\n') {
       ++pos_;
+      endBefore_ = LineEnd::CRLF;
+    }
   }
+}
+
+// Notes the end of the line before buffer_[at], a line start that follows a line end in this
+// window. A LF there that a CR of the window before would have taken was taken with it.
+void LineReader::NoteEndBefore(std::size_t at) {
+  if (buffer_[at - 1] == '\r')
+    endBefore_ = LineEnd::CR;  // a LF after it, in the next window, comes with SkipPendingLF
+  else
+    endBefore_ = at >= 2 && buffer_[at - 2] == '\r' ? LineEnd::CRLF : LineEnd::LF;
 }
 
 // Opens for reading; the system's code, for the callers here that end the run with it.
@@ -122,6 +138,7 @@ int LineReader::OpenInput() {
     return errno;
   }
   windowSize_ = WindowFor(status.Identity.Size);
+  endBefore_ = LineEnd::None;
   handle_ = file;
   file_.reading_ = true;
   pos_ = end_ = 0;
@@ -186,6 +203,7 @@ void LineReader::ReadLine(std::string& line) {
     TakeLineEnd(p, k);
     return;
   }
+  endBefore_ = LineEnd::None;
 }
 
 std::string_view LineReader::ReadLineView(std::string& spill) {
@@ -209,6 +227,12 @@ bool LineReader::Eof() {
   RequireInput();
   SkipPendingLF();
   return !Fill();
+}
+
+LineEnd LineReader::EndBefore() {
+  RequireInput();
+  SkipPendingLF();
+  return endBefore_;
 }
 
 std::size_t LineReader::ReadStart(char* into, std::size_t size) {
@@ -235,12 +259,14 @@ void LineReader::SkipLinesNotBeginningWith(char first) {
     std::size_t at = scan::LineBeginningWith(p, n, first);
     if (at < n) {
       pos_ += at;
+      if (at > 0) NoteEndBefore(pos_);
       return;
     }
     bool endsInCR = false;
     std::size_t length = scan::CompleteLines(p, n, endsInCR);
     if (length == 0) return;  // one line runs past the window: ReadLine takes it whole
     pos_ += length;
+    NoteEndBefore(pos_);
     pendingCR_ = endsInCR;
   }
 }
@@ -262,9 +288,11 @@ void LineReader::SkipLinesWithoutEither(std::string_view text, char first) {
     }
     if (at < length) {
       pos_ += at;
+      if (at > 0) NoteEndBefore(pos_);
       return;
     }
     pos_ += length;
+    NoteEndBefore(pos_);
     pendingCR_ = endsInCR;
   }
 }
@@ -280,6 +308,7 @@ void LineReader::CopyLinesNotBeginningWith(AtomicWriter& out, std::string_view f
     if (length == 0) return;
     out.WriteBytes(p, length);
     pos_ += length;
+    endBefore_ = LineEnd::CRLF;
   }
 }
 

@@ -23,6 +23,10 @@ class AtomicWriter;
 // file gets a window of its own size, made at the first read.
 inline constexpr std::size_t TextInputBufferSize = std::size_t{256} << 10;
 
+// What ended a line. The line model treats all three alike; a reader that goes by the game's
+// rules does not (it ends a value only at a CR and starts a line only after a LF).
+enum class LineEnd : unsigned char { None, CR, LF, CRLF };
+
 class LineReader {
  public:
   // The file read: bound, and held if the reads are all to be of one file.
@@ -59,6 +63,9 @@ class LineReader {
   std::string_view ReadLineView(std::string& spill);
   // True when no character is left before the end of the file or a Ctrl-Z.
   bool Eof();
+  // What ended the line before the one that the next ReadLine gives: the last one read, skipped
+  // or copied. None before the first line, and after a last line that the text's end ended.
+  LineEnd EndBefore();
 
   // Up to `size` bytes from the start of the open input into `into`, as they are in the file:
   // no line model and no end-of-file mark, for a reader that goes by rules of its own. Fewer
@@ -92,6 +99,7 @@ class LineReader {
   bool Fill();
   void SkipPendingLF();
   void TakeLineEnd(const char* p, std::size_t k);
+  void NoteEndBefore(std::size_t at);
 
   HeldFile file_;
   FileHandle handle_;  // while open: the held file's, or one opened for this input alone
@@ -105,6 +113,7 @@ class LineReader {
   FileIdentity identity_;
   bool sourceDone_ = false;  // read(2) has returned 0, or the end-of-file mark has been seen
   bool pendingCR_ = false;   // a CR ended the last line; a LF right after it belongs to it
+  LineEnd endBefore_ = LineEnd::None;
 };
 
 }  // namespace platform
