@@ -180,7 +180,9 @@ std::int64_t SettleRows(Scenario& scenario, const std::vector<OldBaseEntry>& ent
   const std::size_t keyRoom = entries.empty() ? 0 : CellValues + 2;
   std::vector<std::uint32_t> entriesFrom(keyRoom, 0), rowsFrom(keyRoom, 0);
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    keys[k] = static_cast<std::uint32_t>(GameCellKey(entries[k].Cell).value_or(Beyond));
+    // Where the game puts an entry past 32 bits is undefined: it stands for no structure.
+    keys[k] = static_cast<std::uint32_t>(
+        entries[k].CellKnown ? GameCellKey(entries[k].Cell).value_or(Beyond) : Beyond);
     codes[k] = CodeKey(entries[k].Code).value_or(NoCode);
     ++entriesFrom[keys[k] + 1];
   }

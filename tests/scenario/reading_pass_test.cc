@@ -455,7 +455,10 @@ TEST_F(PassTest, TheOldSectionsOrderAndEntriesAreKept) {
       {"a short entry on an empty cell", "000=X,0\r\nCount=1", {-1, -1, -1, 0}, {"X,0|0"}, 0},
       {"off-grid bits: the structure on the game's cell",
        "000=NUKE,218107264\r\n001=FACT,167774720\r\nCount=2", {1, -1, 0}, {}, 2},
-      {"the game's cell, not field 3's", "000=NUKE, 218107136\r\nCount=1", {-1, -1, 0}, {}, 0},
+      {"the game's cell, not field 3's", "000=NUKE,218107136 ; power\r\nCount=1", {-1, -1, 0}, {},
+       0},
+      {"a blank before the coordinate: the game reads 0", "000=NUKE, 218107136\r\nCount=1",
+       {-1, -1, -1, 0}, {"NUKE, 218107136|0"}, 0},
       {"a column of 64 or more runs into the row: cell 1094",
        "000=FACT,285230592\r\nCount=1", {-1, -1, -1, 0}, {"FACT,285230592|1094"}, 0},
   };

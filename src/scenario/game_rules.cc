@@ -1,11 +1,10 @@
-#include "check/game_rules.h"
+#include "scenario/game_rules.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "scenario/text_helpers.h"
 
-namespace check {
+namespace scenario {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -14,6 +13,21 @@ constexpr std::size_t npos = std::string_view::npos;
 std::size_t NextLineStart(std::string_view text, std::size_t at) {
   const std::size_t lf = text.find('\n', at);
   return lf == npos ? text.size() : lf + 1;
+}
+
+// The next field of a value from `at` on, as the game splits it: empty pieces are skipped.
+// Gives false when there is none.
+bool NextGameField(std::string_view value, std::size_t& at, std::string_view& field) {
+  while (at <= value.size()) {
+    const std::size_t comma = std::min(value.find(',', at), value.size());
+    const std::size_t begin = at;
+    at = comma + 1;
+    if (comma > begin) {
+      field = value.substr(begin, comma - begin);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -25,10 +39,20 @@ GameText::GameText(std::string_view start, std::int64_t fileSize) : FileSize(fil
   Text.assign(start.substr(0, nul));
 }
 
+std::string GameKeyForm(std::string_view key) {
+  if (key.empty()) return {};
+  return key.front() + UpperText(key.substr(1));
+}
+
 bool GameKeyMatches(std::string_view key, std::string_view wanted) {
   if (key.size() != wanted.size() || key.empty()) return false;
   return key.front() == wanted.front() &&
-         scenario::EqualsUpper(key.substr(1), scenario::UpperText(wanted.substr(1)));
+         EqualsUpper(key.substr(1), UpperText(wanted.substr(1)));
+}
+
+bool GameKeyStarts(std::string_view line, std::string_view wanted) {
+  return line.size() > wanted.size() && EndsGameKey(line[wanted.size()]) &&
+         GameKeyMatches(line.substr(0, wanted.size()), wanted);
 }
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -37,18 +61,47 @@ std::string_view TrimBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::optional<GameSection> FindGameSection(std::string_view text, std::string_view header) {
-  for (std::size_t at = 0; at < text.size(); at = NextLineStart(text, at)) {
-    if (!scenario::BeginsWithUpper(text.substr(at), header)) continue;
-    GameSection section;
-    section.Header = static_cast<std::int64_t>(at);
-    std::size_t line = NextLineStart(text, at);
-    section.Begin = static_cast<std::int64_t>(line);
-    while (line < text.size() && text[line] != '[') line = NextLineStart(text, line);
-    section.End = static_cast<std::int64_t>(line);
-    return section;
+GameSections::GameSections(std::vector<std::string_view> headers)
+    : names_(std::move(headers)), found_(names_.size()), headers_(names_.size()) {}
+
+int GameSections::Take(std::string_view line, std::int64_t at, platform::LineEnd before) {
+  if (!StartsGameLine(at, before)) return -1;
+  if (awaitsBegin_) {
+    found_[static_cast<std::size_t>(open_)]->Begin = at;
+    awaitsBegin_ = false;
   }
-  return std::nullopt;
+  if (line.empty() || line.front() != '[') return open_;
+  if (open_ >= 0) found_[static_cast<std::size_t>(open_)]->End = at;
+  open_ = -1;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (!IsSectionHeader(line, names_[i])) continue;
+    headers_[i].push_back(at);
+    if (!found_[i]) {
+      found_[i] = GameSection{at, at, at};
+      open_ = static_cast<int>(i);
+      awaitsBegin_ = true;
+    }
+    break;
+  }
+  return -1;
+}
+
+void GameSections::Finish(std::int64_t end) {
+  if (open_ < 0) return;
+  GameSection& section = *found_[static_cast<std::size_t>(open_)];
+  if (awaitsBegin_) section.Begin = end;
+  section.End = end;
+  open_ = -1;
+  awaitsBegin_ = false;
+}
+
+std::optional<GameSection> FindGameSection(std::string_view text, std::string_view header) {
+  GameSections sections({header});
+  ForEachLine(text, [&](std::string_view line, std::int64_t at, platform::LineEnd before) {
+    sections.Take(line, at, before);
+  });
+  sections.Finish(static_cast<std::int64_t>(text.size()));
+  return sections.Section(0);
 }
 
 std::vector<std::int64_t> SectionLineStarts(std::string_view text, const GameSection& section) {
@@ -61,41 +114,11 @@ std::vector<std::int64_t> SectionLineStarts(std::string_view text, const GameSec
 
 namespace {
 
-// What a key of `length` characters would match at a line start: its first character as it
-// is, the rest upper-cased; "" when no key of that length can stand there.
+// The form of the key of `length` characters that the game would find at a line start; ""
+// when no key of that length can stand there.
 std::string IndexKey(std::string_view text, std::size_t at, std::size_t length) {
-  if (length == 0 || at + length >= text.size()) return {};
-  if (text[at + length] != '=' && text[at + length] != ' ') return {};
-  std::string key(1, text[at]);
-  key += scenario::UpperText(text.substr(at + 1, length - 1));
-  return key;
-}
-
-// The value for a key that the game took at `at`.
-GameValue ValueAfterKey(std::string_view text, std::size_t at, std::size_t length) {
-  GameValue value;
-  value.KeyAt = static_cast<std::int64_t>(at);
-  const std::size_t equals = text.find('=', at + length);
-  if (equals == npos) {
-    value.Result = GameValue::Outcome::NoEquals;
-    return value;
-  }
-  value.EqualsAt = static_cast<std::int64_t>(equals);
-  std::size_t first = equals + 1;
-  while (first < text.size() && text[first] == ' ') ++first;
-  value.ValueAt = static_cast<std::int64_t>(first);
-  const std::size_t cr = text.find('\r', first);
-  if (cr == npos) {
-    value.Result = GameValue::Outcome::NoCR;
-    return value;
-  }
-  std::string_view kept = text.substr(first, cr - first);
-  value.Cut = kept.size() > GameValueLimit;
-  kept = kept.substr(0, GameValueLimit);
-  const std::size_t last = kept.find_last_not_of(" \t");
-  value.Value.assign(kept.substr(0, last == npos ? 0 : last + 1));
-  value.Result = GameValue::Outcome::Found;
-  return value;
+  if (length == 0 || at + length >= text.size() || !EndsGameKey(text[at + length])) return {};
+  return GameKeyForm(text.substr(at, length));
 }
 
 }  // namespace
@@ -111,11 +134,9 @@ GameValue GameSectionKeys::LookUp(std::string_view key) {
       std::string at = IndexKey(text_, static_cast<std::size_t>(start), key.size());
       if (!at.empty()) index->second.emplace(std::move(at), start);
     }
-  std::string wanted(1, key.front());
-  wanted += scenario::UpperText(key.substr(1));
-  const auto found = index->second.find(wanted);
+  const auto found = index->second.find(GameKeyForm(key));
   if (found == index->second.end()) return {};
-  return ValueAfterKey(text_, static_cast<std::size_t>(found->second), key.size());
+  return GameValueAfterKey(text_, found->second, key.size());
 }
 
 GameValue LookUpGameKey(std::string_view text, const GameSection& section, std::string_view key) {
@@ -190,13 +211,22 @@ GameNumber ReadGameNumber(std::string_view text) {
   return number;
 }
 
+GameNumber ReadGameCount(std::string_view value) {
+  return ReadGameNumber(value.substr(0, GameCountLimit));
+}
+
+std::int64_t GameKeysToRead(const GameNumber& count) {
+  return count.TooLarge ? 0 : std::max<std::int64_t>(count.Value, 0);
+}
+
+std::string GamePlayerSide(const GameValue& player) {
+  return player.Found() && !player.Value.empty() ? player.Value : std::string("GoodGuy");
+}
+
 std::vector<std::string_view> GameFields(std::string_view value) {
   std::vector<std::string_view> fields;
-  for (std::size_t at = 0; at <= value.size();) {
-    const std::size_t comma = std::min(value.find(',', at), value.size());
-    if (comma > at) fields.push_back(value.substr(at, comma - at));
-    at = comma + 1;
-  }
+  std::string_view field;
+  for (std::size_t at = 0; NextGameField(value, at, field);) fields.push_back(field);
   return fields;
 }
 
@@ -211,4 +241,17 @@ GameCell CellOfCoordinate(std::uint32_t coordinate) {
 
 std::int64_t CoordinateOfCell(std::int64_t cell) { return (cell / 64) << 24 | (cell % 64) << 8; }
 
-}  // namespace check
+GameBaseValue ReadGameBaseValue(std::string_view value) {
+  GameBaseValue entry;
+  std::size_t at = 0;
+  if (!NextGameField(value, at, entry.Code)) return entry;
+  entry.Fields = 1;
+  if (!NextGameField(value, at, entry.Coordinate)) return entry;
+  entry.Fields = 2;
+  entry.Number = ReadGameNumber(entry.Coordinate);
+  // Undefined past 32 bits: the number is 0 then, and so is the cell it gives.
+  entry.Cell = CellOfCoordinate(static_cast<std::uint32_t>(entry.Number.Value));
+  return entry;
+}
+
+}  // namespace scenario
