@@ -27,6 +27,9 @@ std::int64_t KeyNumber(std::string_view line, std::size_t& end) {
   return number;
 }
 
+// A field up to the first LF in it.
+std::string_view OnItsLine(std::string_view field) { return field.substr(0, field.find('\n')); }
+
 // The bytes of a line end, as the values still open take them.
 std::string_view EndBytes(platform::LineEnd end) {
   switch (end) {
@@ -182,7 +185,11 @@ std::vector<OldBaseEntry> GameReading::UsableEntries() {
     const GameBaseValue read = ReadGameBaseValue(
         std::string_view(values_).substr(numbered_[k].Offset, numbered_[k].Length));
     if (read.Fields < 2) break;
-    entries.push_back({read.Code, read.Coordinate, read.Cell.Cell, !read.Number.TooLarge});
+    // A value that ran on over a lone LF: the rewrite writes each entry on a line of its own,
+    // where the rest would stand at a line start and could be taken for another key. The
+    // number stops at the LF anyway.
+    entries.push_back({OnItsLine(read.Code), OnItsLine(read.Coordinate), read.Cell.Cell,
+                       !read.Number.TooLarge});
   }
   std::vector<Numbered>().swap(numbered_);
   std::vector<Positions>().swap(positions_);

@@ -34,8 +34,8 @@ struct GameBaseEntry {
 // An entry that the game reads and can use, as the rewrite keeps it: views into the reading
 // that gave it, good while that is.
 struct OldBaseEntry {
-  std::string_view Code;        // the value's first field, as the game takes it
-  std::string_view Coordinate;  // its second field, as written
+  std::string_view Code;        // the value's first field, as the game takes it, up to a LF
+  std::string_view Coordinate;  // its second field, as written, up to a LF
   std::int64_t Cell = 0;        // the cell the game takes the coordinate for
   bool CellKnown = true;        // false when the coordinate is past 32 bits: undefined
 };
