@@ -134,19 +134,22 @@ void GameReading::ListEntries() {
   const std::int64_t count = GameKeysToRead(Count());
   // The first line of each number. The numbers from 0 on without a gap are at most as many as
   // the lines.
-  std::vector<std::uint32_t> first(
-      static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(numbered_.size()))),
-      Missing);
+  std::vector<std::uint32_t> first(static_cast<std::size_t>(std::min<std::int64_t>(
+                                       count, static_cast<std::int64_t>(numbered_.size()))),
+                                   Missing);
   for (std::size_t k = 0; k < numbered_.size(); ++k) {
     const std::uint32_t number = numbered_[k].Number;
-    if (number < first.size() && first[number] == Missing) first[number] = static_cast<std::uint32_t>(k);
+    if (number < first.size() && first[number] == Missing)
+      first[number] = static_cast<std::uint32_t>(k);
   }
   platform::ReserveBroughtIn(read_, first.size());
   for (std::int64_t n = 0; n < count; ++n) {
-    const std::uint32_t k = n < static_cast<std::int64_t>(first.size()) ? first[static_cast<std::size_t>(n)] : Missing;
+    const std::uint32_t k =
+        n < static_cast<std::int64_t>(first.size()) ? first[static_cast<std::size_t>(n)] : Missing;
     read_.push_back(k);
     if (k == Missing || numbered_[k].Result != GameValue::Outcome::Found) break;
-    const std::string_view value = std::string_view(values_).substr(numbered_[k].Offset, numbered_[k].Length);
+    const std::string_view value =
+        std::string_view(values_).substr(numbered_[k].Offset, numbered_[k].Length);
     if (ReadGameBaseValue(value).Fields < 2) break;
   }
 }
@@ -188,8 +191,8 @@ std::vector<OldBaseEntry> GameReading::UsableEntries() {
     // A value that ran on over a lone LF: the rewrite writes each entry on a line of its own,
     // where the rest would stand at a line start and could be taken for another key. The
     // number stops at the LF anyway.
-    entries.push_back({OnItsLine(read.Code), OnItsLine(read.Coordinate), read.Cell.Cell,
-                       !read.Number.TooLarge});
+    entries.push_back(
+        {OnItsLine(read.Code), OnItsLine(read.Coordinate), read.Cell.Cell, !read.Number.TooLarge});
   }
   std::vector<Numbered>().swap(numbered_);
   std::vector<Positions>().swap(positions_);

@@ -46,8 +46,7 @@ std::string GameKeyForm(std::string_view key) {
 
 bool GameKeyMatches(std::string_view key, std::string_view wanted) {
   if (key.size() != wanted.size() || key.empty()) return false;
-  return key.front() == wanted.front() &&
-         EqualsUpper(key.substr(1), UpperText(wanted.substr(1)));
+  return key.front() == wanted.front() && EqualsUpper(key.substr(1), UpperText(wanted.substr(1)));
 }
 
 bool GameKeyStarts(std::string_view line, std::string_view wanted) {

@@ -107,7 +107,7 @@ platform::LineEnd ForEachLine(std::string_view text, Take&& take) {
     take(text.substr(at, end - at), static_cast<std::int64_t>(at), before);
     if (end == text.size()) return platform::LineEnd::None;
     const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    before = crlf                 ? platform::LineEnd::CRLF
+    before = crlf                ? platform::LineEnd::CRLF
              : text[end] == '\r' ? platform::LineEnd::CR
                                  : platform::LineEnd::LF;
     at = end + (crlf ? 2 : 1);

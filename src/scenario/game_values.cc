@@ -10,8 +10,8 @@ constexpr std::size_t npos = std::string_view::npos;
 // Where in `bytes`, which start at `at`, the bytes after offset `after` begin.
 std::size_t After(std::int64_t after, std::string_view bytes, std::int64_t at) {
   if (after + 1 <= at) return 0;
-  return static_cast<std::size_t>(std::min<std::int64_t>(
-      after + 1 - at, static_cast<std::int64_t>(bytes.size())));
+  return static_cast<std::size_t>(
+      std::min<std::int64_t>(after + 1 - at, static_cast<std::int64_t>(bytes.size())));
 }
 
 // Takes what the game keeps of `bytes`, at offset `at`, into a value that has found its "=".

@@ -2,6 +2,7 @@
 // `fortix --check --verbose` lists for the scenario, on the same cells and in the same order, are
 // those it lists for the rewrite, however the old section is written. The check and the rewrite
 // go by one reading of the game's rules, so every way the two could part is a row here.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ Listing Listed(const std::string& folder) {
       check_fixtures::Report(RunFortix(folder, {"--check", "--verbose", "scen.ini"}, ""));
   bool inList = false;
   for (std::size_t at = 0, end; at < report.size(); at = end + 1) {
-    end = report.find('\n', at);
+    end = std::min(report.find('\n', at), report.size());
     const std::string line = report.substr(at, end - at);
     if (line.rfind("scen.ini: [Base] in rebuild order", 0) == 0) {
       inList = true;
@@ -74,24 +75,29 @@ TEST(KeptBase, ANoChangeEnterKeepsWhatTheCheckListsInItsOrder) {
     std::string Scenario;
     std::vector<std::int64_t> Cells;  // what the game reads, as a check of the row itself
   } cases[] = {
-      {"as Fortix writes it", Scenario("001=WEAP," + W + "\r\n000=GUN," + G + "\r\nCount=2\r\n"),
+      {"as Fortix writes it",
+       Scenario("001=WEAP," + W + "\r\n000=GUN," + G + "\r\nCount=2\r\n"),
        {65, 500}},
-      {"a hand-set order", Scenario("000=WEAP," + W + "\r\n001=GUN," + G + "\r\nCount=2\r\n"),
+      {"a hand-set order",
+       Scenario("000=WEAP," + W + "\r\n001=GUN," + G + "\r\nCount=2\r\n"),
        {500, 65}},
       {"entries on empty cells",
        Scenario("000=SILO," + C100 + "\r\n001=WEAP," + W + "\r\n002=PROC," + C2000 +
                 "\r\nCount=3\r\n"),
        {100, 500, 2000}},
-      {"a short line the game reads", Scenario("000=HQ,256\r\n001=GUN," + G + "\r\nCount=2\r\n"),
+      {"a short line the game reads",
+       Scenario("000=HQ,256\r\n001=GUN," + G + "\r\nCount=2\r\n"),
        {1, 65}},
       {"an off-grid coordinate",
        Scenario("000=GUN," + std::to_string(scenario::CoordinateOfCell(65) | 128) +
                 "\r\n001=WEAP," + W + "\r\nCount=2\r\n"),
        {65, 500}},
       {"a key written without \"=\" takes the next one's value",
-       Scenario("000 WEAP\r\nx=WEAP," + W + "\r\n001=GUN," + G + "\r\nCount=2\r\n"), {500, 65}},
+       Scenario("000 WEAP\r\nx=WEAP," + W + "\r\n001=GUN," + G + "\r\nCount=2\r\n"),
+       {500, 65}},
       {"no CR after the last value: it is missing",
-       Scenario("000=WEAP," + W + "\r\nCount=2\r\n001=SILO," + C100), {500}},
+       Scenario("000=WEAP," + W + "\r\nCount=2\r\n001=SILO," + C100),
+       {500}},
       {"a blank before a key: it is missing",
        Scenario("000=WEAP," + W + "\r\n 001=SILO," + C100 + "\r\n002=PROC," + C2000 +
                 "\r\nCount=3\r\n"),
@@ -102,23 +108,30 @@ TEST(KeptBase, ANoChangeEnterKeepsWhatTheCheckListsInItsOrder) {
                 "\r\nCount=3abc\r\n"),
        {100, 500, 65}},
       {"a Count of 15 characters keeps 14: 0",
-       Scenario("000=SILO," + C100 + "\r\nCount=000000000000001\r\n"), {}},
+       Scenario("000=SILO," + C100 + "\r\nCount=000000000000001\r\n"),
+       {}},
       {"a tab before Count's digits: 0", Scenario("000=SILO," + C100 + "\r\nCount=\t1\r\n"), {}},
       {"a Count past 32 bits: undefined, nothing read",
-       Scenario("000=SILO," + C100 + "\r\nCount=99999999999\r\n"), {}},
+       Scenario("000=SILO," + C100 + "\r\nCount=99999999999\r\n"),
+       {}},
       {"a missing key in the middle",
-       Scenario("000=WEAP," + W + "\r\n002=SILO," + C100 + "\r\nCount=3\r\n"), {500}},
-      {"a blank before the coordinate: the game reads 0", Scenario("000=WEAP, " + W + "\r\nCount=1\r\n"),
+       Scenario("000=WEAP," + W + "\r\n002=SILO," + C100 + "\r\nCount=3\r\n"),
+       {500}},
+      {"a blank before the coordinate: the game reads 0",
+       Scenario("000=WEAP, " + W + "\r\nCount=1\r\n"),
        {0}},
       {"empty fields are skipped",
-       Scenario("000=,WEAP," + W + "\r\n001=SILO,," + C100 + "\r\nCount=2\r\n"), {500, 100}},
+       Scenario("000=,WEAP," + W + "\r\n001=SILO,," + C100 + "\r\nCount=2\r\n"),
+       {500, 100}},
       {"a code and a comma only: no coordinate",
        Scenario("000=WEAP," + W + "\r\n001=SILO,\r\n002=PROC," + C2000 + "\r\nCount=3\r\n"),
        {500}},
       {"a coordinate past 32 bits: kept as written",
-       Scenario("000=SILO,99999999999\r\n001=WEAP," + W + "\r\nCount=2\r\n"), {0, 500}},
+       Scenario("000=SILO,99999999999\r\n001=WEAP," + W + "\r\nCount=2\r\n"),
+       {0, 500}},
       {"a lone LF: the value runs on to the next CR",
-       Scenario("000=SILO," + C100 + "\n001=WEAP," + W + "\r\nCount=2\r\n"), {100, 500}},
+       Scenario("000=SILO," + C100 + "\n001=WEAP," + W + "\r\nCount=2\r\n"),
+       {100, 500}},
       {"a lone LF inside a code: what follows it is not written back",
        Scenario("000=WEAP," + W + "\r\n001=SILO\n000=PROC," + C2000 + "\r\nCount=2\r\n"),
        {500, 2000}},
@@ -127,13 +140,12 @@ TEST(KeptBase, ANoChangeEnterKeepsWhatTheCheckListsInItsOrder) {
                 "\r\nCount=3\r\n"),
        {500}},
       {"a key without \"=\" takes the value of the next section's line",
-       Scenario("000=WEAP," + W + "\r\nCount=2\r\n001 SILO\r\n[Next]\r\nx=SILO," + C100 +
-                "\r\n"),
+       Scenario("000=WEAP," + W + "\r\nCount=2\r\n001 SILO\r\n[Next]\r\nx=SILO," + C100 + "\r\n"),
        {500, 100}},
       {"a header after a lone CR is no header",
        [] {
-         std::string head = check_fixtures::Basic + check_fixtures::Structures +
-                            check_fixtures::Triggers;
+         std::string head =
+             check_fixtures::Basic + check_fixtures::Structures + check_fixtures::Triggers;
          head.pop_back();  // its last line ends in CR alone
          return head + "[Base]\r\n000=SILO," + C100 + "\r\nCount=1\r\n";
        }(),
