@@ -26,6 +26,7 @@ struct GameValue {
   std::string Value;           // as the game keeps it, when Found
   bool Cut = false;            // the value was longer than the game keeps
   bool Found() const { return Result == Outcome::Found; }
+  bool operator==(const GameValue&) const = default;
 };
 
 // The values of the keys found so far. Keys that wait for the same "=" share it, and every

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "scenario/game_value_printer.h"
 #include "scenario/text_helpers.h"
 
 namespace {
@@ -68,15 +69,6 @@ Reading Streamed(const std::string& text, bool leaveOut) {
   return reading;
 }
 
-void ExpectSame(const GameValue& got, const GameValue& want) {
-  EXPECT_EQ(got.Result, want.Result);
-  EXPECT_EQ(got.KeyAt, want.KeyAt);
-  EXPECT_EQ(got.EqualsAt, want.EqualsAt);
-  EXPECT_EQ(got.ValueAt, want.ValueAt);
-  EXPECT_EQ(got.Value, want.Value);
-  EXPECT_EQ(got.Cut, want.Cut);
-}
-
 TEST(GameReading, LineByLineItIsWhatTheLookupsOfTheWholeTextGive) {
   const std::string lines[] = {
       "[Basic]", "[BASE]", "[base] x", " [Base]", "[Next]", "[", "[Structures]",
@@ -107,11 +99,11 @@ TEST(GameReading, LineByLineItIsWhatTheLookupsOfTheWholeTextGive) {
         EXPECT_EQ(section->Begin, wanted->Begin);
         EXPECT_EQ(section->End, wanted->End);
       }
-      ExpectSame(got.Player, want.Player);
-      ExpectSame(got.Count, want.Count);
+      EXPECT_EQ(got.Player, want.Player);
+      EXPECT_EQ(got.Count, want.Count);
       ASSERT_EQ(got.Entries.size(), want.Entries.size());
       for (std::size_t i = 0; i < got.Entries.size(); ++i)
-        ExpectSame(got.Entries[i], want.Entries[i]);
+        EXPECT_EQ(got.Entries[i], want.Entries[i]);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/game_value_printer.h"
 namespace {
 
 using scenario::GameValue;
@@ -72,14 +73,6 @@ std::vector<GameValue> Scanned(const std::string& text, const std::vector<std::s
   return values;
 }
 
-void ExpectSame(const GameValue& got, const GameValue& want) {
-  EXPECT_EQ(got.Result, want.Result);
-  EXPECT_EQ(got.EqualsAt, want.EqualsAt);
-  EXPECT_EQ(got.ValueAt, want.ValueAt);
-  EXPECT_EQ(got.Value, want.Value);
-  EXPECT_EQ(got.Cut, want.Cut);
-}
-
 TEST(GameValues, EachKeyGetsTheRulesValueHoweverTheTextIsCut) {
   std::mt19937 random(7);
   // Few kinds of bytes, so that every pattern occurs; long runs test the cut at 126.
@@ -105,8 +98,8 @@ TEST(GameValues, EachKeyGetsTheRulesValueHoweverTheTextIsCut) {
     for (std::size_t k = 0; k < froms.size(); ++k) {
       SCOPED_TRACE("key ending before " + std::to_string(froms[k]));
       const GameValue want = ByTheRule(text, froms[k]);
-      ExpectSame(whole[k], want);
-      ExpectSame(pieces[k], want);
+      EXPECT_EQ(whole[k], want);
+      EXPECT_EQ(pieces[k], want);
     }
   }
 }
@@ -132,7 +125,7 @@ TEST(GameValues, ManyKeysShareOneEqualsAndOneCR) {
   EXPECT_EQ(values.front().Value, ByTheRule(text, froms.front()).Value);
   EXPECT_EQ(values[49999].Value, values.front().Value);
   for (std::size_t k : {std::size_t{50000}, std::size_t{99999}})
-    ExpectSame(values[k], ByTheRule(text, froms[k]));
+    EXPECT_EQ(values[k], ByTheRule(text, froms[k]));
   EXPECT_TRUE(values[50000].Cut) << "its value runs on over 50,000 lines";
 }
 
