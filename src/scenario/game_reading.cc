@@ -191,8 +191,8 @@ std::vector<OldBaseEntry> GameReading::UsableEntries() {
     // A value that ran on over a lone LF: the rewrite writes each entry on a line of its own,
     // where the rest would stand at a line start and could be taken for another key. The
     // number stops at the LF anyway.
-    entries.push_back(
-        {OnItsLine(read.Code), OnItsLine(read.Coordinate), read.Cell.Cell, !read.Number.TooLarge});
+    entries.push_back({OnItsLine(read.Code), OnItsLine(read.Coordinate),
+                       static_cast<std::int32_t>(read.Cell.Cell), !read.Number.TooLarge});
   }
   std::vector<Numbered>().swap(numbered_);
   std::vector<Positions>().swap(positions_);

@@ -36,7 +36,8 @@ struct GameBaseEntry {
 struct OldBaseEntry {
   std::string_view Code;        // the value's first field, as the game takes it, up to a LF
   std::string_view Coordinate;  // its second field, as written, up to a LF
-  std::int64_t Cell = 0;        // the cell the game takes the coordinate for
+  std::int32_t Cell = 0;        // the cell the game takes the coordinate for (a section may
+                                // hold millions of entries: 32 bits are room for every cell)
   bool CellKnown = true;        // false when the coordinate is past 32 bits: undefined
 };
 
