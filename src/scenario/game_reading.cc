@@ -30,26 +30,10 @@ std::int64_t KeyNumber(std::string_view line, std::size_t& end) {
 // A field up to the first LF in it.
 std::string_view OnItsLine(std::string_view field) { return field.substr(0, field.find('\n')); }
 
-// The bytes of a line end, as the values still open take them.
-std::string_view EndBytes(platform::LineEnd end) {
-  switch (end) {
-    case platform::LineEnd::CR:
-      return "\r";
-    case platform::LineEnd::LF:
-      return "\n";
-    case platform::LineEnd::CRLF:
-      return "\r\n";
-    case platform::LineEnd::None:
-      break;
-  }
-  return {};
-}
-
 }  // namespace
 
-GameReading::GameReading(bool positions)
-    : keepPositions_(positions),
-      sections_({BasicHeader, StructuresHeader, BaseHeader, TriggersHeader}) {}
+GameReading::GameReading(bool details)
+    : details_(details), sections_({BasicHeader, StructuresHeader, BaseHeader, TriggersHeader}) {}
 
 bool GameReading::NeedsEveryLine() const {
   const int in = sections_.Open();
@@ -57,7 +41,16 @@ bool GameReading::NeedsEveryLine() const {
 }
 
 void GameReading::Take(std::string_view line, std::int64_t at, platform::LineEnd before) {
-  if (lineEnd_ >= 0 && scan_.Open()) scan_.Take(EndBytes(before), lineEnd_);
+  // The end of the line before stands right before this one.
+  if (scan_.Open()) {
+    scan_.TakeEnd(before, lineEnd_);
+    Settle();
+  }
+  lineEnd_ = at + static_cast<std::int64_t>(line.size());
+  // Most lines are neither a key the game looks for nor part of a value it is taking.
+  if (!scan_.Open() && !sections_.AwaitsBegin() && (line.empty() || line.front() != '[') &&
+      sections_.Open() != Basic && sections_.Open() != Base)
+    return;
   const int section = sections_.Take(line, at, before);
   if (section == Basic && !playerSeen_ && GameKeyStarts(line, PlayerKeyName)) {
     playerSeen_ = true;
@@ -66,9 +59,7 @@ void GameReading::Take(std::string_view line, std::int64_t at, platform::LineEnd
   } else if (section == Base) {
     TakeBaseKey(line, at);
   }
-  scan_.Take(line, at);
-  Settle();
-  lineEnd_ = at + static_cast<std::int64_t>(line.size());
+  if (scan_.Open()) scan_.TakeLine(line, at);
 }
 
 void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
@@ -85,14 +76,15 @@ void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
   if (numbered_.size() >= NoNumber - FirstNumbered) throw std::bad_alloc();
   Numbered& key = numbered_.emplace_back();
   key.Number = number < NoNumber ? static_cast<std::uint32_t>(number) : NoNumber;
-  if (keepPositions_) positions_.push_back({at, -1, -1});
+  if (details_) positions_.push_back({at, -1, -1});
   scan_.Look(FirstNumbered + static_cast<GameValueScan::Key>(numbered_.size() - 1),
              at + static_cast<std::int64_t>(keyEnd));
 }
 
 void GameReading::Settle() {
+  if (scan_.Done().empty()) return;
   for (const GameValueScan::Settled& settled : scan_.Done()) {
-    const std::string_view text = scan_.Text(settled);
+    const std::string_view text = settled.Value;
     if (settled.Of < FirstNumbered) {
       GameValue& value = settled.Of == PlayerKey ? player_ : count_;
       value.Result = settled.Result;
@@ -110,7 +102,7 @@ void GameReading::Settle() {
     key.Length = static_cast<std::uint8_t>(text.size());
     key.Cut = settled.Cut;
     values_ += text;
-    if (keepPositions_) {
+    if (details_) {
       positions_[k].EqualsAt = settled.EqualsAt;
       positions_[k].ValueAt = settled.ValueAt;
     }
@@ -119,7 +111,10 @@ void GameReading::Settle() {
 }
 
 void GameReading::Finish(std::int64_t end, platform::LineEnd last) {
-  if (lineEnd_ >= 0 && scan_.Open()) scan_.Take(EndBytes(last), lineEnd_);
+  if (scan_.Open()) {
+    scan_.TakeEnd(last, lineEnd_);
+    Settle();
+  }
   sections_.Finish(end);
   scan_.Finish(end);
   Settle();
@@ -148,9 +143,8 @@ void GameReading::ListEntries() {
         n < static_cast<std::int64_t>(first.size()) ? first[static_cast<std::size_t>(n)] : Missing;
     read_.push_back(k);
     if (k == Missing || numbered_[k].Result != GameValue::Outcome::Found) break;
-    const std::string_view value =
-        std::string_view(values_).substr(numbered_[k].Offset, numbered_[k].Length);
-    if (ReadGameBaseValue(value).Fields < 2) break;
+    // Without details UsableEntries stops at a value without a coordinate itself.
+    if (details_ && CountGameFields(ValueOf(numbered_[k]), 2) < 2) break;
   }
 }
 
@@ -162,9 +156,9 @@ GameBaseEntry GameReading::Entry(std::size_t i) const {
   const Numbered& key = numbered_[k];
   GameValue& value = entry.Value;
   value.Result = key.Result;
-  value.Value = std::string_view(values_).substr(key.Offset, key.Length);
+  value.Value = ValueOf(key);
   value.Cut = key.Cut;
-  if (keepPositions_) {
+  if (details_) {
     value.KeyAt = positions_[k].KeyAt;
     value.EqualsAt = positions_[k].EqualsAt;
     value.ValueAt = positions_[k].ValueAt;
@@ -185,14 +179,18 @@ std::vector<OldBaseEntry> GameReading::UsableEntries() {
   platform::ReserveBroughtIn(entries, read_.size());
   for (const std::uint32_t k : read_) {
     if (k == Missing || numbered_[k].Result != GameValue::Outcome::Found) break;
-    const GameBaseValue read = ReadGameBaseValue(
-        std::string_view(values_).substr(numbered_[k].Offset, numbered_[k].Length));
+    const std::string_view value = ValueOf(numbered_[k]);
+    GameBaseValue read = ReadGameBaseValue(value);
     if (read.Fields < 2) break;
     // A value that ran on over a lone LF: the rewrite writes each entry on a line of its own,
     // where the rest would stand at a line start and could be taken for another key. The
     // number stops at the LF anyway.
-    entries.push_back({OnItsLine(read.Code), OnItsLine(read.Coordinate),
-                       static_cast<std::int32_t>(read.Cell.Cell), !read.Number.TooLarge});
+    if (value.find('\n') != std::string_view::npos) {
+      read.Code = OnItsLine(read.Code);
+      read.Coordinate = OnItsLine(read.Coordinate);
+    }
+    entries.push_back({read.Code, read.Coordinate, static_cast<std::int32_t>(read.Cell.Cell),
+                       !read.Number.TooLarge});
   }
   std::vector<Numbered>().swap(numbered_);
   std::vector<Positions>().swap(positions_);

@@ -46,9 +46,10 @@ class GameReading {
   // The sections whose bounds it gives.
   enum Name : std::size_t { Basic, Structures, Base, Triggers };
 
-  // With `positions`, where each key, its "=" and its value stand is kept too (the check names
-  // lines); a rewrite needs none, and a large section costs less without.
-  explicit GameReading(bool positions = false);
+  // With `details`, where each key, its "=" and its value stand is kept too, and every entry
+  // the game reads can be looked at (Entry): the check names lines and entries. A rewrite needs
+  // only UsableEntries, and a large section costs less without.
+  explicit GameReading(bool details = false);
 
   // Every line of the text in order as the line model splits it, with its offset and what
   // ended the line before it. While NeedsEveryLine() is false a caller may leave lines out,
@@ -64,7 +65,7 @@ class GameReading {
   const GameValue& Player() const { return player_; }
   const GameValue& CountValue() const { return count_; }
   GameNumber Count() const;
-  // The entries the game reads, the one where it stops included.
+  // With details: the entries the game reads, the one where it stops included.
   std::size_t EntriesRead() const { return read_.size(); }
   GameBaseEntry Entry(std::size_t i) const;
   // The entries read up to the first it cannot use. Lets go of what only Entry needs.
@@ -87,19 +88,24 @@ class GameReading {
   static constexpr GameValueScan::Key PlayerKey = 0, CountKey = 1, FirstNumbered = 2;
 
   void TakeBaseKey(std::string_view line, std::int64_t at);
+  std::string_view ValueOf(const Numbered& key) const {
+    return std::string_view(values_).substr(key.Offset, key.Length);
+  }
   void Settle();
   void ListEntries();
 
-  bool keepPositions_;
+  bool details_;
   GameSections sections_;
   GameValueScan scan_;
   bool playerSeen_ = false, countSeen_ = false;
   GameValue player_, count_;
   std::vector<Numbered> numbered_;
-  std::vector<Positions> positions_;  // by numbered_, when kept
+  std::vector<Positions> positions_;  // by numbered_, with details
   std::string values_;
-  std::vector<std::uint32_t> read_;  // the numbered_ line of each entry read; Missing for none
-  // The line last taken ended here; its end is handed on with the next line.
+  // The numbered_ line of each entry read (Missing for none); without details, also some
+  // after the first without a coordinate.
+  std::vector<std::uint32_t> read_;
+  // Where the line last taken ends: what ends it comes with the next line, or with Finish.
   std::int64_t lineEnd_ = -1;
 };
 

@@ -18,16 +18,13 @@ std::size_t NextLineStart(std::string_view text, std::size_t at) {
 // The next field of a value from `at` on, as the game splits it: empty pieces are skipped.
 // Gives false when there is none.
 bool NextGameField(std::string_view value, std::size_t& at, std::string_view& field) {
-  while (at <= value.size()) {
-    const std::size_t comma = std::min(value.find(',', at), value.size());
-    const std::size_t begin = at;
-    at = comma + 1;
-    if (comma > begin) {
-      field = value.substr(begin, comma - begin);
-      return true;
-    }
-  }
-  return false;
+  while (at < value.size() && value[at] == ',') ++at;
+  if (at >= value.size()) return false;
+  std::size_t end = at;
+  while (end < value.size() && value[end] != ',') ++end;
+  field = value.substr(at, end - at);
+  at = end;
+  return true;
 }
 
 }  // namespace
@@ -45,8 +42,10 @@ std::string GameKeyForm(std::string_view key) {
 }
 
 bool GameKeyMatches(std::string_view key, std::string_view wanted) {
-  if (key.size() != wanted.size() || key.empty()) return false;
-  return key.front() == wanted.front() && EqualsUpper(key.substr(1), UpperText(wanted.substr(1)));
+  if (key.size() != wanted.size() || key.empty() || key.front() != wanted.front()) return false;
+  for (std::size_t i = 1; i < key.size(); ++i)
+    if (UpperChar(key[i]) != UpperChar(wanted[i])) return false;
+  return true;
 }
 
 bool GameKeyStarts(std::string_view line, std::string_view wanted) {
@@ -92,6 +91,23 @@ void GameSections::Finish(std::int64_t end) {
   section.End = end;
   open_ = -1;
   awaitsBegin_ = false;
+}
+
+std::size_t LineAt(std::string_view text, std::size_t at, std::string_view& line,
+                   platform::LineEnd& end) {
+  const std::size_t stop = std::min(text.find_first_of("\r\n", at), text.size());
+  line = text.substr(at, stop - at);
+  if (stop == text.size()) {
+    end = platform::LineEnd::None;
+    return stop;
+  }
+  if (text[stop] == '\n') {
+    end = platform::LineEnd::LF;
+    return stop + 1;
+  }
+  const bool lf = stop + 1 < text.size() && text[stop + 1] == '\n';
+  end = lf ? platform::LineEnd::CRLF : platform::LineEnd::CR;
+  return stop + (lf ? 2 : 1);
 }
 
 std::optional<GameSection> FindGameSection(std::string_view text, std::string_view header) {
@@ -198,14 +214,13 @@ GameNumber ReadGameNumber(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   const std::size_t digits = i;
+  constexpr std::int64_t Beyond = std::int64_t{1} << 31;  // past every 32-bit magnitude but one
   std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (!number.TooLarge) value = value * 10 + (text[i] - '0');
-    if (value > (negative ? std::int64_t{2147483648} : std::int64_t{2147483647}))
-      number.TooLarge = true;
-  }
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (value <= Beyond) value = value * 10 + (text[i] - '0');
   if (i == digits) return number;  // no digits: 0, and the sign is not taken either
   number.Used = i;
+  number.TooLarge = value > (negative ? Beyond : Beyond - 1);
   number.Value = number.TooLarge ? 0 : negative ? -value : value;
   return number;
 }
@@ -239,6 +254,13 @@ GameCell CellOfCoordinate(std::uint32_t coordinate) {
 }
 
 std::int64_t CoordinateOfCell(std::int64_t cell) { return (cell / 64) << 24 | (cell % 64) << 8; }
+
+std::size_t CountGameFields(std::string_view value, std::size_t atMost) {
+  std::size_t count = 0;
+  std::string_view field;
+  for (std::size_t at = 0; count < atMost && NextGameField(value, at, field);) ++count;
+  return count;
+}
 
 GameBaseValue ReadGameBaseValue(std::string_view value) {
   GameBaseValue entry;

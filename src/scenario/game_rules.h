@@ -97,20 +97,21 @@ class GameSections {
   bool awaitsBegin_ = false;
 };
 
-// Splits `text` as the line model does and hands each line to `take(line, at, before)`; gives
-// what ended the last line.
+// The line of `text` at `at`, a line start, as the line model splits it (at CR, LF or CR LF),
+// and what ends it; gives where the next line starts.
+std::size_t LineAt(std::string_view text, std::size_t at, std::string_view& line,
+                   platform::LineEnd& end);
+// Hands each line of `text` to `take(line, at, before)`; gives what ended the last line.
 template <typename Take>
 platform::LineEnd ForEachLine(std::string_view text, Take&& take) {
   platform::LineEnd before = platform::LineEnd::None;
   for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
-    take(text.substr(at, end - at), static_cast<std::int64_t>(at), before);
-    if (end == text.size()) return platform::LineEnd::None;
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    before = crlf                ? platform::LineEnd::CRLF
-             : text[end] == '\r' ? platform::LineEnd::CR
-                                 : platform::LineEnd::LF;
-    at = end + (crlf ? 2 : 1);
+    std::string_view line;
+    platform::LineEnd end = platform::LineEnd::None;
+    const std::size_t next = LineAt(text, at, line, end);
+    take(line, static_cast<std::int64_t>(at), before);
+    before = end;
+    at = next;
   }
   return before;
 }
@@ -179,6 +180,8 @@ std::string GamePlayerSide(const GameValue& player);
 // A value split at commas as the game splits it: empty pieces are skipped, so ",PROC" gives
 // "PROC" first.
 std::vector<std::string_view> GameFields(std::string_view value);
+// How many there are, counting no further than `atMost`.
+std::size_t CountGameFields(std::string_view value, std::size_t atMost);
 
 // Where a [Base] coordinate puts its entry: the row in bits 24-31, the column in bits 8-15,
 // the cell row * 64 OR'd with the column byte (so a column of 64 or more runs into the row).

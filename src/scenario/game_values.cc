@@ -2,33 +2,34 @@
 
 #include <algorithm>
 
+#include "scenario/game_rules.h"
+
 namespace scenario {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Where in `bytes`, which start at `at`, the bytes after offset `after` begin.
-std::size_t After(std::int64_t after, std::string_view bytes, std::int64_t at) {
-  if (after + 1 <= at) return 0;
-  return static_cast<std::size_t>(
-      std::min<std::int64_t>(after + 1 - at, static_cast<std::int64_t>(bytes.size())));
-}
-
-// Takes what the game keeps of `bytes`, at offset `at`, into a value that has found its "=".
-void Gather(std::string_view bytes, std::int64_t at, std::int64_t& valueAt, std::string& text) {
-  if (text.size() > GameValueLimit) return;
-  std::size_t i = 0;
-  if (valueAt < 0) {
-    while (i < bytes.size() && bytes[i] == ' ') ++i;
-    if (i == bytes.size()) return;
-    valueAt = at + static_cast<std::int64_t>(i);
-  }
-  text.append(bytes.substr(i, GameValueLimit + 1 - text.size()));
-}
-
 }  // namespace
 
 void GameValueScan::Look(Key key, std::int64_t from) { pending_.push_back({key, from}); }
+
+// Takes what the game keeps of `bytes`, at offset `at`, into a value that has found its "=".
+void GameValueScan::Gather(Group& group, std::string_view bytes, std::int64_t at) {
+  if (group.Full()) return;
+  if (group.EqualsAt >= at) {
+    const auto skip = static_cast<std::size_t>(group.EqualsAt + 1 - at);
+    bytes.remove_prefix(std::min(skip, bytes.size()));
+    at = group.EqualsAt + 1;
+  }
+  if (group.ValueAt < 0) {
+    std::size_t first = 0;
+    while (first < bytes.size() && bytes[first] == ' ') ++first;
+    if (first == bytes.size()) return;
+    group.ValueAt = at + static_cast<std::int64_t>(first);
+    bytes.remove_prefix(first);
+  }
+  group.Text.append(bytes.substr(0, GameValueLimit + 1 - group.Text.size()));
+}
 
 void GameValueScan::Settle(Group& group, GameValue::Outcome result) {
   Settled settled;
@@ -37,12 +38,9 @@ void GameValueScan::Settle(Group& group, GameValue::Outcome result) {
   settled.ValueAt = group.ValueAt;
   if (result == GameValue::Outcome::Found) {
     std::string_view kept = std::string_view(group.Text).substr(0, GameValueLimit);
-    const std::size_t last = kept.find_last_not_of(" \t");
-    kept = kept.substr(0, last == npos ? 0 : last + 1);
-    settled.TextAt = settledText_.size();
-    settled.TextLength = kept.size();
+    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t')) kept.remove_suffix(1);
+    settled.Value = kept;
     settled.Cut = group.Text.size() > GameValueLimit;
-    settledText_ += kept;
   }
   for (std::size_t k = group.First; k < group.Last; ++k) {
     settled.Of = pending_[k].Of;
@@ -50,57 +48,45 @@ void GameValueScan::Settle(Group& group, GameValue::Outcome result) {
   }
 }
 
-void GameValueScan::Forget() {
-  pending_.clear();
-  grouped_ = 0;
-  groups_.clear();
-  firstGroup_ = firstHungry_ = 0;
-}
-
-void GameValueScan::Take(std::string_view bytes, std::int64_t at) {
-  if (bytes.empty() || !Open()) return;
-  const std::int64_t end = at + static_cast<std::int64_t>(bytes.size());
+void GameValueScan::TakeLine(std::string_view line, std::int64_t at) {
   // Every key waiting for "=" takes the first one at or after its end.
   while (grouped_ < pending_.size()) {
-    const std::int64_t from = std::max(pending_[grouped_].From, at);
-    if (from >= end) break;
-    const std::size_t equals = bytes.find('=', static_cast<std::size_t>(from - at));
+    const auto from = static_cast<std::size_t>(std::min<std::int64_t>(
+        std::max(pending_[grouped_].From, at) - at, static_cast<std::int64_t>(line.size())));
+    // Mostly the "=" follows the key at once.
+    const std::size_t equals =
+        from < line.size() && line[from] == '=' ? from : line.find('=', from);
     if (equals == npos) break;
-    Group group;
+    Group& group = groups_.emplace_back();
     group.First = grouped_;
     group.EqualsAt = at + static_cast<std::int64_t>(equals);
     while (grouped_ < pending_.size() && pending_[grouped_].From <= group.EqualsAt) ++grouped_;
     group.Last = grouped_;
-    groups_.push_back(std::move(group));
   }
-  // Each open value ends at the first CR after its "=". Values are open in the order of their
-  // "=", so the CR that ends one is never before the one that ended the one before it.
-  std::size_t cr = npos;
-  bool crKnown = false;
-  while (firstGroup_ < groups_.size()) {
-    Group& group = groups_[firstGroup_];
-    const std::size_t from = After(group.EqualsAt, bytes, at);
-    if (!crKnown || (cr != npos && cr < from)) {
-      cr = bytes.find('\r', from);
-      crKnown = true;
-    }
-    if (cr == npos) break;
-    Gather(bytes.substr(from, cr - from), at + static_cast<std::int64_t>(from), group.ValueAt,
-           group.Text);
-    if (group.ValueAt < 0) group.ValueAt = at + static_cast<std::int64_t>(cr);
-    Settle(group, GameValue::Outcome::Found);
-    ++firstGroup_;
-  }
-  // The rest take what they keep. Every open value has seen the bytes of those opened after
-  // it, so they fill up in order: those before firstHungry_ need no more.
-  firstHungry_ = std::max(firstHungry_, firstGroup_);
-  for (std::size_t g = firstHungry_; g < groups_.size(); ++g) {
-    Group& group = groups_[g];
-    const std::size_t from = After(group.EqualsAt, bytes, at);
-    Gather(bytes.substr(from), at + static_cast<std::int64_t>(from), group.ValueAt, group.Text);
-  }
+  // Every open value has seen what those opened after it see, so they fill up in order: those
+  // before firstHungry_ keep no more.
+  for (std::size_t g = firstHungry_; g < groups_.size(); ++g) Gather(groups_[g], line, at);
   while (firstHungry_ < groups_.size() && groups_[firstHungry_].Full()) ++firstHungry_;
-  if (!Open()) Forget();
+}
+
+void GameValueScan::TakeEnd(platform::LineEnd end, std::int64_t at) {
+  switch (end) {
+    case platform::LineEnd::None:
+      return;
+    case platform::LineEnd::LF:
+      for (std::size_t g = firstHungry_; g < groups_.size(); ++g) Gather(groups_[g], "\n", at);
+      while (firstHungry_ < groups_.size() && groups_[firstHungry_].Full()) ++firstHungry_;
+      return;
+    case platform::LineEnd::CR:
+    case platform::LineEnd::CRLF:
+      for (; firstGroup_ < groups_.size(); ++firstGroup_) {
+        Group& group = groups_[firstGroup_];
+        if (group.ValueAt < 0) group.ValueAt = at;
+        Settle(group, GameValue::Outcome::Found);
+      }
+      firstHungry_ = firstGroup_;
+      return;
+  }
 }
 
 void GameValueScan::Finish(std::int64_t end) {
@@ -109,26 +95,36 @@ void GameValueScan::Finish(std::int64_t end) {
     if (group.ValueAt < 0) group.ValueAt = end;
     Settle(group, GameValue::Outcome::NoCR);
   }
+  firstHungry_ = firstGroup_;
   if (grouped_ < pending_.size()) {
-    Group rest;
+    Group& rest = groups_.emplace_back();
     rest.First = grouped_;
-    rest.Last = pending_.size();
+    rest.Last = grouped_ = pending_.size();
     rest.EqualsAt = -1;
     Settle(rest, GameValue::Outcome::NoEquals);
+    firstGroup_ = firstHungry_ = groups_.size();
   }
-  Forget();
 }
 
 void GameValueScan::Clear() {
   settled_.clear();
-  settledText_.clear();
+  if (Open()) return;
+  pending_.clear();
+  groups_.clear();
+  grouped_ = firstGroup_ = firstHungry_ = 0;
 }
 
 GameValue GameValueAfterKey(std::string_view text, std::int64_t keyAt, std::size_t length) {
   GameValueScan scan;
-  const std::int64_t from = keyAt + static_cast<std::int64_t>(length);
-  scan.Look(0, from);
-  scan.Take(text.substr(static_cast<std::size_t>(from)), from);
+  scan.Look(0, keyAt + static_cast<std::int64_t>(length));
+  for (auto at = static_cast<std::size_t>(keyAt); at < text.size() && scan.Open();) {
+    std::string_view line;
+    platform::LineEnd end = platform::LineEnd::None;
+    const std::size_t next = LineAt(text, at, line, end);
+    scan.TakeLine(line, static_cast<std::int64_t>(at));
+    scan.TakeEnd(end, static_cast<std::int64_t>(at + line.size()));
+    at = next;
+  }
   scan.Finish(static_cast<std::int64_t>(text.size()));
   const GameValueScan::Settled& settled = scan.Done().front();
   GameValue value;
@@ -136,7 +132,7 @@ GameValue GameValueAfterKey(std::string_view text, std::int64_t keyAt, std::size
   value.KeyAt = keyAt;
   value.EqualsAt = settled.EqualsAt;
   value.ValueAt = settled.ValueAt;
-  value.Value = scan.Text(settled);
+  value.Value = settled.Value;
   value.Cut = settled.Cut;
   return value;
 }

@@ -1,7 +1,7 @@
 // How the game takes the value of a key it has found: after the next "=" from the key on (on a
 // later line when the key's own has none), past any blanks, up to the next CR; then cut to
 // GameValueLimit characters and trailing blanks and tabs off. Without a CR after it, or without
-// any "=", its lookup gives the caller's default. The text is taken piece by piece, so that the
+// any "=", its lookup gives the caller's default. The text is taken line by line, so that the
 // one rule serves the check, which holds the game's text, and the reading pass, which streams
 // the whole file.
 #pragma once
@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/files/line_reader.h"
 
 namespace scenario {
 
@@ -29,9 +31,10 @@ struct GameValue {
   bool operator==(const GameValue&) const = default;
 };
 
-// The values of the keys found so far. Keys that wait for the same "=" share it, and every
-// value open at a CR ends there, so a text of many keys costs one look at each byte, however
-// its line ends fall.
+// The values of the keys found so far, taken as the line model hands the text over: a line
+// (which holds no CR or LF), then what ended it. Keys that wait for the same "=" share it, and
+// every value open at a CR ends there, so a section of many keys costs one look at each byte,
+// however its line ends fall.
 class GameValueScan {
  public:
   using Key = std::uint32_t;
@@ -39,16 +42,18 @@ class GameValueScan {
     Key Of = 0;
     GameValue::Outcome Result = GameValue::Outcome::NoEquals;
     std::int64_t EqualsAt = -1, ValueAt = -1;
-    std::size_t TextAt = 0, TextLength = 0;  // in Text()
+    std::string_view Value;  // when Found; good until the next call that takes text
     bool Cut = false;
   };
 
-  // The game found `key` with its last character before offset `from`: its value is looked for
-  // from there on. Keys come in the order they stand in the text, before the bytes at `from`
-  // are taken.
+  // The game found `key` with its last character before offset `from`, in the line about to be
+  // taken: its value is looked for from there on. Keys come in the order they stand in the text.
   void Look(Key key, std::int64_t from);
-  // The next bytes of the text, starting at offset `at`, right after those taken before.
-  void Take(std::string_view bytes, std::int64_t at);
+  // A line at offset `at`, right after what ended the line before.
+  void TakeLine(std::string_view line, std::int64_t at);
+  // What ended it, at offset `at`: a CR ends every open value, a lone LF is one of its
+  // characters.
+  void TakeEnd(platform::LineEnd end, std::int64_t at);
   // The text ends at offset `end`: the values still open get the default.
   void Finish(std::int64_t end);
   // Some key has no value yet.
@@ -56,9 +61,6 @@ class GameValueScan {
 
   // The values settled since the last Clear, in the order they were settled.
   const std::vector<Settled>& Done() const { return settled_; }
-  std::string_view Text(const Settled& settled) const {
-    return std::string_view(settledText_).substr(settled.TextAt, settled.TextLength);
-  }
   void Clear();
 
  private:
@@ -74,8 +76,8 @@ class GameValueScan {
     Key Of;
     std::int64_t From;
   };
+  void Gather(Group& group, std::string_view bytes, std::int64_t at);
   void Settle(Group& group, GameValue::Outcome result);
-  void Forget();
 
   std::vector<Pending> pending_;  // in text order; from grouped_ on still waiting for "="
   std::size_t grouped_ = 0;
@@ -83,7 +85,6 @@ class GameValueScan {
   std::size_t firstGroup_ = 0;
   std::size_t firstHungry_ = 0;  // open groups before it have all the characters they keep
   std::vector<Settled> settled_;
-  std::string settledText_;
 };
 
 // The value of a key that the game took at `keyAt`, `length` characters long, in `text`.

@@ -9,8 +9,8 @@ namespace scenario {
 
 inline void PrintTo(const GameValue& value, std::ostream* out) {
   *out << "{result " << static_cast<int>(value.Result) << ", key at " << value.KeyAt
-       << ", \"=\" at " << value.EqualsAt << ", value at " << value.ValueAt << ", \""
-       << value.Value << "\"" << (value.Cut ? ", cut" : "") << "}";
+       << ", \"=\" at " << value.EqualsAt << ", value at " << value.ValueAt << ", \"" << value.Value
+       << "\"" << (value.Cut ? ", cut" : "") << "}";
 }
 
 }  // namespace scenario

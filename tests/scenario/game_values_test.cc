@@ -1,5 +1,5 @@
-// The game's value rule taken piece by piece: whatever the pieces, each key gets what the rule
-// gives over the text held whole, also when many keys share an "=" or wait for one CR.
+// The game's value rule taken line by line: each key gets what the rule gives over the text held
+// whole, however the line ends fall, also when many keys share an "=" or wait for one CR.
 #include "scenario/game_values.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/game_rules.h"
 #include "scenario/game_value_printer.h"
 namespace {
 
@@ -41,11 +42,9 @@ GameValue ByTheRule(const std::string& text, std::size_t from) {
   return value;
 }
 
-// The values of keys ending before each of `froms` (rising), the text taken in pieces that end
-// at `cuts` (rising, inside the text). A key is looked for before the piece that holds its end.
-std::vector<GameValue> Scanned(const std::string& text, const std::vector<std::size_t>& froms,
-                               std::vector<std::size_t> cuts) {
-  cuts.push_back(text.size());
+// The values of keys ending before each of `froms` (rising, each inside a line or at its end),
+// the text taken line by line.
+std::vector<GameValue> Scanned(const std::string& text, const std::vector<std::size_t>& froms) {
   GameValueScan scan;
   std::vector<GameValue> values(froms.size());
   auto collect = [&] {
@@ -55,29 +54,50 @@ std::vector<GameValue> Scanned(const std::string& text, const std::vector<std::s
       v.Result = s.Result;
       v.EqualsAt = s.EqualsAt;
       v.ValueAt = s.ValueAt;
-      v.Value = scan.Text(s);
+      v.Value = s.Value;
       v.Cut = s.Cut;
     }
     scan.Clear();
   };
-  std::size_t at = 0, next = 0;
-  for (const std::size_t cut : cuts) {
-    for (; next < froms.size() && (froms[next] < cut || cut == text.size()); ++next)
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::string_view line;
+    platform::LineEnd end = platform::LineEnd::None;
+    const std::size_t after = scenario::LineAt(text, at, line, end);
+    for (; next < froms.size() && froms[next] <= at + line.size(); ++next)
       scan.Look(static_cast<GameValueScan::Key>(next), static_cast<std::int64_t>(froms[next]));
-    scan.Take(std::string_view(text).substr(at, cut - at), static_cast<std::int64_t>(at));
+    scan.TakeLine(line, static_cast<std::int64_t>(at));
+    scan.TakeEnd(end, static_cast<std::int64_t>(at + line.size()));
     collect();
-    at = cut;
+    at = after;
   }
+  for (; next < froms.size(); ++next)
+    scan.Look(static_cast<GameValueScan::Key>(next), static_cast<std::int64_t>(froms[next]));
   scan.Finish(static_cast<std::int64_t>(text.size()));
   collect();
   return values;
 }
 
-TEST(GameValues, EachKeyGetsTheRulesValueHoweverTheTextIsCut) {
+// Random key ends inside the lines of `text`, or at their ends.
+std::vector<std::size_t> KeyEnds(const std::string& text, std::mt19937& random) {
+  std::vector<std::size_t> froms;
+  for (std::size_t at = 0; at < text.size();) {
+    std::string_view line;
+    platform::LineEnd end = platform::LineEnd::None;
+    const std::size_t after = scenario::LineAt(text, at, line, end);
+    for (std::size_t k = at; k <= at + line.size(); ++k)
+      if (random() % 4 == 0) froms.push_back(k);
+    at = after;
+  }
+  if (text.empty() || random() % 2) froms.push_back(text.size());
+  return froms;
+}
+
+TEST(GameValues, EachKeyGetsWhatTheRuleGivesOverTheWholeText) {
   std::mt19937 random(7);
   // Few kinds of bytes, so that every pattern occurs; long runs test the cut at 126.
   const std::string alphabet = "==,,  \t\r\n\naAx1";
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     SCOPED_TRACE(round);
     std::string text;
     const std::size_t length = random() % 3 == 0 ? 400 : 40;
@@ -87,19 +107,11 @@ TEST(GameValues, EachKeyGetsTheRulesValueHoweverTheTextIsCut) {
       else
         text += alphabet[random() % alphabet.size()];
     }
-    std::vector<std::size_t> froms;
-    for (std::size_t at = 0; at <= text.size(); ++at)
-      if (random() % 6 == 0) froms.push_back(at);
-    std::vector<std::size_t> cuts;
-    for (std::size_t at = 1; at < text.size(); ++at)
-      if (random() % (round % 4 == 0 ? 1 : 9) == 0) cuts.push_back(at);
-    const std::vector<GameValue> whole = Scanned(text, froms, {});
-    const std::vector<GameValue> pieces = Scanned(text, froms, cuts);
+    const std::vector<std::size_t> froms = KeyEnds(text, random);
+    const std::vector<GameValue> values = Scanned(text, froms);
     for (std::size_t k = 0; k < froms.size(); ++k) {
       SCOPED_TRACE("key ending before " + std::to_string(froms[k]));
-      const GameValue want = ByTheRule(text, froms[k]);
-      EXPECT_EQ(whole[k], want);
-      EXPECT_EQ(pieces[k], want);
+      EXPECT_EQ(values[k], ByTheRule(text, froms[k]));
     }
   }
 }
@@ -118,10 +130,7 @@ TEST(GameValues, ManyKeysShareOneEqualsAndOneCR) {
     text += "001=v" + std::to_string(i) + "\n";
   }
   text += "\r\n";
-  std::vector<std::size_t> lines;  // the pieces a line reader would hand over
-  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at)
-    if (at + 1 < text.size()) lines.push_back(at + 1);
-  const std::vector<GameValue> values = Scanned(text, froms, lines);
+  const std::vector<GameValue> values = Scanned(text, froms);
   EXPECT_EQ(values.front().Value, ByTheRule(text, froms.front()).Value);
   EXPECT_EQ(values[49999].Value, values.front().Value);
   for (std::size_t k : {std::size_t{50000}, std::size_t{99999}})
