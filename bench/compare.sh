@@ -2,14 +2,18 @@
 # Whole-run benchmark: an accepted run of Fortix on generated scenarios against the floor of the
 # job itself, and against one durable copy of the same file, measured side by side.
 #
-#   bench/compare.sh [--runs N] [--sizes "44K 1 10 100"] [--stages] [--against OTHER_FORTIX]
+#   bench/compare.sh [--runs N] [--sizes "44K 1 10 100"] [--first-run] [--stages]
+#                    [--against OTHER_FORTIX]
 #
 # For each size (in MB, 1024 being 1 GB, or in KB with a K suffix: 44K is a real map's size and
 # shape) a deterministic scenario is generated; each run gets a fresh copy of it and times
 # `fortix big.ini <enter` (a file holding the Enter key), the job's floor `job_floor big.ini`
 # (what any program must do to keep Fortix's promises about the files, bench/job_floor.cc),
 # `dd if=big.ini of=copy bs=1M conv=fsync`, a plain `cp big.ini copy` that flushes nothing, and
-# an Esc run of Fortix, which writes nothing. The keys come from a file, not a pipe, so that
+# an Esc run of Fortix, which writes nothing. Each run finds the backup an earlier run left, as
+# a map maker's every run but the first does, so that Fortix and the floor (`job_floor --older`)
+# move it aside and delete it once the new file is placed; --first-run measures a scenario
+# without a backup instead. The keys come from a file, not a pipe, so that
 # every command measured is one process started by the shell: `printf '\r' |` would cost Fortix
 # alone another (0.35 ms here). The table gives medians, Fortix's ratio to the floor and to dd,
 # and the peak resident memory; the scaling table gives the time per MB. A size needs about three
@@ -27,13 +31,15 @@ runs=5
 sizes="44K 1 10 100"
 stages=0
 against=""
+older=1
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
     --stages) stages=1; shift ;;
+    --first-run) older=0; shift ;;
     --against) against=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: $0 [--runs N] [--sizes \"44K 1 10 100\"] [--stages] [--against OTHER_FORTIX]" >&2
+    *) echo "usage: $0 [--runs N] [--sizes \"44K 1 10 100\"] [--first-run] [--stages] [--against OTHER_FORTIX]" >&2
        exit 2 ;;
   esac
 done
@@ -56,7 +62,7 @@ build=${FORTIX_BENCH_BUILD:-$root/build-bench}
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFORTIX_BENCHMARKS=ON -DFORTIX_TERMINAL=ON \
   -DFORTIX_TESTS=OFF ${FORTIX_BENCH_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" --target fortix make_scenario job_floor fortix_bench >/dev/null
+cmake --build "$build" -j "${FORTIX_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target fortix make_scenario job_floor fortix_bench >/dev/null
 fortix=${FORTIX_BENCH_FORTIX:-$build/fortix}
 generate=$build/bench/make_scenario
 floor=$build/bench/job_floor
@@ -89,15 +95,18 @@ peak() {
 run_fortix() { "$fortix" big.ini <"$work/enter" >/dev/null; }
 run_esc() { "$fortix" big.ini <"$work/esc" >/dev/null || [[ $? -eq 1 ]]; }
 run_other() { "$against" big.ini <"$work/enter" >/dev/null; }
-run_floor() { "$floor" big.ini; }
+floor_args=()
+[[ $older -eq 1 ]] && floor_args=(--older)
+run_floor() { "$floor" "${floor_args[@]}" big.ini; }
 run_dd() { dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 run_cp() { cp big.ini copy; }
 peak_fortix() { peak "$fortix" big.ini <"$work/enter"; }
 peak_dd() { peak dd if=big.ini of=copy bs=1M conv=fsync status=none; }
 
 fresh() {
-  rm -f big.ini big.bak copy
+  rm -f big.ini big.bak big.bak.fortix-older copy
   cp source.ini big.ini
+  if [[ $older -eq 1 ]]; then cp source.ini big.bak; fi
 }
 
 # A size's figures are kept in files named after the measurement: f.44K.txt, say.
@@ -120,7 +129,10 @@ for size in $sizes; do
   for ((i = 0; i < runs; i++)); do
     fresh
     timed run_fortix >>"$work/f.$size.txt"
-    [[ -s big.bak ]] || { echo "fortix did not rewrite the scenario" >&2; exit 1; }
+    if [[ ! -s big.bak ]] || cmp -s big.ini source.ini; then
+      echo "fortix did not rewrite the scenario" >&2
+      exit 1
+    fi
     fresh
     timed run_floor >>"$work/j.$size.txt"
     if [[ $i -eq 0 ]] && ! { cmp -s big.ini source.ini && cmp -s big.bak source.ini; }; then
@@ -137,8 +149,9 @@ for size in $sizes; do
     timed run_cp >>"$work/c.$size.txt"
     fresh
     timed run_esc >>"$work/e.$size.txt"
-    if [[ -e big.bak ]]; then
-      echo "fortix did not put the scenario back after Esc" >&2
+    if [[ -e big.bak.fortix-older ]] || { [[ $older -eq 0 ]] && [[ -e big.bak ]]; } ||
+       ! cmp -s big.ini source.ini; then
+      echo "fortix did not put the scenario and its backup back after Esc" >&2
       exit 1
     fi
   done
@@ -148,7 +161,7 @@ for size in $sizes; do
     fresh
     peak_dd >>"$work/dm.$size.txt"
   done
-  rm -f big.ini big.bak copy source.ini
+  rm -f big.ini big.bak big.bak.fortix-older copy source.ini
 done
 
 # One row per size: the label, then each named median.
@@ -165,7 +178,9 @@ awk_common='
   function ms(us) { return us < 100000 ? sprintf("%.2f ms", us / 1e3) : sprintf("%.3f s", us / 1e6) }'
 
 echo
-printf '%s\n' "Whole run, median of $runs: fortix big.ini <enter  against  job_floor big.ini  and  dd bs=1M conv=fsync"
+backups="an older backup beside each scenario"
+[[ $older -eq 0 ]] && backups="no backup beside the scenario (--first-run)"
+printf '%s\n' "Whole run, median of $runs, $backups: fortix big.ini <enter  against  job_floor ${floor_args[*]:+${floor_args[*]} }big.ini  and  dd bs=1M conv=fsync"
 echo
 echo "| Size | Lines | Structures | cp | dd copy | Floor | Fortix | Fortix / floor | Fortix / dd | Fortix, Esc | Fortix peak RSS | dd peak RSS |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"

@@ -1,14 +1,18 @@
 // The floor of an accepted run: what any program must do to keep Fortix's promises about the
 // files, and nothing else (no parsing, no screen):
 //
-//   job_floor SCENARIO.ini
+//   job_floor [--older] SCENARIO.ini
 //
-// holds the scenario with an advisory lock (one run per scenario), deletes an older backup,
-// renames the scenario to its backup name (SCENARIO.bak) without replacing anything and flushes
-// the folder, reads the backup once for
+// holds the scenario with an advisory lock (one run per scenario), makes the lock file beside it
+// (SCENARIO.lock, holding the scenario's name), renames the scenario to its backup name
+// (SCENARIO.bak) without replacing anything and flushes the folder, reads the backup once for
 // the list, then reads it again while writing a new file beside it under a temporary name with
 // the backup's permission bits, flushes that file, places it under the scenario's name without
-// replacing anything and flushes the folder. bench/compare.sh measures Fortix against it.
+// replacing anything and flushes the folder, and removes the lock file. With --older, the
+// scenario has a backup from an earlier run, as on a map maker's every run but the first: that
+// older backup is held, moved aside (SCENARIO.bak.fortix-older) and the folder flushed before the
+// scenario moves, and deleted once the new file is placed; without it there must be no backup.
+// bench/compare.sh measures Fortix against it.
 //
 // Each step is one function, called from main in the order Fortix makes them; a step that every
 // run comes to need is one more function and one more call. A failed call ends the program with
@@ -41,7 +45,7 @@ char buffer[1 << 20];
 }
 
 struct Names {
-  std::string Scenario, Backup, Temporary, Folder;
+  std::string Scenario, Own, Backup, Older, Lock, Temporary, Folder;
 };
 
 Names NamesFor(const std::string& scenario) {
@@ -51,8 +55,12 @@ Names NamesFor(const std::string& scenario) {
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   names.Folder = start == 0 ? std::string(".") : scenario.substr(0, start);
   const std::string own = scenario.substr(start);
-  names.Backup = scenario.substr(0, start) + own.substr(0, own.size() > 4 ? own.size() - 4 : 0) +
-                 ".bak";
+  names.Own = own;
+  const std::string stem =
+      scenario.substr(0, start) + own.substr(0, own.size() > 4 ? own.size() - 4 : 0);
+  names.Backup = stem + ".bak";
+  names.Older = names.Backup + ".fortix-older";
+  names.Lock = stem + ".lock";
   names.Temporary =
       scenario.substr(0, start) + "." + own + ".floor-" + std::to_string(::getpid());
   return names;
@@ -109,8 +117,30 @@ int HoldScenario(const Names& names) {
   return held;
 }
 
-void RemoveOlderBackup(const Names& names) {
-  if (::unlink(names.Backup.c_str()) < 0 && errno != ENOENT) Fail("unlink", names.Backup);
+// Made anew, holding the scenario's name, so that another program sees whose run this is.
+void MakeLockFile(const Names& names) {
+  const int lock = Open(names.Lock, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+  if (::write(lock, names.Own.data(), names.Own.size()) != static_cast<ssize_t>(names.Own.size()))
+    Fail("write", names.Lock);
+  Close(lock, names.Lock);
+}
+
+void RemoveLockFile(const Names& names) {
+  if (::unlink(names.Lock.c_str()) < 0) Fail("unlink", names.Lock);
+}
+
+// Held while it moves, so that the backup of a run still going on is never taken.
+void MoveOlderBackupAside(const Names& names) {
+  const int older = Open(names.Backup, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (::flock(older, LOCK_EX | LOCK_NB) < 0) Fail("lock", names.Backup);
+  RenameNoReplace(names.Backup, names.Older);
+  FlushFolder(names);
+  Close(older, names.Older);
+}
+
+// One generation: once the new file is placed, the backup is the scenario as it was.
+void DeleteOlderBackup(const Names& names) {
+  if (::unlink(names.Older.c_str()) < 0) Fail("unlink", names.Older);
 }
 
 void MoveToBackup(const Names& names) {
@@ -138,17 +168,21 @@ void PlaceNewFile(const Names& names) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: job_floor SCENARIO.ini\n");
+  const bool older = argc == 3 && std::strcmp(argv[1], "--older") == 0;
+  if (argc != 2 + (older ? 1 : 0)) {
+    std::fprintf(stderr, "usage: job_floor [--older] SCENARIO.ini\n");
     return 2;
   }
-  const Names names = NamesFor(argv[1]);
+  const Names names = NamesFor(argv[argc - 1]);
   const int held = HoldScenario(names);
-  RemoveOlderBackup(names);
+  MakeLockFile(names);
+  if (older) MoveOlderBackupAside(names);
   MoveToBackup(names);
   ReadForList(held, names);
   WriteNewFile(held, names);
   PlaceNewFile(names);
+  if (older) DeleteOlderBackup(names);
+  RemoveLockFile(names);
   Close(held, names.Backup);
   return 0;
 }

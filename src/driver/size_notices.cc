@@ -34,7 +34,7 @@ RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage)
 }
 
 void RenewPlan(RewritePlan& plan, scenario::Scenario& scenario, std::string_view homePage) {
-  if (writer::RewriteMadeOf(scenario, homePage) != plan.Measure.Made)
+  if (scenario.Order.Revision() != plan.Measure.OrderRevision)
     plan = PlanRewrite(scenario, homePage);
 }
 
@@ -42,10 +42,11 @@ std::vector<std::string> LinesBeforeList(scenario::Scenario& scenario, const Rew
   platform::LineReader& in = scenario.Backup;
   in.Open();
   const std::int64_t size = in.Identity().Size;
-  std::string start(static_cast<std::size_t>(std::min(size, scenario::GameTextLimit)), '\0');
-  start.resize(in.ReadStart(start.data(), start.size()));
-  in.Close();
+  std::string spill;
+  const std::string_view start =
+      in.Start(static_cast<std::size_t>(std::min(size, scenario::GameTextLimit)), spill);
   const check::SizeReading asRead = check::ReadingOfText(start, size);
+  in.Close();
   std::vector<std::string> lines;
   const std::string rewrite = check::ShortfallIfWritten(plan.Reading());
   if (!asRead.Whole() && (rewrite.empty() || !SameShortfall(asRead, plan.Reading())))

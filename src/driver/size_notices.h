@@ -22,7 +22,7 @@ struct RewritePlan {
   const check::SizeReading& Reading() const { return Banner ? WithBanner : WithoutBanner; }
 };
 RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage);
-// The plan again only when the marks made the rewrite another one since.
+// The plan again only when the marks or the order changed since.
 void RenewPlan(RewritePlan& plan, scenario::Scenario& scenario, std::string_view homePage);
 
 // Before the list: the scenario as read, then its rewrite as planned, where either leaves the

@@ -15,6 +15,11 @@ namespace platform {
 void InstallFatalSignalHandlers();
 // Puts the previous handlers back.
 void RemoveFatalSignalHandlers();
+// The run is over and the process ends next: from now on a signal ends it as it would have
+// without the handlers, at the cost of a call only where the previous action was the process's
+// own rather than the default (which one call per signal would put back). Installing again
+// starts afresh; RemoveFatalSignalHandlers still puts everything back.
+void StandDownFatalSignalHandlers();
 
 // The text the handler writes: "Fortix: stopped by SIGTERM." and so on, with a line end.
 // Exposed for tests.

@@ -83,12 +83,11 @@ struct HandlerState {
   // The words of the reports: set at start with the requests to stop held back, null until then.
   ReportWords Words;
 
-  // Temporaries not yet renamed into place.
-  struct TempSlot {
-    std::atomic<int> Used;
-    char Path[HandlerPathRoom];
-  };
-  TempSlot Temps[16];
+  // Temporaries not yet renamed into place: which slots are in use, side by side, so that a
+  // look at all of them touches one page rather than one page each; and their paths.
+  static constexpr std::size_t TempSlots = 16;
+  std::atomic<int> TempUsed[TempSlots];
+  char TempPaths[TempSlots][HandlerPathRoom];
 
   // The lock file this run made.
   char LockPath[HandlerPathRoom];

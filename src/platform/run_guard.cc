@@ -108,7 +108,9 @@ RunGuard::RunGuard(Handlers handlers) : installed_(handlers == Handlers::Install
 
 RunGuard::~RunGuard() {
   if (installed_) {
-    RemoveFatalSignalHandlers();
+    // The process ends next: a signal then ends it as the default action does, without a call
+    // per signal to put that back.
+    StandDownFatalSignalHandlers();
     RemoveBreakHandler();
   }
 }

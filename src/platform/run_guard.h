@@ -1,7 +1,7 @@
 // The one owner of what a run leaves to be put right, however it ends: made first by the program,
 // it installs the handlers of what would end the run from outside (which do the same on their
 // own way out), and at the run's end removes the temporaries and the lock file and puts the
-// scenario and an older backup back; it removes the handlers last, once the report is written.
+// scenario and an older backup back; its handlers stand down last, once the report is written.
 #pragma once
 
 #include <optional>

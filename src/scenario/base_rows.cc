@@ -1,5 +1,6 @@
 #include "scenario/base_rows.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <optional>
@@ -97,6 +98,66 @@ class CellTakes {
   std::size_t firstFree_ = 0;  // every structure before it is taken
 };
 
+// The cells that old lines or entries name, numbered in the order they are first named. A few
+// go by a small table of their own, so that a map's few dozen entries cost little; past that the
+// numbers go straight by the cell's key, one load each, however many rows look theirs up.
+class NamedCells {
+ public:
+  static constexpr std::uint32_t None = ~std::uint32_t{0};
+
+  // The number of the cell with `key`, given it now if it had none.
+  std::uint32_t Add(std::size_t key) {
+    if (!byKey_.empty()) {
+      std::uint32_t& id = byKey_[key];
+      if (id == None) id = count_++;
+      return id;
+    }
+    if (count_ == MostInTable) {
+      byKey_.assign(std::size_t{1} << 16, None);
+      for (const Slot& slot : slots_)
+        if (slot.Key != 0) byKey_[slot.Key - 1] = slot.Id;
+      slots_ = {};
+      return Add(key);
+    }
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    Slot& slot = slots_[At(key)];
+    if (slot.Key == 0) slot = {static_cast<std::uint32_t>(key) + 1, count_++};
+    return slot.Id;
+  }
+  // None when no line or entry names the cell.
+  std::uint32_t Find(std::size_t key) const {
+    if (!byKey_.empty()) return byKey_[key];
+    if (slots_.empty()) return None;
+    const Slot& slot = slots_[At(key)];
+    return slot.Key == 0 ? None : slot.Id;
+  }
+  std::size_t size() const { return count_; }
+
+ private:
+  // A table of 4 KB at most; the numbers by key take 256 KB.
+  static constexpr std::uint32_t MostInTable = 256;
+  struct Slot {
+    std::uint32_t Key = 0;  // the cell's key + 1; 0 is a free slot
+    std::uint32_t Id = 0;
+  };
+  // The key's slot, or the free one where it would go.
+  std::size_t At(std::size_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & mask;
+    while (slots_[at].Key != 0 && slots_[at].Key != key + 1) at = (at + 1) & mask;
+    return at;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), Slot{});
+    for (const Slot& slot : old)
+      if (slot.Key != 0) slots_[At(slot.Key - 1)] = slot;
+  }
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> byKey_;  // once the table is full
+  std::uint32_t count_ = 0;
+};
+
 // The 16-bit key of a cell the game reads from a coordinate, or none for a cell beyond the
 // range no structure's cell can have.
 std::optional<std::size_t> GameCellKey(std::int64_t cell) {
@@ -110,12 +171,15 @@ std::optional<std::size_t> GameCellKey(std::int64_t cell) {
 // order the game read them, structures in list order), so that each cell's structures are at
 // hand while its entries take them: a large section names many cells, each many times. Gives
 // the rows of the old section in the order the game read their entries; an entry on a cell
-// without a structure is kept as a row of its own.
+// without a structure is kept as a row of its own. Cells go by their numbers; an entry beyond
+// every cell has the number after the last.
 void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
-              const std::vector<std::uint32_t>& keys, const std::vector<std::uint64_t>& codes,
+              const std::vector<std::uint32_t>& cells, const std::vector<std::uint64_t>& codes,
               const std::vector<std::uint32_t>& entriesFrom,
-              const std::vector<std::uint32_t>& rowsFrom, std::vector<std::int64_t>& oldRows) {
+              const std::vector<std::uint32_t>& rowsFrom, const NamedCells& named,
+              std::vector<std::int64_t>& oldRows) {
   const StructureTable& table = scenario.Table;
+  const std::size_t cellCount = entriesFrom.size() - 2;
   // Each entry's code goes with it, so that a cell's entries are read one after another.
   struct Entry {
     std::uint64_t Code;
@@ -123,29 +187,29 @@ void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
   };
   std::vector<Entry> entriesByCell(entries.size());
   std::vector<Named> rowsByCell;
-  platform::ReserveBroughtIn(rowsByCell, rowsFrom[CellValues + 1]);
-  rowsByCell.resize(rowsFrom[CellValues + 1]);
+  platform::ReserveBroughtIn(rowsByCell, rowsFrom[cellCount + 1]);
+  rowsByCell.resize(rowsFrom[cellCount + 1]);
   {
     std::vector<std::uint32_t> nextEntry(entriesFrom.begin(), entriesFrom.end() - 1);
     for (std::size_t k = 0; k < entries.size(); ++k)
-      entriesByCell[nextEntry[keys[k]]++] = {codes[k], static_cast<std::uint32_t>(k)};
+      entriesByCell[nextEntry[cells[k]]++] = {codes[k], static_cast<std::uint32_t>(k)};
     std::vector<std::uint32_t> nextRow(rowsFrom.begin(), rowsFrom.end() - 1);
     for (std::size_t row = 0; row < table.size() && !rowsByCell.empty(); ++row) {
-      const std::size_t key = CellKey(table[row].Cell);
-      if (rowsFrom[key + 1] > rowsFrom[key])
-        rowsByCell[nextRow[key]++] = {CodeKey(table[row].Code).value_or(0),
-                                      static_cast<std::uint32_t>(row)};
+      const std::uint32_t id = named.Find(CellKey(table[row].Cell));
+      if (id != NamedCells::None && rowsFrom[id + 1] > rowsFrom[id])
+        rowsByCell[nextRow[id]++] = {CodeKey(table[row].Code).value_or(0),
+                                     static_cast<std::uint32_t>(row)};
     }
   }
   constexpr std::int64_t Kept = -1, Nothing = -2;
   std::vector<std::int64_t> takes(entries.size(), Kept);
   CellTakes cell;
-  for (std::size_t key = 0; key < CellValues; ++key) {
-    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[key],
-                                  rowsFrom[key + 1] - rowsFrom[key]);
+  for (std::size_t id = 0; id < cellCount; ++id) {
+    const std::span<Named> onCell(rowsByCell.data() + rowsFrom[id],
+                                  rowsFrom[id + 1] - rowsFrom[id]);
     if (onCell.empty()) continue;
     cell.Start(onCell);
-    for (std::uint32_t i = entriesFrom[key]; i < entriesFrom[key + 1]; ++i) {
+    for (std::uint32_t i = entriesFrom[id]; i < entriesFrom[id + 1]; ++i) {
       const std::optional<std::size_t> row = cell.Take(entriesByCell[i].Code);
       takes[entriesByCell[i].K] = row ? static_cast<std::int64_t>(*row) : Nothing;
     }
@@ -166,43 +230,58 @@ void TakeRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
 }  // namespace
 
 std::int64_t SettleRows(Scenario& scenario, const std::vector<OldBaseEntry>& entries,
-                        const std::vector<std::uint32_t>& linesOn) {
+                        const std::vector<std::uint16_t>& lineCells) {
   const StructureTable& table = scenario.Table;
   // Rows are kept in 32 bits.
   if (table.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   std::int64_t matches = 0;
 
+  // The cells the old lines name, with how many name each.
+  NamedCells named;
+  std::vector<std::uint32_t> linesOn;
+  for (const std::uint16_t key : lineCells) {
+    const std::uint32_t id = named.Add(key);
+    if (id == linesOn.size()) linesOn.push_back(0);
+    ++linesOn[id];
+  }
   // The entries, and the structures on each cell they name, counted by cell.
-  constexpr std::size_t Beyond = CellValues;  // the key of an entry no structure can stand on
-  std::vector<std::uint32_t> keys(entries.size());
+  std::vector<std::uint32_t> cells(entries.size());
   std::vector<std::uint64_t> codes(entries.size());
-  // Without entries (no old section, or one the game reads nothing from) none of it is needed.
-  const std::size_t keyRoom = entries.empty() ? 0 : CellValues + 2;
-  std::vector<std::uint32_t> entriesFrom(keyRoom, 0), rowsFrom(keyRoom, 0);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     // Where the game puts an entry past 32 bits is undefined: it stands for no structure.
-    keys[k] = static_cast<std::uint32_t>(
-        entries[k].CellKnown ? GameCellKey(entries[k].Cell).value_or(Beyond) : Beyond);
+    const std::optional<std::size_t> key =
+        entries[k].CellKnown ? GameCellKey(entries[k].Cell) : std::nullopt;
+    cells[k] = key ? named.Add(*key) : NamedCells::None;
     codes[k] = CodeKey(entries[k].Code).value_or(NoCode);
-    ++entriesFrom[keys[k] + 1];
+  }
+  // An entry that no structure's cell can equal counts after every named cell.
+  const std::size_t beyond = named.size();
+  linesOn.resize(beyond, 0);
+  // Without entries (no old section, or one the game reads nothing from) none of it is needed.
+  const std::size_t room = entries.empty() ? 0 : beyond + 2;
+  std::vector<std::uint32_t> entriesFrom(room, 0), rowsFrom(room, 0);
+  for (std::uint32_t& cell : cells) {
+    if (cell == NamedCells::None) cell = static_cast<std::uint32_t>(beyond);
+    ++entriesFrom[cell + 1];
   }
   // Marked: on a cell a base line names, or on one an entry names.
   std::vector<std::uint8_t> marked(table.size(), 0);
   for (std::size_t row = 0; row < table.size(); ++row) {
-    const std::size_t key = CellKey(table[row].Cell);
-    const std::uint32_t lines = linesOn.empty() ? 0 : linesOn[key];
+    const std::uint32_t id = named.Find(CellKey(table[row].Cell));
+    if (id == NamedCells::None) continue;
+    const std::uint32_t lines = linesOn[id];
     matches += lines;
-    const bool named = !entries.empty() && entriesFrom[key + 1] > 0;
-    if (named) ++rowsFrom[key + 1];
-    marked[row] = lines > 0 || named;
+    const bool byEntry = !entries.empty() && entriesFrom[id + 1] > 0;
+    if (byEntry) ++rowsFrom[id + 1];
+    marked[row] = lines > 0 || byEntry;
   }
   std::vector<std::int64_t> oldRows;
   if (!entries.empty()) {
-    for (std::size_t key = 1; key <= CellValues + 1; ++key) {
-      entriesFrom[key] += entriesFrom[key - 1];
-      rowsFrom[key] += rowsFrom[key - 1];
+    for (std::size_t id = 1; id < room; ++id) {
+      entriesFrom[id] += entriesFrom[id - 1];
+      rowsFrom[id] += rowsFrom[id - 1];
     }
-    TakeRows(scenario, entries, keys, codes, entriesFrom, rowsFrom, oldRows);
+    TakeRows(scenario, entries, cells, codes, entriesFrom, rowsFrom, named, oldRows);
   }
   marked.resize(table.size() + scenario.Kept.size(), 1);
   scenario.Order.Start(marked, oldRows);

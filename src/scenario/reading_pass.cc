@@ -58,8 +58,8 @@ struct Gathered {
   // Every structure line's entry; an entry keeps its owner whole unless it is longer.
   StructureTable Structures;
   LongOwners Long;
-  // The base lines that name each cell, by CellKey.
-  std::vector<std::uint32_t> BaseLinesOn;
+  // The cell of every base line that counts, by CellKey.
+  std::vector<std::uint16_t> BaseLineCells;
   // What the game itself makes of the file: its player, and the entries it reads from [Base].
   GameReading Game;
 };
@@ -80,7 +80,7 @@ void TakeStructure(std::string_view line, Gathered& gathered) {
 void TakeBaseLine(std::string_view line, Gathered& gathered) {
   if (IsComment(line) || line.size() < ShortestBaseLine) return;
   const std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
-  ++gathered.BaseLinesOn[CellKey(cell)];
+  gathered.BaseLineCells.push_back(static_cast<std::uint16_t>(CellKey(cell)));
 }
 
 // Room for as many entries as the rest of the file could hold: address space only, but growing
@@ -151,7 +151,6 @@ ScenarioRead ReadScenario(Scenario& scenario) {
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
         section = Section::Base;
         gathered.BaseFound = true;
-        gathered.BaseLinesOn.assign(CellValues, 0);
       }
       continue;
     }
@@ -182,7 +181,7 @@ ScenarioRead ReadScenario(Scenario& scenario) {
   }
   scenario.BaseSide = std::string(BaseSideFor(GamePlayerSide(gathered.Game.Player())));
   scenario.Table = NotThePlayers(gathered, scenario.Player);
-  read.Matches = SettleRows(scenario, gathered.Game.UsableEntries(), gathered.BaseLinesOn);
+  read.Matches = SettleRows(scenario, gathered.Game.UsableEntries(), gathered.BaseLineCells);
   return read;
 }
 

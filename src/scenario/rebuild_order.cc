@@ -8,6 +8,7 @@ namespace scenario {
 
 void RebuildOrder::Start(std::span<const std::uint8_t> marked,
                          std::span<const std::int64_t> oldRows) {
+  ++revision_;
   places_.assign(marked.size(), NoPlace);
   byPlace_.assign(
       static_cast<std::size_t>(marked.size() - std::count(marked.begin(), marked.end(), 0)), 0);
@@ -43,6 +44,7 @@ void RebuildOrder::Renumber(std::int64_t fromPlace) {
 
 void RebuildOrder::SwitchOn(std::int64_t row) {
   if (Rebuild(row)) return;
+  ++revision_;
   std::int64_t place = Count();
   for (std::int64_t above = row - 1; above >= 0; --above) {
     if (Rebuild(above)) {
@@ -57,12 +59,14 @@ void RebuildOrder::SwitchOn(std::int64_t row) {
 void RebuildOrder::SwitchOff(std::int64_t row) {
   const std::int64_t place = Place(row);
   if (place == NoPlace) return;
+  ++revision_;
   byPlace_.erase(byPlace_.begin() + place);
   places_[static_cast<std::size_t>(row)] = NoPlace;
   Renumber(place);
 }
 
 void RebuildOrder::Swap(std::int64_t place, std::int64_t other) {
+  ++revision_;
   std::swap(byPlace_[static_cast<std::size_t>(place)], byPlace_[static_cast<std::size_t>(other)]);
   places_[static_cast<std::size_t>(RowAt(place))] = place;
   places_[static_cast<std::size_t>(RowAt(other))] = other;

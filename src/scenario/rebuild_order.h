@@ -49,6 +49,8 @@ class RebuildOrder {
   // none, or the row is not marked.
   bool MoveEarlier(std::int64_t row);
   bool MoveLater(std::int64_t row);
+  // Counts the changes: the same count, the same order, however large.
+  std::uint64_t Revision() const { return revision_; }
 
  private:
   void Swap(std::int64_t place, std::int64_t other);
@@ -56,6 +58,7 @@ class RebuildOrder {
 
   std::vector<std::int64_t> places_;   // by row
   std::vector<std::int64_t> byPlace_;  // rows, by place
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace scenario

@@ -1,5 +1,6 @@
 #include "writer/scenario_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string>
@@ -38,10 +39,16 @@ class Measure {
     Add(line);
     Add("\r\n");
   }
+  // Whole lines, each with its line end.
+  void WriteLines(std::string_view lines) { Add(lines); }
   bool Enough() const { return bytes_ >= keep_; }
+  // What is left to see before Enough.
+  std::size_t Left() const { return bytes_ >= keep_ ? 0 : keep_ - bytes_; }
   void Keep(std::size_t keep) { keep_ = keep; }
   std::int64_t Bytes() const { return static_cast<std::int64_t>(bytes_); }
   std::string& Head() { return head_; }
+  // No more than is kept.
+  void Reserve(std::size_t bytes) { head_.reserve(std::min(bytes, keep_)); }
 
  private:
   void Add(std::string_view text) {
@@ -53,13 +60,19 @@ class Measure {
   std::string head_;
 };
 
-// The real file takes whole runs of plain lines straight from the reader's window; a measure
-// takes every line through WriteLine, which the copy loops do for whatever the fast path leaves.
+// Whole runs of plain lines go straight from the reader's window, the copy loops take the rest
+// line by line; a measure stops at the line where it has seen enough, as the loops do.
 void CopyPlainLines(platform::LineReader& in, platform::AtomicWriter& out,
                     std::string_view firsts) {
   in.CopyLinesNotBeginningWith(out, firsts);
 }
-void CopyPlainLines(platform::LineReader&, Measure&, std::string_view) {}
+void CopyPlainLines(platform::LineReader& in, Measure& out, std::string_view firsts) {
+  while (!out.Enough()) {
+    const std::string_view lines = in.TakeLinesNotBeginningWith(firsts, out.Left());
+    if (lines.empty()) return;
+    out.WriteLines(lines);
+  }
+}
 bool Enough(const platform::AtomicWriter&) { return false; }
 bool Enough(const Measure& out) { return out.Enough(); }
 
@@ -88,7 +101,7 @@ void WriteNewSection(Out& out, const scenario::Scenario& scenario) {
   }
   out.WriteLine("[Base]");
   std::string line;
-  for (std::int64_t place = order.Count(); place-- > 0;) {
+  for (std::int64_t place = order.Count(); place-- > 0 && !Enough(out);) {
     const Placed& placed = byPlace[static_cast<std::size_t>(place)];
     line.clear();
     scenario::AppendBaseKey(line, place);
@@ -138,6 +151,7 @@ void WriteBody(platform::LineReader& in, Out& out, const scenario::Scenario& sce
   if (Enough(out)) return;
 
   WriteNewSection(out, scenario);
+  if (Enough(out)) return;
 
   // Skip the old section up to the next header.
   in.ReadLine(held);
@@ -181,14 +195,6 @@ std::int64_t WriteScenario(scenario::Scenario& scenario, std::string_view homePa
   return written;
 }
 
-std::string RewriteMadeOf(const scenario::Scenario& scenario, std::string_view homePage) {
-  Measure made(static_cast<std::size_t>(-1));
-  for (const std::string& line : BannerLines(scenario.Order.Count(), homePage))
-    made.WriteLine(line);
-  WriteNewSection(made, scenario);
-  return std::move(made.Head());
-}
-
 RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view homePage,
                                std::size_t headBytes) {
   platform::LineReader& in = scenario.Backup;
@@ -199,12 +205,17 @@ RewriteMeasure MeasureScenario(scenario::Scenario& scenario, std::string_view ho
   RewriteMeasure measure;
   measure.BannerBytes = out.Bytes();
   out.Keep(static_cast<std::size_t>(measure.BannerBytes) + headBytes);
+  measure.OrderRevision = scenario.Order.Revision();
+  // Room at once for about what a rewrite of the file holds (the banner, the file, an entry
+  // line of the new section seldom longer than 32 bytes): grown as it goes, the head would be
+  // copied into fresh pages at each step.
+  out.Reserve(static_cast<std::size_t>(measure.BannerBytes + in.Identity().Size +
+                                       32 * scenario.Order.Count()));
   WriteBody(in, out, scenario);
   in.Close();
   measure.Bytes = out.Bytes();
   measure.Complete = !out.Enough();
   measure.Head = std::move(out.Head());
-  measure.Made = RewriteMadeOf(scenario, homePage);
   return measure;
 }
 

@@ -29,23 +29,20 @@ std::int64_t WriteScenario(scenario::Scenario &scenario,
 
 // What WriteScenario would write with the marks as they stand, found by the
 // same steps without writing: the banner's size and the bytes from the file's
-// start, as far as `headBytes` past the banner. Reading stops there, so a large
-// scenario costs no more than a small one; Bytes is then only a lower bound.
+// start, as far as `headBytes` past the banner. Reading and the new section
+// stop there, so a large scenario costs no more than a small one; Bytes is then
+// only a lower bound.
 struct RewriteMeasure {
   std::string Head; // the banner, then at most headBytes bytes
   std::int64_t BannerBytes = 0;
   std::int64_t Bytes = 0; // of the whole rewrite, when Complete
   bool Complete = false;
-  std::string Made; // RewriteMadeOf as it was measured
+  // scenario.Order.Revision() as it was measured: a measure taken with the same
+  // order still holds for the same backup.
+  std::uint64_t OrderRevision = 0;
 };
 RewriteMeasure MeasureScenario(scenario::Scenario &scenario,
                                std::string_view homePage,
                                std::size_t headBytes);
-
-// The lines that the rewrite makes rather than copies (the banner and the new
-// section), without reading the backup: a measure taken when they were the same
-// still holds for the same backup.
-std::string RewriteMadeOf(const scenario::Scenario &scenario,
-                          std::string_view homePage);
 
 } // namespace writer

@@ -50,14 +50,18 @@ Kept KeptOf(const std::string& path) {
   return {ReadFile(path), st.st_mode & 07777, st.st_mtim};
 }
 
-// A run that is stopped from outside once the scenario is only under its backup name.
-RunResult StoppedInTheList(const TempDir& dir, const std::string& name, int signal) {
+// A run that is stopped from outside once the scenario is only under its backup name, by
+// `times` signals sent as fast as they go: a closing terminal sends its hang-up signal more than
+// once, and the second must not cut the first one's handler short.
+RunResult StoppedInTheList(const TempDir& dir, const std::string& name, int signal,
+                           int times = 1) {
   RunOptions open;
   open.KeepInputOpen = true;
   testing_support::RunningFortix run = testing_support::StartFortix(dir.Path(), {name}, "", open);
   EXPECT_TRUE(testing_support::WaitUntil([&] { return !Exists(dir.File(name)); }))
       << "the run never moved the scenario";
-  ::kill(run.Pid, signal);
+  for (int i = 0; i < times && ::kill(run.Pid, signal) == 0; ++i) {
+  }
   return testing_support::FinishFortix(run);
 }
 
@@ -69,6 +73,7 @@ TEST(OlderBackup, EveryEndThatPlacesNoNewScenarioLeavesItAsItWas) {
     int Signal;  // sent while the list is shown, or 0
     long FileSizeLimit;
     int ExitCode;
+    int Times = 1;  // how many signals are sent
   };
   const Case cases[] = {
       {"Esc", &Scenario, " \x1b", 0, -1, 1},
@@ -79,6 +84,8 @@ TEST(OlderBackup, EveryEndThatPlacesNoNewScenarioLeavesItAsItWas) {
       {"Ctrl-C", &Scenario, "", SIGINT, -1, 255},
       {"SIGTERM", &Scenario, "", SIGTERM, -1, 128 + SIGTERM},
       {"a crash", &Scenario, "", SIGSEGV, -1, 128 + SIGSEGV},
+      {"SIGHUP again and again", &Scenario, "", SIGHUP, -1, 128 + SIGHUP, 20000},
+      {"SIGTERM again and again", &Scenario, "", SIGTERM, -1, 128 + SIGTERM, 20000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -95,7 +102,7 @@ TEST(OlderBackup, EveryEndThatPlacesNoNewScenarioLeavesItAsItWas) {
 
     RunResult run;
     if (c.Signal != 0) {
-      run = StoppedInTheList(dir, "scen.ini", c.Signal);
+      run = StoppedInTheList(dir, "scen.ini", c.Signal, c.Times);
     } else {
       RunOptions options;
       options.FileSizeLimit = c.FileSizeLimit;

@@ -47,7 +47,8 @@ RunResult RunWithin(const TempDir& dir, long limit) {
 // too little to start the program at all: no code of Fortix has run, and no file is touched.
 bool NeverStarted(const RunResult& run) {
   if (run.Err.find("error while loading shared libraries") != std::string::npos ||
-      run.Err.find("cannot allocate TLS data structures") != std::string::npos ||
+      run.Err.find("cannot allocate TLS data structures for initial thread") !=
+          std::string::npos ||
       run.Err.rfind("Fatal glibc error: ", 0) == 0)
     return true;
   return run.Out.empty() && run.Err.empty() && run.ExitCode > 128;

@@ -102,6 +102,48 @@ TEST(FatalSignals, AnIgnoredHangupStaysIgnored) {
   EXPECT_EQ(end.Terminal, "");
 }
 
+TEST(FatalSignals, StoodDownASignalEndsTheProcessAsBeforeTheHandlers) {
+  // With the default action before them: the signal's own end, nothing said, nothing restored.
+  for (int signal : {SIGTERM, SIGHUP, SIGRTMIN + 3}) {
+    SCOPED_TRACE(signal);
+    ChildEnd end = RunChild([signal] {
+      platform::SetScenarioNames("scen.ini", "scen.bak");
+      platform::SetScenarioPlace(platform::ScenarioPlace::Untouched);
+      platform::StandDownFatalSignalHandlers();
+      ::raise(signal);
+    });
+    EXPECT_TRUE(end.Signaled);
+    EXPECT_EQ(end.Signal, signal);
+    EXPECT_EQ(end.Err, "");
+    EXPECT_EQ(end.Terminal, "");
+  }
+  // With an action of the process's own before them: that action again.
+  struct sigaction own {};
+  own.sa_handler = [](int) { ::_exit(7); };
+  sigemptyset(&own.sa_mask);
+  struct sigaction before {};
+  ::sigaction(SIGUSR1, &own, &before);
+  ChildEnd end = RunChild([] {
+    platform::StandDownFatalSignalHandlers();
+    ::raise(SIGUSR1);
+  });
+  ::sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_FALSE(end.Signaled);
+  EXPECT_EQ(end.ExitCode, 7);
+  EXPECT_EQ(end.Err, "");
+}
+
+TEST(FatalSignals, InstalledAgainAfterStandingDownTheyHandleOnceMore) {
+  ChildEnd end = RunChild([] {
+    platform::StandDownFatalSignalHandlers();
+    platform::InstallFatalSignalHandlers();
+    ::raise(SIGTERM);
+  });
+  EXPECT_TRUE(end.Signaled);
+  EXPECT_EQ(end.Err, "Fortix: stopped by SIGTERM.\n");
+  EXPECT_EQ(end.Terminal, "RESTORED");
+}
+
 TEST(FatalSignals, NothingIsWrittenToATerminalAlreadyRestored) {
   ChildEnd end = RunChild([] {
     platform::ClearTerminalRestore();

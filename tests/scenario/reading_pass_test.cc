@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -397,6 +398,32 @@ TEST_F(PassTest, LargeTablesMarkTheSameWay) {
     }
     EXPECT_EQ(read_.Matches, marked);
   }
+}
+
+TEST_F(PassTest, EntriesOnHundredsOfCellsTakeTheirStructuresInTheirOwnOrder) {
+  // 600 cells, named in an order of their own: the entries take their structures the same way
+  // whether few cells are named or many, before and after the cells outgrow a small table.
+  constexpr int Cells = 600;
+  std::vector<std::pair<std::string, int>> structures;
+  for (int i = 0; i < Cells; ++i) structures.push_back({"GTWR", i * 7 + 65});
+  std::string base = "[Base]\r\nCount=" + std::to_string(Cells + 1) + "\r\n";
+  std::vector<std::int64_t> want(Cells + 1, -1);
+  for (int k = 0; k < Cells; ++k) {
+    const int row = Cells - 1 - k * 37 % Cells;
+    const int cell = row * 7 + 65;
+    char key[8];
+    std::snprintf(key, sizeof key, "%03d", k);
+    base += std::string(key) + "=" + structures[static_cast<std::size_t>(row)].first + "," +
+            std::to_string((cell / 64) << 24 | (cell % 64) << 8) + "\r\n";
+    want[static_cast<std::size_t>(row)] = k;
+  }
+  // And one on a cell without a structure, 4201 (65, 41), kept after the table's rows.
+  base += std::to_string(Cells) + "=FACT," + std::to_string(65 << 24 | 41 << 8) + "\r\n";
+  want[Cells] = Cells;
+  Read(Structures(structures) + base);
+  EXPECT_EQ(Places(), want);
+  EXPECT_EQ(KeptRows(), std::vector<std::string>{"FACT,1090529536|4201"});
+  EXPECT_EQ(read_.Matches, Cells);
 }
 
 TEST_F(PassTest, SectionsAreFoundInAnyOrderInOneReadOfTheFile) {

@@ -108,4 +108,40 @@ TEST(RebuildOrder, KeysChangeTheOrderAsTheListWouldNumberIt) {
   }
 }
 
+TEST(RebuildOrder, EveryChangeOfTheOrderIsCountedAndNothingElse) {
+  // What a measure of the rewrite was taken with tells by this count whether it still holds.
+  RebuildOrder order;
+  const std::vector<std::uint8_t> marked = {true, false, true, true};
+  order.Start(marked);
+  struct Step {
+    const char* Name;
+    bool (*Do)(RebuildOrder&);
+    bool Changes;
+  } steps[] = {
+      {"switching on a marked row", [](RebuildOrder& o) { o.SwitchOn(0); return true; }, false},
+      {"switching off an unmarked row", [](RebuildOrder& o) { o.SwitchOff(1); return true; },
+       false},
+      {"moving the first place earlier",
+       [](RebuildOrder& o) { return !o.MoveEarlier(o.RowAt(0)); }, false},
+      {"moving the last place later",
+       [](RebuildOrder& o) { return !o.MoveLater(o.RowAt(o.Count() - 1)); }, false},
+      {"switching on", [](RebuildOrder& o) { o.SwitchOn(1); return true; }, true},
+      {"switching off", [](RebuildOrder& o) { o.SwitchOff(2); return true; }, true},
+      {"moving earlier", [](RebuildOrder& o) { return o.MoveEarlier(o.RowAt(1)); }, true},
+      {"moving later", [](RebuildOrder& o) { return o.MoveLater(o.RowAt(0)); }, true},
+      {"starting again",
+       [](RebuildOrder& o) {
+         o.Start(std::vector<std::uint8_t>{true});
+         return true;
+       },
+       true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Name);
+    const std::uint64_t before = order.Revision();
+    ASSERT_TRUE(step.Do(order));
+    EXPECT_EQ(order.Revision() != before, step.Changes);
+  }
+}
+
 }  // namespace

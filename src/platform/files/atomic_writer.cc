@@ -1,5 +1,6 @@
 #include "platform/files/atomic_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -76,20 +77,55 @@ void AtomicWriter::RequireOutput() {
   if (!IsOpen()) RunTimeError(EBADF, FileOp::Write, name_);
 }
 
-// Bytes that already hold their line ends. A long run goes to the file straight from where it
-// stands, after what is buffered.
+// Writes what is buffered up to the last page boundary of the file, and keeps the rest, less than
+// a page, at the buffer's start: writes that begin or end inside a page cost the kernel more
+// (at 1 MB 0.03 to 0.08 ms a run, at 100 MB 2 to 3 ms).
+void AtomicWriter::WriteOutWholePages() {
+  const std::size_t keep = static_cast<std::size_t>((flushed_ + pos_) % PageSize());
+  if (keep >= pos_) return;
+  const std::size_t out = pos_ - keep;
+  if (int err = WriteOut(buffer_.data(), out); err != 0) Fail(err, FileOp::Write);
+  std::memmove(buffer_.data(), buffer_.data() + out, keep);
+  pos_ = keep;
+}
+
+// Makes room for `n` more bytes in the buffer, writing whole pages first, and all of it where
+// that is not enough.
+void AtomicWriter::MakeRoom(std::size_t n) {
+  if (pos_ + n <= buffer_.size()) return;
+  WriteOutWholePages();
+  if (pos_ + n <= buffer_.size()) return;
+  if (int err = WriteOut(buffer_.data(), pos_); err != 0) Fail(err, FileOp::Write);
+  pos_ = 0;
+}
+
+// Bytes that already hold their line ends. A long run of a small file goes to the file straight
+// from where it stands, its whole pages, after what is buffered and as much of the run as ends
+// that page; see Open for a large one.
 void AtomicWriter::WriteBytes(const char* p, std::size_t n) {
-  const bool straight = n >= TextOutputBufferSize / 8 || n > buffer_.size();
-  if (pos_ + n > buffer_.size() || straight) {
+  const bool straight = (!copyRuns_ && n >= TextOutputBufferSize / 8) || n > buffer_.size();
+  if (!straight) {
+    MakeRoom(n);
+    std::memcpy(buffer_.data() + pos_, p, n);
+    pos_ += n;
+    return;
+  }
+  const std::size_t page = PageSize();
+  MakeRoom(page);
+  const std::size_t head =
+      std::min(n, static_cast<std::size_t>((page - (flushed_ + pos_) % page) % page));
+  std::memcpy(buffer_.data() + pos_, p, head);
+  pos_ += head;
+  if (pos_ > 0) {
     if (int err = WriteOut(buffer_.data(), pos_); err != 0) Fail(err, FileOp::Write);
     pos_ = 0;
   }
-  if (straight) {
-    if (int err = WriteOut(p, n); err != 0) Fail(err, FileOp::Write);
-    return;
-  }
-  std::memcpy(buffer_.data() + pos_, p, n);
-  pos_ += n;
+  const std::size_t rest = n - head;
+  const std::size_t whole = rest - rest % page;
+  if (whole > 0)
+    if (int err = WriteOut(p + head, whole); err != 0) Fail(err, FileOp::Write);
+  std::memcpy(buffer_.data(), p + head + whole, rest - whole);
+  pos_ = rest - whole;
 }
 
 // Flushes the data and the new name to disk. Returns 0 or the errno, with `op` naming the step.
@@ -196,15 +232,18 @@ void AtomicWriter::Open(const LineReader* source, ScenarioPlace placed) {
   }
   const std::size_t room = OutputRoomFor(keep ? kept.Identity.Size : -1);
   if (buffer_.size() < room) buffer_.Allocate(room);
+  // A large file's runs are copied into the buffer too: its pages are brought in once for many
+  // fills, and whole buffers are fewer and larger writes than the input's windows (at 100 MB
+  // 3.3 ms less). Below this, the buffer's first touch costs more than that saves (at 1 MB,
+  // 0.22 ms more; at 10 MB, as much either way).
+  static constexpr FileOffset CopyRunsFrom = FileOffset{8} << 20;
+  copyRuns_ = keep && kept.Identity.Size >= CopyRunsFrom;
 }
 
 void AtomicWriter::WriteLine(std::string_view line) {
   RequireOutput();
   std::size_t need = line.size() + 2;
-  if (pos_ + need > buffer_.size()) {
-    if (int err = WriteOut(buffer_.data(), pos_); err != 0) Fail(err, FileOp::Write);
-    pos_ = 0;
-  }
+  MakeRoom(need);
   char* out = buffer_.data() + pos_;
   if (need > buffer_.size()) {
     if (int err = WriteOut(line.data(), line.size()); err != 0) Fail(err, FileOp::Write);

@@ -68,6 +68,8 @@ class AtomicWriter {
   int WriteOut(const char* p, std::size_t n);
   void StartWriteBack(std::size_t written);
   void WriteBytes(const char* p, std::size_t n);
+  void WriteOutWholePages();
+  void MakeRoom(std::size_t n);
   int Commit(FileOp& op);
 
   System* system_ = nullptr;
@@ -81,6 +83,7 @@ class AtomicWriter {
   ScenarioPlace placeWhenPlaced_ = ScenarioPlace::Unknown;  // Unknown: no scenario
   EarlyFlush earlyFlush_;
   std::size_t unflushed_ = 0;  // written since the last early flush
+  bool copyRuns_ = false;      // long runs too go through the buffer
 };
 
 }  // namespace platform

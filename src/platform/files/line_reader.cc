@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "platform/files/atomic_writer.h"
@@ -69,15 +70,20 @@ bool LineReader::Fill() {
   if (pos_ < end_) return true;
   if (sourceDone_) return false;
   // Only the last window can have been cut at the end-of-file mark; nothing is read after it.
+  const bool fromStart = windowStart_ == 0 && handle_ == file_.handle_;
+  const std::size_t had = end_;
   windowStart_ += static_cast<FileOffset>(end_);
   end_ = 0;
   if (buffer_.size() < windowSize_) buffer_.Allocate(windowSize_, true);
+  kept_ = false;
   const std::int64_t n = file_.system_->Read(handle_, buffer_.data(), buffer_.size());
   if (n < 0) FailInput(errno);
   pos_ = 0;
   end_ = static_cast<std::size_t>(n);
   if (n == 0) {
     sourceDone_ = true;
+    // A read of nothing leaves the first window's bytes where they were: the whole file.
+    if (fromStart) Keep(had, had, true);
     return false;
   }
   // Nothing at or after the end-of-file mark exists as far as the reader is concerned. A
@@ -89,9 +95,18 @@ bool LineReader::Fill() {
     if (after >= identity_.Size || OnlyLineEndsFrom(after)) {
       end_ = mark;
       sourceDone_ = true;
+      if (windowStart_ == 0 && handle_ == file_.handle_) Keep(mark, 0, false);
     }
   }
   return pos_ < end_;
+}
+
+void LineReader::Keep(std::size_t text, std::size_t bytes, bool whole) {
+  kept_ = true;
+  keptWhole_ = whole;
+  keptText_ = text;
+  keptBytes_ = bytes;
+  keptIdentity_ = identity_;
 }
 
 void LineReader::SkipPendingLF() {
@@ -132,11 +147,16 @@ int LineReader::OpenInput() {
   System& system = *file_.system_;
   FileHandle file = file_.handle_;
   FileStatus status;
+  bool fromWindow = false;
   if (file.Open()) {
-    if (system.Seek(file, 0) != 0 || system.Status(file, status) < 0) return errno;
+    if (system.Status(file, status) < 0) return errno;
+    fromWindow = kept_ && status.Identity == keptIdentity_;
+    if (!fromWindow && system.Seek(file, 0) != 0) return errno;
   } else if (!(file = OpenRegularFile(system, file_.name_, status)).Open()) {
     return errno;
   }
+  if (!fromWindow) kept_ = false;
+  scan::UseWideBlocks(status.Identity.Size >= scan::WideBlocksFrom);
   windowSize_ = WindowFor(status.Identity.Size);
   endBefore_ = LineEnd::None;
   handle_ = file;
@@ -147,6 +167,10 @@ int LineReader::OpenInput() {
   if (file == file_.handle_) file_.NoteFirstRead(identity_);
   sourceDone_ = false;
   pendingCR_ = false;
+  if (fromWindow) {
+    end_ = keptText_;
+    sourceDone_ = true;
+  }
   return 0;
 }
 
@@ -160,6 +184,10 @@ bool LineReader::OpenAt(FileOffset offset, const FileIdentity& seen) {
   Open();
   if (!(identity_ == seen)) return false;
   if (offset == 0) return true;
+  if (sourceDone_ && static_cast<std::uint64_t>(offset) <= end_) {
+    pos_ = static_cast<std::size_t>(offset);  // in the window kept from an earlier open
+    return true;
+  }
   if (file_.system_->Seek(handle_, offset) != offset) FailInput(errno);
   windowStart_ = offset;
   return true;
@@ -172,6 +200,7 @@ void LineReader::Close() {
 }
 
 void LineReader::Release() {
+  kept_ = false;
   if (!file_.IsHeld()) return;
   if (handle_ == file_.handle_) ForgetInput();
   file_.Release();
@@ -248,6 +277,15 @@ std::size_t LineReader::ReadStart(char* into, std::size_t size) {
   return got;
 }
 
+std::string_view LineReader::Start(std::size_t size, std::string& spill) {
+  RequireInput();
+  if (kept_ && keptWhole_ && identity_ == keptIdentity_ && handle_ == file_.handle_)
+    return {buffer_.data(), std::min(size, keptBytes_)};
+  spill.resize(size);
+  spill.resize(ReadStart(spill.data(), size));
+  return spill;
+}
+
 void LineReader::SkipLinesNotBeginningWith(char first) {
   RequireInput();
   for (;;) {
@@ -295,6 +333,23 @@ void LineReader::SkipLinesWithoutEither(std::string_view text, char first) {
     NoteEndBefore(pos_);
     pendingCR_ = endsInCR;
   }
+}
+
+std::string_view LineReader::TakeLinesNotBeginningWith(std::string_view firsts,
+                                                      std::size_t atMost) {
+  RequireInput();
+  SkipPendingLF();
+  if (!Fill()) return {};
+  const char* p = buffer_.data() + pos_;
+  std::size_t length = scan::PlainLines(p, end_ - pos_, firsts);
+  if (length > atMost) {
+    // Every line it found ends in CR LF: the one that holds byte atMost - 1 ends at the LF after.
+    const void* lf = std::memchr(p + atMost - 1, '\n', length - (atMost - 1));
+    length = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
+  }
+  pos_ += length;
+  if (length > 0) endBefore_ = LineEnd::CRLF;
+  return {p, length};
 }
 
 void LineReader::CopyLinesNotBeginningWith(AtomicWriter& out, std::string_view firsts) {

@@ -32,12 +32,17 @@ class LineReader {
   // The file read: bound, and held if the reads are all to be of one file.
   HeldFile& File() { return file_; }
   const HeldFile& File() const { return file_; }
-  void Bind(System& system, std::string_view name) { file_.Bind(system, name); }
+  void Bind(System& system, std::string_view name) {
+    file_.Bind(system, name);
+    kept_ = false;
+  }
   const std::string& Name() const { return file_.Name(); }
 
   // Opens for reading at the first line. Only regular files open: a directory, FIFO or device
   // fails (IsFolder, NotAFile) as DOS could not open those either. A held file is read from the
-  // descriptor it is held by, whatever its name names now.
+  // descriptor it is held by, whatever its name names now; one that an earlier open read to its
+  // end in a single window is read again from that window, without a call, while the file is as
+  // it was then.
   void Open();
   FileError TryOpen();
   // Opens for reading at `offset`, a line start that LineOffset gave for this same file at an
@@ -71,6 +76,9 @@ class LineReader {
   // no line model and no end-of-file mark, for a reader that goes by rules of its own. Fewer
   // only at the file's end; gives how many. Where the next ReadLine reads from is not moved.
   std::size_t ReadStart(char* into, std::size_t size);
+  // The same as a view: into the input window where it holds the whole file, or else into
+  // `spill`, which then holds the bytes. Good until the next read of the reader.
+  std::string_view Start(std::size_t size, std::string& spill);
 
   // Fast paths for passes that look at few of the lines: each goes over whole lines exactly as
   // ReadLine (and WriteLine) would, without handing them out, and stops at the start of the
@@ -86,6 +94,11 @@ class LineReader {
   // ending in CR LF, byte for byte as WriteLine of what ReadLine gives. `firsts` holds no CR or
   // LF.
   void CopyLinesNotBeginningWith(AtomicWriter& out, std::string_view firsts);
+  // The same lines handed out instead of copied, at most as far as the line that holds byte
+  // `atMost - 1` of them (atMost > 0): a view into the input window, good until the next call
+  // on the reader, of whole lines that the reader has moved past. Empty where the lines
+  // CopyLinesNotBeginningWith would stop at begin.
+  std::string_view TakeLinesNotBeginningWith(std::string_view firsts, std::size_t atMost);
 
  private:
   friend class AtomicWriter;
@@ -97,6 +110,7 @@ class LineReader {
   void RequireInput();
   bool OnlyLineEndsFrom(FileOffset offset);
   bool Fill();
+  void Keep(std::size_t text, std::size_t bytes, bool whole);
   void SkipPendingLF();
   void TakeLineEnd(const char* p, std::size_t k);
   void NoteEndBefore(std::size_t at);
@@ -113,6 +127,13 @@ class LineReader {
   FileIdentity identity_;
   bool sourceDone_ = false;  // read(2) has returned 0, or the end-of-file mark has been seen
   bool pendingCR_ = false;   // a CR ended the last line; a LF right after it belongs to it
+  // The held file's whole text, still in the window from the open that read it, as it was then;
+  // with all its bytes as well where no end-of-file mark cut the text.
+  bool kept_ = false;
+  bool keptWhole_ = false;
+  std::size_t keptText_ = 0;
+  std::size_t keptBytes_ = 0;
+  FileIdentity keptIdentity_;
   LineEnd endBefore_ = LineEnd::None;
 };
 

@@ -13,9 +13,10 @@ namespace platform {
 namespace {
 
 // Temporaries not yet renamed into place are kept in handlerState, where a signal handler can
-// reach them; Used is atomic, as on Windows a handler reads it from a thread of its own.
-using TempSlot = HandlerState::TempSlot;
-auto& temps = handlerState.Temps;
+// reach them; a slot's use is atomic, as on Windows a handler reads it from a thread of its own.
+auto& tempUsed = handlerState.TempUsed;
+auto& tempPaths = handlerState.TempPaths;
+constexpr std::size_t TempSlots = HandlerState::TempSlots;
 
 std::size_t LongestPath() { return std::min(sys::PathLimit(), HandlerPathRoom); }
 
@@ -68,29 +69,29 @@ int CheckTempName(std::string_view name) {
 
 int RegisterTemp(const std::string& path) {
   if (path.size() >= LongestPath()) return ENAMETOOLONG;
-  for (TempSlot& slot : temps) {
-    if (slot.Used) continue;
-    std::memcpy(slot.Path, path.c_str(), path.size() + 1);
-    slot.Used.store(1);  // the name is complete before it counts
+  for (std::size_t i = 0; i < TempSlots; ++i) {
+    if (tempUsed[i]) continue;
+    std::memcpy(tempPaths[i], path.c_str(), path.size() + 1);
+    tempUsed[i].store(1);  // the name is complete before it counts
     return 0;
   }
   return EMFILE;
 }
 
 void UnregisterTemp(const std::string& path) {
-  for (TempSlot& slot : temps) {
-    if (slot.Used && path == slot.Path) {
-      slot.Used = 0;
+  for (std::size_t i = 0; i < TempSlots; ++i) {
+    if (tempUsed[i] && path == tempPaths[i]) {
+      tempUsed[i] = 0;
       return;
     }
   }
 }
 
 void AbandonTemporaries(System& system) {
-  for (TempSlot& slot : temps) {
-    if (!slot.Used) continue;
-    system.Delete(slot.Path);
-    slot.Used = 0;
+  for (std::size_t i = 0; i < TempSlots; ++i) {
+    if (!tempUsed[i]) continue;
+    system.Delete(tempPaths[i]);
+    tempUsed[i] = 0;
   }
 }
 

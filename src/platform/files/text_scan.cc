@@ -62,16 +62,13 @@ std::size_t PlainLines(const char* p, std::size_t n, std::string_view firsts) {
 
 
 std::size_t CtrlZBeforeOnlyLineEnds(const char* p, std::size_t n) {
-  for (std::size_t from = 0; from < n;) {
-    const void* z = std::memchr(p + from, CtrlZ, n - from);
-    if (z == nullptr) break;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(z) - p);
-    std::size_t next = at + 1;
-    while (next < n && IsLineEndOrCtrlZ(p[next])) ++next;
-    if (next == n) return at;
-    from = next;  // text follows it: an ordinary character
-  }
-  return n;
+  // Only line ends and Ctrl-Z follow such a Ctrl-Z, so it lies in the run of them that ends the
+  // bytes: found from the end, without a look at the rest.
+  std::size_t run = n;
+  while (run > 0 && IsLineEndOrCtrlZ(p[run - 1])) --run;
+  if (run == n) return n;
+  const void* z = std::memchr(p + run, CtrlZ, n - run);
+  return z == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(z) - p);
 }
 
 }  // namespace platform::scan

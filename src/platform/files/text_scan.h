@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform::scan {
@@ -38,5 +39,13 @@ constexpr bool IsLineEndOrCtrlZ(char c) { return c == CtrlZ || c == '\r' || c ==
 // Fields of a line split at both "," and "=", counted from 1: fields `first` to
 // `first + count - 1` into out[0, count). A field past the last is empty. Nothing is trimmed.
 void Fields(std::string_view line, int first, std::string_view* out, std::size_t count);
+
+// Whether the scanners take the widest blocks the processor has or the build's narrower ones
+// (the default); gives whether they now take wider ones (none: false). Finding out what the
+// processor has costs about 0.03 ms in a virtual machine, which the wide blocks win back only
+// from some megabytes on (a text of 100 MB is scanned about 3 ms faster): a reader chooses by
+// the size of the file it opens (WideBlocksFrom). Tests check both.
+bool UseWideBlocks(bool wide);
+inline constexpr std::int64_t WideBlocksFrom = std::int64_t{8} << 20;
 
 }  // namespace platform::scan

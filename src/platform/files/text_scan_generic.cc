@@ -15,6 +15,8 @@ std::size_t LineEnd(const char* p, std::size_t n) {
   return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : end;
 }
 
+bool UseWideBlocks(bool) { return false; }
+
 namespace blocks {
 
 std::size_t Text(const char*, std::size_t n, std::string_view, std::size_t&) { return n; }

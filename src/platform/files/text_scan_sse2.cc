@@ -1,7 +1,9 @@
-// The scanners' blocks with SSE2: 16 bytes compared at once, four such in a 64-byte block.
+// The scanners' blocks with SSE2: 16 bytes compared at once, four such in a 64-byte block; where
+// the processor has AVX2, found at run time, 32 bytes at once, two such in a 64-byte block.
 #include "platform/files/text_scan.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
@@ -31,9 +33,66 @@ std::size_t LineEnd(const char* p, std::size_t n) {
   return n;
 }
 
+namespace {
+
+bool wideBlocks = false;
+
+// Asked once, and only when wide blocks are wanted: in a virtual machine each question to the
+// processor is a trip to the host (0.03 ms here).
+bool HasWideBlocks() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has;
+}
+
+bool Wide() { return wideBlocks; }
+
+}  // namespace
+
+bool UseWideBlocks(bool wide) {
+  wideBlocks = wide && HasWideBlocks();
+  return wideBlocks;
+}
+
 namespace blocks {
+namespace {
+
+#define FORTIX_WIDE __attribute__((target("avx2")))
+
+FORTIX_WIDE inline __m256i Load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+FORTIX_WIDE inline std::uint64_t Bits32(__m256i v, int shift) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(v))) << shift;
+}
+
+// Text's blocks 32 bytes at a time.
+FORTIX_WIDE std::size_t WideText(const char* p, std::size_t n, std::string_view text,
+                                 std::size_t& i) {
+  const std::size_t m = text.size();
+  const __m256i h = _mm256_set1_epi8(text.front());
+  const __m256i t = _mm256_set1_epi8(text.back());
+  for (; i + m - 1 + 64 <= n; i += 64) {
+    unsigned masks[2];
+    for (int part = 0; part < 2; ++part)
+      masks[part] = static_cast<unsigned>(Bits32(
+          _mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + i + 32 * part), h),
+                           _mm256_cmpeq_epi8(Load32(p + i + 32 * part + m - 1), t)),
+          0));
+    if ((masks[0] | masks[1]) == 0) continue;
+    for (int part = 0; part < 2; ++part)
+      for (unsigned mask = masks[part]; mask != 0; mask &= mask - 1) {
+        const std::size_t k = i + 32 * part + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (std::memcmp(p + k, text.data(), m) == 0) return k;
+      }
+  }
+  return n;
+}
+
+}  // namespace
 
 std::size_t Text(const char* p, std::size_t n, std::string_view text, std::size_t& i) {
+  if (Wide())
+    if (std::size_t at = WideText(p, n, text, i); at < n) return at;
   const std::size_t m = text.size();
   // Candidates have the first and the last byte of the text in place; few survive.
   const __m128i h = _mm_set1_epi8(text.front());
@@ -104,10 +163,47 @@ bool PlainBlocks(const char* p, std::size_t n, char first1, char first2, std::si
   return true;
 }
 
+// The same 32 bytes at a time.
+template <bool HasFirsts>
+FORTIX_WIDE bool WidePlainBlocks(const char* p, std::size_t n, char first1, char first2,
+                                 std::size_t& i, PlainScan& scan) {
+  const __m256i crSet = _mm256_set1_epi8('\r');
+  const __m256i lfSet = _mm256_set1_epi8('\n');
+  const __m256i firstSet1 = _mm256_set1_epi8(first1);
+  const __m256i firstSet2 = _mm256_set1_epi8(first2);
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t cr = 0, lf = 0, first = 0;
+    for (int part = 0; part < 2; ++part) {
+      const __m256i v = Load32(p + i + 32 * part);
+      cr |= Bits32(_mm256_cmpeq_epi8(v, crSet), 32 * part);
+      lf |= Bits32(_mm256_cmpeq_epi8(v, lfSet), 32 * part);
+      if constexpr (HasFirsts)
+        first |= Bits32(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, firstSet1), _mm256_cmpeq_epi8(v, firstSet2)),
+            32 * part);
+    }
+    const std::uint64_t starts = (lf << 1) | scan.LfCarry;
+    const std::uint64_t bad = (lf ^ ((cr << 1) | scan.CrCarry)) | (first & starts);
+    if (bad != 0) {
+      std::uint64_t before = lf & ((bad & (0 - bad)) - 1);
+      if (before != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(before));
+      return false;
+    }
+    if (lf != 0) scan.Good = i + 64 - static_cast<std::size_t>(__builtin_clzll(lf));
+    scan.CrCarry = cr >> 63;
+    scan.LfCarry = lf >> 63;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PlainLines(const char* p, std::size_t n, std::string_view firsts, std::size_t& i,
                 PlainScan& scan) {
+  if (Wide()) {
+    if (firsts.empty()) return WidePlainBlocks<false>(p, n, '\0', '\0', i, scan);
+    return WidePlainBlocks<true>(p, n, firsts.front(), firsts.back(), i, scan);
+  }
   if (firsts.empty()) return PlainBlocks<false>(p, n, '\0', '\0', i, scan);
   return PlainBlocks<true>(p, n, firsts.front(), firsts.back(), i, scan);
 }

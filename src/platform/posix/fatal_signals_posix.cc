@@ -58,20 +58,35 @@ void SettleAndSay(const char* message) {
 
 void OnFatalSignal(int signal) {
   int savedErrno = errno;
-  SettleAndSay(FatalSignalMessage(signal));
-  // SA_RESETHAND has put the default action back; the signal is blocked until the handler
-  // returns, and then ends the process with its usual status (and core dump).
+  // Stood down: the default action, as if never installed.
+  if (!posix.StoodDown) SettleAndSay(FatalSignalMessage(signal));
+  // The default action goes back here, with the signal blocked, rather than by SA_RESETHAND:
+  // that puts it back before the kernel blocks the signal for the handler, and a second one
+  // arriving in between (a closing terminal sends the hang-up signal twice) would end the
+  // process at once with nothing put back. The signal raised now waits until the handler
+  // returns, then ends the process with its usual status (and core dump).
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
   ::raise(signal);
   errno = savedErrno;
 }
 
+// One call per signal, which gives the previous action too; an ignored signal gets its action
+// back at once, while the signals are held, so that one arriving meanwhile is still ignored.
 void Install(int signal, const struct sigaction& action) {
   if (posix.SignalCount == std::size(posix.Signals)) return;
   PosixHandlerState::Handled h{signal, {}, false};
-  if (sigaction(signal, nullptr, &h.Previous) != 0) return;
-  if (h.Previous.sa_handler != SIG_IGN) h.Ours = sigaction(signal, &action, nullptr) == 0;
+  if (sigaction(signal, &action, &h.Previous) != 0) return;
+  h.Ours = h.Previous.sa_handler != SIG_IGN || sigaction(signal, &h.Previous, nullptr) != 0;
   if (signal == SIGHUP) posix.HangUpHandled = h.Ours;
   posix.Signals[posix.SignalCount++] = h;
+}
+
+// The previous action was the default one, so a handler that stands down does the same.
+bool WasDefault(const struct sigaction& previous) {
+  return previous.sa_handler == SIG_DFL && (previous.sa_flags & SA_SIGINFO) == 0;
 }
 
 }  // namespace
@@ -103,6 +118,7 @@ const char* FatalSignalMessage(int signal) {
 }
 
 void InstallFatalSignalHandlers() {
+  if (posix.FatalInstalled && posix.StoodDown) RemoveFatalSignalHandlers();
   if (posix.FatalInstalled) return;
   stack_t stack{};
   stack.ss_sp = posix.AlternateStack;
@@ -113,16 +129,33 @@ void InstallFatalSignalHandlers() {
   // One handler at a time: a second signal during the restore waits and then ends the process.
   action.sa_mask = StopSet();
   for (int signal : kCrashSignals) sigaddset(&action.sa_mask, signal);
-  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  action.sa_flags = SA_ONSTACK;
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &action.sa_mask, &before);
+  posix.StoodDown = 0;
   posix.SignalCount = 0;
   for (int signal : kCrashSignals) Install(signal, action);
   for (int signal : kStopSignals) Install(signal, action);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Install(signal, action);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, &posix.PreviousFileSize);
   posix.FatalInstalled = true;
+}
+
+void StandDownFatalSignalHandlers() {
+  if (!posix.FatalInstalled || posix.StoodDown) return;
+  // Only what a handler cannot stand in for goes back by a call: an action of the process's own.
+  for (std::size_t i = 0; i < posix.SignalCount; ++i) {
+    PosixHandlerState::Handled& h = posix.Signals[i];
+    if (h.Ours && !WasDefault(h.Previous)) h.Ours = sigaction(h.Signal, &h.Previous, nullptr) != 0;
+  }
+  posix.HangUpHandled = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  posix.StoodDown = 1;
+  sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
 }
 
 void RemoveFatalSignalHandlers() {
@@ -133,7 +166,8 @@ void RemoveFatalSignalHandlers() {
   }
   posix.SignalCount = 0;
   posix.HangUpHandled = 0;
-  sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
+  if (!posix.StoodDown) sigaction(SIGXFSZ, &posix.PreviousFileSize, nullptr);
+  posix.StoodDown = 0;
   posix.FatalInstalled = false;
 }
 

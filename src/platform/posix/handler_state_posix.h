@@ -38,6 +38,8 @@ struct PosixHandlerState {
   struct sigaction PreviousFileSize;
   bool FatalInstalled;
   volatile std::sig_atomic_t HangUpHandled;
+  // The run is over: a handler still in place does what the default action would.
+  volatile std::sig_atomic_t StoodDown;
 
   // The break handler: what SIGINT did before it.
   struct sigaction PreviousInterrupt;

@@ -95,6 +95,9 @@ void RemoveFatalSignalHandlers() {
   win32.FatalInstalled = false;
 }
 
+// Nothing here costs a call per signal: the handlers simply go.
+void StandDownFatalSignalHandlers() { RemoveFatalSignalHandlers(); }
+
 void HangUp() {
   std::lock_guard<std::recursive_mutex> wait(win32.Moving);
   SayAndEnd(FatalSignalMessage(CTRL_CLOSE_EVENT), HungUp);

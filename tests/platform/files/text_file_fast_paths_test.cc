@@ -228,6 +228,36 @@ TEST_F(TextFileFastPathTest, CopyingGivesTheBytesOfWriteLine) {
   }
 }
 
+TEST_F(TextFileFastPathTest, TakingGivesTheBytesOfWriteLineAndStopsAtTheLineAskedFor) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    Put(c.Bytes);
+    std::string want;
+    for (const std::string& line : Lines(nullptr)) want += line + "\r\n";
+    for (const std::size_t atMost : {std::size_t{1}, std::size_t{7}, std::size_t{100}, B}) {
+      SCOPED_TRACE(atMost);
+      LineReader in;
+      in.Bind(testing_support::TheSystem(), Path("in.txt"));
+      in.Open();
+      std::string got, line;
+      while (!in.Eof()) {
+        const std::string_view lines = in.TakeLinesNotBeginningWith("[;", atMost);
+        got += lines;
+        if (lines.size() > atMost) {
+          // The last line taken holds byte atMost - 1; the one before it ends short of it.
+          const std::size_t lastStart = lines.rfind('\n', lines.size() - 2);
+          ASSERT_LT(lastStart == std::string_view::npos ? 0 : lastStart + 1, atMost);
+        }
+        if (in.Eof()) break;
+        in.ReadLine(line);
+        got += line + "\r\n";
+      }
+      in.Close();
+      EXPECT_TRUE(got == want) << "the lines taken differ from line-by-line writing";
+    }
+  }
+}
+
 TEST_F(TextFileFastPathTest, PlainRunsAreCopiedWithoutHandingLinesOut) {
   // Without this the fast path could hand every line to the caller and still pass the tests
   // above, as slowly as before.

@@ -259,6 +259,59 @@ TEST_F(TextFileTest, OpeningAgainStartsAtTheFirstLine) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
+TEST_F(TextFileTest, AHeldFileReadWholeIsReadAgainFromItsWindowWhileItIsAsItWas) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    bool FromWindow;
+  } cases[] = {
+      {"a map", "[Basic]\r\nName=x\r\n[Structures]\r\n0=Red,GTWR,256,1\r\n", true},
+      {"the end-of-file mark", "one\r\ntwo\r\n\x1a\r\n\x1a", true},
+      {"empty", "", true},
+      {"larger than a window", std::string(B + 10, 'x') + "\r\nlast\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Put("in.txt", c.Bytes);
+    LineReader f;
+    f.Bind(testing_support::TheSystem(), Path("in.txt"));
+    ASSERT_FALSE(f.File().Hold());
+    auto lines = [&f] {
+      std::vector<std::string> all;
+      std::string line;
+      f.Open();
+      while (!f.Eof()) {
+        f.ReadLine(line);
+        all.push_back(line);
+      }
+      f.Close();
+      return all;
+    };
+    const std::vector<std::string> first = lines();
+    std::vector<testing_support::LoggedCall> log;
+    testing_support::TheSystem().SetCallLog(&log);
+    EXPECT_EQ(lines(), first);
+    testing_support::TheSystem().SetCallLog(nullptr);
+    int reads = 0;
+    for (const auto& call : log) reads += call.Kind == Call::Read || call.Kind == Call::Seek;
+    if (c.FromWindow)
+      EXPECT_EQ(reads, 0);
+    else
+      EXPECT_GT(reads, 0);
+    f.Open();
+    std::string spill;
+    EXPECT_EQ(f.Start(B, spill), c.Bytes.substr(0, B)) << "every byte, the mark's too";
+    f.Close();
+
+    // Changed meanwhile: read again, as it is now.
+    std::ofstream(Path("in.txt"), std::ios::binary | std::ios::app) << "more\r\n";
+    std::vector<std::string> now = lines();
+    ASSERT_FALSE(now.empty());
+    EXPECT_TRUE(now.back().ends_with("more")) << now.back();
+    f.Release();
+  }
+}
+
 TEST_F(TextFileTest, OnlyRegularFilesOpenForReading) {
   ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);

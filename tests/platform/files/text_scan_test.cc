@@ -56,6 +56,18 @@ std::vector<std::string> PlainFields(std::string_view line) {
   return fields;
 }
 
+// Runs `body` with the widest blocks the processor has and with the build's own, and goes back
+// to the widest.
+template <typename Body>
+void AtEveryBlockWidth(Body body) {
+  for (const bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "the widest blocks" : "the build's blocks");
+    UseWideBlocks(wide);
+    body();
+  }
+  UseWideBlocks(true);
+}
+
 // Texts over the bytes that matter, with lengths around the strides.
 std::vector<std::string> Texts(const char* alphabet) {
   std::mt19937 random(7);
@@ -72,31 +84,36 @@ std::vector<std::string> Texts(const char* alphabet) {
 }
 
 TEST(TextScan, LinesAndTheirFirstBytesAsAPlainLoopFindsThem) {
-  for (const std::string& text : Texts("ab[;\r\n\r\n")) {
-    SCOPED_TRACE(::testing::PrintToString(text));
-    EXPECT_EQ(LineEnd(text.data(), text.size()), PlainLineEnd(text));
-    for (char first : {'[', ';'})
-      EXPECT_EQ(LineBeginningWith(text.data(), text.size(), first),
-                PlainLineBeginningWith(text, first));
-    for (std::string_view firsts : {"", "[", "[;"})
-      EXPECT_EQ(PlainLines(text.data(), text.size(), firsts), PlainPlainLines(text, firsts));
-    bool endsInCR = false;
-    const std::size_t complete = CompleteLines(text.data(), text.size(), endsInCR);
-    const std::size_t lastEnd = text.find_last_of("\r\n");
-    EXPECT_EQ(complete, lastEnd == std::string::npos ? 0 : lastEnd + 1);
-    EXPECT_EQ(endsInCR, !text.empty() && complete == text.size() && text.back() == '\r');
-  }
+  AtEveryBlockWidth([] {
+    for (const std::string& text : Texts("ab[;\r\n\r\n")) {
+      SCOPED_TRACE(::testing::PrintToString(text));
+      EXPECT_EQ(LineEnd(text.data(), text.size()), PlainLineEnd(text));
+      for (char first : {'[', ';'})
+        EXPECT_EQ(LineBeginningWith(text.data(), text.size(), first),
+                  PlainLineBeginningWith(text, first));
+      for (std::string_view firsts : {"", "[", "[;"})
+        EXPECT_EQ(PlainLines(text.data(), text.size(), firsts), PlainPlainLines(text, firsts));
+      bool endsInCR = false;
+      const std::size_t complete = CompleteLines(text.data(), text.size(), endsInCR);
+      const std::size_t lastEnd = text.find_last_of("\r\n");
+      EXPECT_EQ(complete, lastEnd == std::string::npos ? 0 : lastEnd + 1);
+      EXPECT_EQ(endsInCR, !text.empty() && complete == text.size() && text.back() == '\r');
+    }
+  });
 }
 
 TEST(TextScan, TextAndTheEndOfFileMarkAsAPlainLoopFindsThem) {
-  for (const std::string& text : Texts("xyPlayer=\r\n\x1a")) {
-    SCOPED_TRACE(::testing::PrintToString(text));
-    for (std::string_view wanted : {"Player=", "y", "=\r"}) {
-      const std::size_t at = text.find(wanted);
-      EXPECT_EQ(Text(text.data(), text.size(), wanted), at == std::string::npos ? text.size() : at);
+  AtEveryBlockWidth([] {
+    for (const std::string& text : Texts("xyPlayer=\r\n\x1a")) {
+      SCOPED_TRACE(::testing::PrintToString(text));
+      for (std::string_view wanted : {"Player=", "y", "=\r"}) {
+        const std::size_t at = text.find(wanted);
+        EXPECT_EQ(Text(text.data(), text.size(), wanted),
+                  at == std::string::npos ? text.size() : at);
+      }
+      EXPECT_EQ(CtrlZBeforeOnlyLineEnds(text.data(), text.size()), PlainCtrlZMark(text));
     }
-    EXPECT_EQ(CtrlZBeforeOnlyLineEnds(text.data(), text.size()), PlainCtrlZMark(text));
-  }
+  });
 }
 
 TEST(TextScan, FieldsAsAPlainSplitGivesThem) {
