@@ -9,6 +9,7 @@
 namespace scenario {
 namespace {
 
+constexpr std::size_t npos = std::string_view::npos;
 constexpr std::string_view BasicHeader = "[BASIC]";
 constexpr std::string_view TriggersHeader = "[TRIGGERS]";
 constexpr std::string_view PlayerKeyName = "Player";
@@ -35,13 +36,9 @@ std::string_view OnItsLine(std::string_view field) { return field.substr(0, fiel
 GameReading::GameReading(bool details)
     : details_(details), sections_({BasicHeader, StructuresHeader, BaseHeader, TriggersHeader}) {}
 
-bool GameReading::NeedsEveryLine() const {
-  const int in = sections_.Open();
-  return sections_.AwaitsBegin() || scan_.Open() || in == Base || (in == Basic && !playerSeen_);
-}
-
 void GameReading::Take(std::string_view line, std::int64_t at, platform::LineEnd before) {
   // The end of the line before stands right before this one.
+  EndDirect(before);
   if (scan_.Open()) {
     scan_.TakeEnd(before, lineEnd_);
     Settle();
@@ -77,8 +74,43 @@ void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
   Numbered& key = numbered_.emplace_back();
   key.Number = number < NoNumber ? static_cast<std::uint32_t>(number) : NoNumber;
   if (details_) positions_.push_back({at, -1, -1});
-  scan_.Look(FirstNumbered + static_cast<GameValueScan::Key>(numbered_.size() - 1),
-             at + static_cast<std::int64_t>(keyEnd));
+  const auto k = static_cast<std::uint32_t>(numbered_.size() - 1);
+  const std::size_t equals = scan_.Open() ? npos : line.find('=', keyEnd);
+  if (equals == npos) {
+    scan_.Look(FirstNumbered + k, at + static_cast<std::int64_t>(keyEnd));
+    return;
+  }
+  std::size_t first = equals + 1;
+  while (first < line.size() && line[first] == ' ') ++first;
+  const std::string_view text = line.substr(first, GameValueLimit + 1);
+  if (values_.size() + text.size() >= NoNumber) throw std::bad_alloc();
+  direct_ = Direct{k, values_.size(), at + static_cast<std::int64_t>(equals),
+                   first < line.size() ? at + static_cast<std::int64_t>(first) : -1};
+  values_ += text;
+}
+
+void GameReading::EndDirect(platform::LineEnd end) {
+  if (!direct_) return;
+  const Direct direct = *direct_;
+  direct_.reset();
+  std::string_view text = std::string_view(values_).substr(direct.Offset);
+  if (end != platform::LineEnd::CR && end != platform::LineEnd::CRLF) {
+    scan_.Resume(FirstNumbered + direct.Line, direct.EqualsAt, direct.ValueAt, text);
+    values_.resize(direct.Offset);
+    return;
+  }
+  Numbered& key = numbered_[direct.Line];
+  key.Result = GameValue::Outcome::Found;
+  key.Cut = text.size() > GameValueLimit;
+  text = text.substr(0, GameValueLimit);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  key.Offset = static_cast<std::uint32_t>(direct.Offset);
+  key.Length = static_cast<std::uint8_t>(text.size());
+  values_.resize(direct.Offset + text.size());
+  if (details_) {
+    positions_[direct.Line].EqualsAt = direct.EqualsAt;
+    positions_[direct.Line].ValueAt = direct.ValueAt < 0 ? lineEnd_ : direct.ValueAt;
+  }
 }
 
 void GameReading::Settle() {
@@ -111,6 +143,7 @@ void GameReading::Settle() {
 }
 
 void GameReading::Finish(std::int64_t end, platform::LineEnd last) {
+  EndDirect(last);
   if (scan_.Open()) {
     scan_.TakeEnd(last, lineEnd_);
     Settle();

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,11 @@ class GameReading {
   void Take(std::string_view line, std::int64_t at, platform::LineEnd before);
   // The text ends at `end`; `last` ended its last line.
   void Finish(std::int64_t end, platform::LineEnd last);
-  bool NeedsEveryLine() const;
+  bool NeedsEveryLine() const {
+    const int in = sections_.Open();
+    return direct_ || sections_.AwaitsBegin() || scan_.Open() || in == Base ||
+           (in == Basic && !playerSeen_);
+  }
 
   // After Finish.
   const std::optional<GameSection>& Section(Name name) const { return sections_.Section(name); }
@@ -88,6 +93,7 @@ class GameReading {
   static constexpr GameValueScan::Key PlayerKey = 0, CountKey = 1, FirstNumbered = 2;
 
   void TakeBaseKey(std::string_view line, std::int64_t at);
+  void EndDirect(platform::LineEnd end);
   std::string_view ValueOf(const Numbered& key) const {
     return std::string_view(values_).substr(key.Offset, key.Length);
   }
@@ -107,6 +113,16 @@ class GameReading {
   std::vector<std::uint32_t> read_;
   // Where the line last taken ends: what ends it comes with the next line, or with Finish.
   std::int64_t lineEnd_ = -1;
+  // A numbered key's value that its own line holds, taken there while the scan had no key open,
+  // as most are: a CR after that line settles it at once, without the scan; any other end
+  // hands it to the scan. Its text, up to one character more than the game keeps, stands at
+  // the end of values_.
+  struct Direct {
+    std::uint32_t Line = 0;  // in numbered_
+    std::size_t Offset = 0;  // in values_
+    std::int64_t EqualsAt = -1, ValueAt = -1;
+  };
+  std::optional<Direct> direct_;
 };
 
 // Hands `text` to `reading` line by line and finishes it.

@@ -110,13 +110,21 @@ std::size_t LineAt(std::string_view text, std::size_t at, std::string_view& line
   return stop + (lf ? 2 : 1);
 }
 
+// The same rule as GameSections, by the game's line starts alone (the text's start and each
+// byte after a LF), and only as far as the section's end: a large text has few of them to look
+// at past the header.
 std::optional<GameSection> FindGameSection(std::string_view text, std::string_view header) {
-  GameSections sections({header});
-  ForEachLine(text, [&](std::string_view line, std::int64_t at, platform::LineEnd before) {
-    sections.Take(line, at, before);
-  });
-  sections.Finish(static_cast<std::int64_t>(text.size()));
-  return sections.Section(0);
+  for (std::size_t at = 0; at < text.size(); at = NextLineStart(text, at)) {
+    if (!IsSectionHeader(text.substr(at), header)) continue;
+    GameSection section;
+    section.Header = static_cast<std::int64_t>(at);
+    std::size_t line = NextLineStart(text, at);
+    section.Begin = static_cast<std::int64_t>(line);
+    while (line < text.size() && text[line] != '[') line = NextLineStart(text, line);
+    section.End = static_cast<std::int64_t>(line);
+    return section;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::int64_t> SectionLineStarts(std::string_view text, const GameSection& section) {

@@ -106,6 +106,18 @@ void GameValueScan::Finish(std::int64_t end) {
   }
 }
 
+void GameValueScan::Resume(Key key, std::int64_t equalsAt, std::int64_t valueAt,
+                           std::string_view text) {
+  pending_.push_back({key, equalsAt});
+  Group& group = groups_.emplace_back();
+  group.First = grouped_;
+  group.Last = grouped_ = pending_.size();
+  group.EqualsAt = equalsAt;
+  group.ValueAt = valueAt;
+  group.Text.assign(text);
+  while (firstHungry_ < groups_.size() && groups_[firstHungry_].Full()) ++firstHungry_;
+}
+
 void GameValueScan::Clear() {
   settled_.clear();
   if (Open()) return;

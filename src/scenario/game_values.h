@@ -56,6 +56,10 @@ class GameValueScan {
   void TakeEnd(platform::LineEnd end, std::int64_t at);
   // The text ends at offset `end`: the values still open get the default.
   void Finish(std::int64_t end);
+  // A value that a caller began to take itself, while no key was open: its "=" and, when it
+  // has seen one, its first character (else -1), and what it has gathered of it, up to one
+  // character more than the game keeps. The scan goes on with it from the line end after.
+  void Resume(Key key, std::int64_t equalsAt, std::int64_t valueAt, std::string_view text);
   // Some key has no value yet.
   bool Open() const { return grouped_ < pending_.size() || firstGroup_ < groups_.size(); }
 

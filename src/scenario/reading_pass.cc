@@ -133,8 +133,9 @@ ScenarioRead ReadScenario(Scenario& scenario) {
     }
     const platform::FileOffset at = in.LineOffset();
     const platform::LineEnd before = in.EndBefore();
+    const bool gameNeedsIt = gathered.Game.NeedsEveryLine();
     const std::string_view line = in.ReadLineView(spill);
-    gathered.Game.Take(line, at, before);
+    if (gameNeedsIt || (!line.empty() && line.front() == '[')) gathered.Game.Take(line, at, before);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (NamesPlayer(line)) gathered.Player.assign(FieldView(line, 2));
     // A line that begins with "[" ends a section, and may begin the next; only the first

@@ -75,7 +75,7 @@ TEST(GameReading, LineByLineItIsWhatTheLookupsOfTheWholeTextGive) {
       "Player=BadGuy", "Player", "Player =Multi1", " Player=GoodGuy", "player=BadGuy",
       "Count=2", "Count=+3abc", "Count", "count=1", "Count=00000000000001", "000=FACT,256",
       "001=GUN,,512", "001 PROC", "002=,1", "002=A", "0002=B,2", "0001=G,7", "01=H,8",
-      "000 =C, 3", "003=D,99999999999", "x=E,4", "=", "; 000=F,5", "",
+      "000 =C, 3", "003=D,99999999999", "x=E,4", "=", "; 000=F,5", "", "001=  ", "000=J,9 \t",
       "004=" + std::string(130, 'v') + ",6"};
   const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n"};
   std::mt19937 random(11);

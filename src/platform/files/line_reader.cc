@@ -258,10 +258,9 @@ bool LineReader::Eof() {
   return !Fill();
 }
 
-LineEnd LineReader::EndBefore() {
+void LineReader::SettlePendingEnd() {
   RequireInput();
   SkipPendingLF();
-  return endBefore_;
 }
 
 std::size_t LineReader::ReadStart(char* into, std::size_t size) {

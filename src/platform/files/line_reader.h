@@ -70,7 +70,10 @@ class LineReader {
   bool Eof();
   // What ended the line before the one that the next ReadLine gives: the last one read, skipped
   // or copied. None before the first line, and after a last line that the text's end ended.
-  LineEnd EndBefore();
+  LineEnd EndBefore() {
+    if (pendingCR_ || !IsOpen()) SettlePendingEnd();  // inline: the reading pass asks at every line
+    return endBefore_;
+  }
 
   // Up to `size` bytes from the start of the open input into `into`, as they are in the file:
   // no line model and no end-of-file mark, for a reader that goes by rules of its own. Fewer
@@ -114,6 +117,7 @@ class LineReader {
   void SkipPendingLF();
   void TakeLineEnd(const char* p, std::size_t k);
   void NoteEndBefore(std::size_t at);
+  void SettlePendingEnd();
 
   HeldFile file_;
   FileHandle handle_;  // while open: the held file's, or one opened for this input alone
