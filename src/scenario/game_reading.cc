@@ -37,16 +37,23 @@ GameReading::GameReading(bool details)
     : details_(details), sections_({BasicHeader, StructuresHeader, BaseHeader, TriggersHeader}) {}
 
 void GameReading::Take(std::string_view line, std::int64_t at, platform::LineEnd before) {
+  TakeLine(line, at, before);
+  const int in = sections_.Open();
+  everyLine_ = in == Base || direct_ || sections_.AwaitsBegin() || scan_.Open() ||
+               (in == Basic && !playerSeen_);
+}
+
+void GameReading::TakeLine(std::string_view line, std::int64_t at, platform::LineEnd before) {
   // The end of the line before stands right before this one.
-  EndDirect(before);
+  if (direct_) EndDirect(before);
   if (scan_.Open()) {
     scan_.TakeEnd(before, lineEnd_);
     Settle();
   }
   lineEnd_ = at + static_cast<std::int64_t>(line.size());
   // Most lines are neither a key the game looks for nor part of a value it is taking.
-  if (!scan_.Open() && !sections_.AwaitsBegin() && (line.empty() || line.front() != '[') &&
-      sections_.Open() != Basic && sections_.Open() != Base)
+  if (sections_.Open() != Base && sections_.Open() != Basic && !scan_.Open() &&
+      !sections_.AwaitsBegin() && (line.empty() || line.front() != '['))
     return;
   const int section = sections_.Take(line, at, before);
   if (section == Basic && !playerSeen_ && GameKeyStarts(line, PlayerKeyName)) {
@@ -60,7 +67,9 @@ void GameReading::Take(std::string_view line, std::int64_t at, platform::LineEnd
 }
 
 void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
-  if (!countSeen_ && GameKeyStarts(line, CountKeyName)) {
+  // The key's first letter is matched exactly: most lines are not Count by it alone.
+  if (!countSeen_ && !line.empty() && line.front() == CountKeyName.front() &&
+      GameKeyStarts(line, CountKeyName)) {
     countSeen_ = true;
     count_.KeyAt = at;
     scan_.Look(CountKey, at + static_cast<std::int64_t>(CountKeyName.size()));
@@ -75,7 +84,10 @@ void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
   key.Number = number < NoNumber ? static_cast<std::uint32_t>(number) : NoNumber;
   if (details_) positions_.push_back({at, -1, -1});
   const auto k = static_cast<std::uint32_t>(numbered_.size() - 1);
-  const std::size_t equals = scan_.Open() ? npos : line.find('=', keyEnd);
+  // Mostly the "=" follows the key at once. KeyNumber leaves keyEnd within the line.
+  const std::size_t equals = scan_.Open()            ? npos
+                             : line[keyEnd] == '=' ? keyEnd
+                                                   : line.find('=', keyEnd);
   if (equals == npos) {
     scan_.Look(FirstNumbered + k, at + static_cast<std::int64_t>(keyEnd));
     return;
@@ -84,29 +96,30 @@ void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
   while (first < line.size() && line[first] == ' ') ++first;
   const std::string_view text = line.substr(first, GameValueLimit + 1);
   if (values_.size() + text.size() >= NoNumber) throw std::bad_alloc();
-  direct_ = Direct{k, values_.size(), at + static_cast<std::int64_t>(equals),
+  // What the game keeps of it if a CR ends the line.
+  std::string_view kept = text.substr(0, GameValueLimit);
+  while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t')) kept.remove_suffix(1);
+  key.Offset = static_cast<std::uint32_t>(values_.size());
+  key.Length = static_cast<std::uint8_t>(kept.size());
+  key.Cut = text.size() > GameValueLimit;
+  direct_ = Direct{k, static_cast<std::uint32_t>(text.size()),
+                   at + static_cast<std::int64_t>(equals),
                    first < line.size() ? at + static_cast<std::int64_t>(first) : -1};
   values_ += text;
 }
 
-void GameReading::EndDirect(platform::LineEnd end) {
-  if (!direct_) return;
+void GameReading::EndDirectOtherwise(platform::LineEnd end) {
   const Direct direct = *direct_;
   direct_.reset();
-  std::string_view text = std::string_view(values_).substr(direct.Offset);
+  Numbered& key = numbered_[direct.Line];
   if (end != platform::LineEnd::CR && end != platform::LineEnd::CRLF) {
-    scan_.Resume(FirstNumbered + direct.Line, direct.EqualsAt, direct.ValueAt, text);
-    values_.resize(direct.Offset);
+    scan_.Resume(FirstNumbered + direct.Line, direct.EqualsAt, direct.ValueAt,
+                 std::string_view(values_).substr(key.Offset));
+    values_.resize(key.Offset);
     return;
   }
-  Numbered& key = numbered_[direct.Line];
   key.Result = GameValue::Outcome::Found;
-  key.Cut = text.size() > GameValueLimit;
-  text = text.substr(0, GameValueLimit);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  key.Offset = static_cast<std::uint32_t>(direct.Offset);
-  key.Length = static_cast<std::uint8_t>(text.size());
-  values_.resize(direct.Offset + text.size());
+  if (direct.Taken != key.Length) values_.resize(key.Offset + key.Length);
   if (details_) {
     positions_[direct.Line].EqualsAt = direct.EqualsAt;
     positions_[direct.Line].ValueAt = direct.ValueAt < 0 ? lineEnd_ : direct.ValueAt;
@@ -134,6 +147,7 @@ void GameReading::Settle() {
     key.Length = static_cast<std::uint8_t>(text.size());
     key.Cut = settled.Cut;
     values_ += text;
+    lineFeedInValues_ = lineFeedInValues_ || text.find('\n') != std::string_view::npos;
     if (details_) {
       positions_[k].EqualsAt = settled.EqualsAt;
       positions_[k].ValueAt = settled.ValueAt;
@@ -143,7 +157,8 @@ void GameReading::Settle() {
 }
 
 void GameReading::Finish(std::int64_t end, platform::LineEnd last) {
-  EndDirect(last);
+  if (direct_) EndDirect(last);
+  everyLine_ = false;
   if (scan_.Open()) {
     scan_.TakeEnd(last, lineEnd_);
     Settle();
@@ -218,7 +233,7 @@ std::vector<OldBaseEntry> GameReading::UsableEntries() {
     // A value that ran on over a lone LF: the rewrite writes each entry on a line of its own,
     // where the rest would stand at a line start and could be taken for another key. The
     // number stops at the LF anyway.
-    if (value.find('\n') != std::string_view::npos) {
+    if (lineFeedInValues_ && value.find('\n') != std::string_view::npos) {
       read.Code = OnItsLine(read.Code);
       read.Coordinate = OnItsLine(read.Coordinate);
     }

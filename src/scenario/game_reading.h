@@ -58,11 +58,7 @@ class GameReading {
   void Take(std::string_view line, std::int64_t at, platform::LineEnd before);
   // The text ends at `end`; `last` ended its last line.
   void Finish(std::int64_t end, platform::LineEnd last);
-  bool NeedsEveryLine() const {
-    const int in = sections_.Open();
-    return direct_ || sections_.AwaitsBegin() || scan_.Open() || in == Base ||
-           (in == Basic && !playerSeen_);
-  }
+  bool NeedsEveryLine() const { return everyLine_; }
 
   // After Finish.
   const std::optional<GameSection>& Section(Name name) const { return sections_.Section(name); }
@@ -92,8 +88,19 @@ class GameReading {
   static constexpr std::uint32_t Missing = ~std::uint32_t{0};
   static constexpr GameValueScan::Key PlayerKey = 0, CountKey = 1, FirstNumbered = 2;
 
+  void TakeLine(std::string_view line, std::int64_t at, platform::LineEnd before);
   void TakeBaseKey(std::string_view line, std::int64_t at);
-  void EndDirect(platform::LineEnd end);
+  // Settles the value of direct_ by what ended its line.
+  void EndDirect(platform::LineEnd end) {
+    if ((end == platform::LineEnd::CRLF || end == platform::LineEnd::CR) && !details_ &&
+        direct_->Taken == numbered_[direct_->Line].Length) {
+      numbered_[direct_->Line].Result = GameValue::Outcome::Found;  // the usual line
+      direct_.reset();
+      return;
+    }
+    EndDirectOtherwise(end);
+  }
+  void EndDirectOtherwise(platform::LineEnd end);
   std::string_view ValueOf(const Numbered& key) const {
     return std::string_view(values_).substr(key.Offset, key.Length);
   }
@@ -108,21 +115,24 @@ class GameReading {
   std::vector<Numbered> numbered_;
   std::vector<Positions> positions_;  // by numbered_, with details
   std::string values_;
+  bool lineFeedInValues_ = false;  // a value ran on over a lone LF
   // The numbered_ line of each entry read (Missing for none); without details, also some
   // after the first without a coordinate.
   std::vector<std::uint32_t> read_;
   // Where the line last taken ends: what ends it comes with the next line, or with Finish.
   std::int64_t lineEnd_ = -1;
   // A numbered key's value that its own line holds, taken there while the scan had no key open,
-  // as most are: a CR after that line settles it at once, without the scan; any other end
-  // hands it to the scan. Its text, up to one character more than the game keeps, stands at
-  // the end of values_.
+  // as most are: a CR after that line settles it at once, without the scan, as its line's
+  // Offset, Length and Cut say already; any other end hands it to the scan. Its text, up to one
+  // character more than the game keeps, stands at the end of values_ until then.
   struct Direct {
-    std::uint32_t Line = 0;  // in numbered_
-    std::size_t Offset = 0;  // in values_
+    std::uint32_t Line = 0;   // in numbered_
+    std::uint32_t Taken = 0;  // characters of its text in values_
     std::int64_t EqualsAt = -1, ValueAt = -1;
   };
   std::optional<Direct> direct_;
+  // NeedsEveryLine, as the last line taken left it: the pass asks at every line.
+  bool everyLine_ = false;
 };
 
 // Hands `text` to `reading` line by line and finishes it.

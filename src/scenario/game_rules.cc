@@ -1,5 +1,7 @@
 #include "scenario/game_rules.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "scenario/text_helpers.h"
@@ -24,6 +26,24 @@ bool NextGameField(std::string_view value, std::size_t& at, std::string_view& fi
   while (end < value.size() && value[end] != ',') ++end;
   field = value.substr(at, end - at);
   at = end;
+  return true;
+}
+
+// Where the eight characters at `p` are all digits, their number: a coordinate has nine or ten
+// of them, and every [Base] entry has one.
+bool EightDigits(const char* p, std::uint32_t& number) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t chunk;
+  std::memcpy(&chunk, p, sizeof chunk);
+  constexpr std::uint64_t Zeros = 0x3030303030303030, High = 0xF0F0F0F0F0F0F0F0;
+  // Each byte 0x30 to 0x39: its high half 3, and still 3 with 6 added.
+  if ((chunk & High) != Zeros || ((chunk + 0x0606060606060606) & High) != Zeros) return false;
+  chunk -= Zeros;  // the first character's digit in the lowest byte
+  chunk = chunk * 10 + (chunk >> 8);  // pairs, in the low byte of each 16 bits
+  chunk = ((chunk & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+           ((chunk >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+          32;
+  number = static_cast<std::uint32_t>(chunk);
   return true;
 }
 
@@ -62,7 +82,7 @@ std::string_view TrimBlanks(std::string_view text) {
 GameSections::GameSections(std::vector<std::string_view> headers)
     : names_(std::move(headers)), found_(names_.size()), headers_(names_.size()) {}
 
-int GameSections::Take(std::string_view line, std::int64_t at, platform::LineEnd before) {
+int GameSections::TakeBoundary(std::string_view line, std::int64_t at, platform::LineEnd before) {
   if (!StartsGameLine(at, before)) return -1;
   if (awaitsBegin_) {
     found_[static_cast<std::size_t>(open_)]->Begin = at;
@@ -218,18 +238,25 @@ std::int64_t LongestTextForKeys(const std::vector<std::size_t>& keyLengths) {
 
 GameNumber ReadGameNumber(std::string_view text) {
   GameNumber number;
-  std::size_t i = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
   bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  const std::size_t digits = i;
-  constexpr std::int64_t Beyond = std::int64_t{1} << 31;  // past every 32-bit magnitude but one
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    if (value <= Beyond) value = value * 10 + (text[i] - '0');
-  if (i == digits) return number;  // no digits: 0, and the sign is not taken either
-  number.Used = i;
-  number.TooLarge = value > (negative ? Beyond : Beyond - 1);
-  number.Value = number.TooLarge ? 0 : negative ? -value : value;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const digits = p;
+  while (p < end && *p == '0') ++p;
+  const char* const significant = p;
+  // Ten digits hold every 32-bit magnitude; more, and the value (which may wrap) is not used.
+  std::uint64_t value = 0;
+  for (std::uint32_t eight = 0; end - p >= 8 && EightDigits(p, eight); p += 8)
+    value = value * 100000000 + eight;
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+    value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (p == digits) return number;  // no digits: 0, and the sign is not taken either
+  number.Used = static_cast<std::size_t>(p - text.data());
+  constexpr std::uint64_t Beyond = std::uint64_t{1} << 31;  // past every 32-bit magnitude but one
+  number.TooLarge = p - significant > 10 || value > (negative ? Beyond : Beyond - 1);
+  const auto magnitude = static_cast<std::int64_t>(value);
+  number.Value = number.TooLarge ? 0 : negative ? -magnitude : magnitude;
   return number;
 }
 
@@ -275,9 +302,15 @@ GameBaseValue ReadGameBaseValue(std::string_view value) {
   std::size_t at = 0;
   if (!NextGameField(value, at, entry.Code)) return entry;
   entry.Fields = 1;
-  if (!NextGameField(value, at, entry.Coordinate)) return entry;
+  while (at < value.size() && value[at] == ',') ++at;
+  if (at == value.size()) return entry;
   entry.Fields = 2;
-  entry.Number = ReadGameNumber(entry.Coordinate);
+  // The number stops before the comma that ends the field: its digits are read once.
+  const std::string_view rest = value.substr(at);
+  entry.Number = ReadGameNumber(rest);
+  std::size_t end = entry.Number.Used;
+  while (end < rest.size() && rest[end] != ',') ++end;
+  entry.Coordinate = rest.substr(0, end);
   // Undefined past 32 bits: the number is 0 then, and so is the cell it gives.
   entry.Cell = CellOfCoordinate(static_cast<std::uint32_t>(entry.Number.Value));
   return entry;

@@ -79,7 +79,12 @@ class GameSections {
   // Every line in order, or at least every one that begins with "[" and the one after a
   // header; `before` is what ended the line before it. Gives the section (by its place in the
   // names) whose line the game begins here, or -1: the header's own line is none of its lines.
-  int Take(std::string_view line, std::int64_t at, platform::LineEnd before);
+  int Take(std::string_view line, std::int64_t at, platform::LineEnd before) {
+    // Most lines are one of the open section's lines, or of none.
+    if (!awaitsBegin_ && (line.empty() || line.front() != '['))
+      return StartsGameLine(at, before) ? open_ : -1;
+    return TakeBoundary(line, at, before);
+  }
   // The text ends at `end`.
   void Finish(std::int64_t end);
   // Whether the line after a header is still to come.
@@ -90,6 +95,8 @@ class GameSections {
   const std::vector<std::int64_t>& Headers(std::size_t name) const { return headers_[name]; }
 
  private:
+  int TakeBoundary(std::string_view line, std::int64_t at, platform::LineEnd before);
+
   std::vector<std::string_view> names_;
   std::vector<std::optional<GameSection>> found_;
   std::vector<std::vector<std::int64_t>> headers_;

@@ -121,14 +121,14 @@ void LineReader::SkipPendingLF() {
 // Moves past the line end at p[k] (p is the unread text of the window); a CR LF is one end.
 void LineReader::TakeLineEnd(const char* p, std::size_t k) {
   pos_ += k + 1;
-  endBefore_ = p[k] == '\r' ? LineEnd::CR : LineEnd::LF;
-  if (p[k] == '\r') {
-    if (pos_ == end_) {
-      pendingCR_ = true;  // its LF, if any, comes with the next read
-    } else if (buffer_[pos_] == '\n') {
-      ++pos_;
-      endBefore_ = LineEnd::CRLF;
-    }
+  if (p[k] != '\r') {
+    endBefore_ = LineEnd::LF;
+  } else if (pos_ < end_ && buffer_[pos_] == '\n') {
+    ++pos_;
+    endBefore_ = LineEnd::CRLF;
+  } else {
+    endBefore_ = LineEnd::CR;
+    if (pos_ == end_) pendingCR_ = true;  // its LF, if any, comes with the next read
   }
 }
 
