@@ -97,8 +97,7 @@ void GameReading::TakeBaseKey(std::string_view line, std::int64_t at) {
   const std::string_view text = line.substr(first, GameValueLimit + 1);
   if (values_.size() + text.size() >= NoNumber) throw std::bad_alloc();
   // What the game keeps of it if a CR ends the line.
-  std::string_view kept = text.substr(0, GameValueLimit);
-  while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t')) kept.remove_suffix(1);
+  const std::string_view kept = GameKeptValue(text);
   key.Offset = static_cast<std::uint32_t>(values_.size());
   key.Length = static_cast<std::uint8_t>(kept.size());
   key.Cut = text.size() > GameValueLimit;

@@ -37,9 +37,7 @@ void GameValueScan::Settle(Group& group, GameValue::Outcome result) {
   settled.EqualsAt = group.EqualsAt;
   settled.ValueAt = group.ValueAt;
   if (result == GameValue::Outcome::Found) {
-    std::string_view kept = std::string_view(group.Text).substr(0, GameValueLimit);
-    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\t')) kept.remove_suffix(1);
-    settled.Value = kept;
+    settled.Value = GameKeptValue(group.Text);
     settled.Cut = group.Text.size() > GameValueLimit;
   }
   for (std::size_t k = group.First; k < group.Last; ++k) {

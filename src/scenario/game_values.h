@@ -18,6 +18,14 @@ namespace scenario {
 
 inline constexpr std::size_t GameValueLimit = 126;
 
+// What the game keeps of a value's text up to its CR: GameValueLimit characters, without the
+// blanks and tabs that end them.
+inline std::string_view GameKeptValue(std::string_view text) {
+  text = text.substr(0, GameValueLimit);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 // What a lookup of one key in one section gives.
 struct GameValue {
   enum class Outcome : std::uint8_t { Found, NoKey, NoEquals, NoCR };
