@@ -38,7 +38,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 echo "windows: the end-to-end tests against fortix.exe"
 FORTIX_TEST_BINARY="$build/fortix.exe" FORTIX_TEST_RUNNER="${wine[*]}" \
   ctest --test-dir "$root/build" --output-on-failure -j "$jobs" \
-  -R '^(Run|SelectionRun|HostileName|HostileContent|ConsoleFailure|OverlappingRuns|OlderBackup|Check)\.'
+  -R '^(Run|SelectionRun|HostileName|HostileContent|ConsoleFailure|OverlappingRuns|OlderBackup|Check|KeptBase)\.'
 
 echo "windows: fortix.exe against the Linux fortix"
 runner="$build/wine-fortix"

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "check/check_parts.h"
-#include "check/game_rules.h"
 #include "scenario/game_codes.h"
 #include "scenario/text_helpers.h"
 

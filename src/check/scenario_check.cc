@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "check/check_parts.h"
-#include "check/game_rules.h"
 #include "check/size_rule.h"
 #include "scenario/game_codes.h"
 #include "scenario/text_helpers.h"

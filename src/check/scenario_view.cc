@@ -9,29 +9,25 @@
 namespace check {
 namespace {
 
-constexpr std::string_view BasicHeader = "[BASIC]";
-constexpr std::string_view TriggersHeader = "[TRIGGERS]";
 constexpr std::string_view OverlayHeader = "[OVERLAY]";
 
 std::vector<std::string> FieldsOf(const GameValue& value) {
   std::vector<std::string> fields;
-  for (std::string_view field : GameFields(value.Value)) fields.emplace_back(field);
+  for (std::string_view field : scenario::GameFields(value.Value)) fields.emplace_back(field);
   return fields;
 }
 
-void TakePlayer(ScenarioView& view, std::string_view text) {
+void TakePlayer(ScenarioView& view, const scenario::GameReading& game) {
   PlayerReading& player = view.Player;
-  player.Basic = FindGameSection(text, BasicHeader);
-  if (player.Basic) player.Value = LookUpGameKey(text, *player.Basic, "Player");
-  player.Player = player.Value.Found() && !player.Value.Value.empty() ? player.Value.Value
-                                                                      : std::string("GoodGuy");
+  player.Basic = game.Section(scenario::GameReading::Basic);
+  player.Value = game.Player();
+  player.Player = scenario::GamePlayerSide(player.Value);
   player.IsSide = scenario::IsGameSide(player.Player);
 }
 
 void TakeStructures(ScenarioView& view, std::string_view text) {
-  view.Structures = FindGameSection(text, scenario::StructuresHeader);
   if (!view.Structures) return;
-  view.StructureKeys = ListGameKeys(text, *view.Structures);
+  view.StructureKeys = scenario::ListGameKeys(text, *view.Structures);
   GameSectionKeys keys(text, *view.Structures);
   for (std::size_t i = 0; i < view.StructureKeys.Keys.size(); ++i) {
     StructureReading line;
@@ -45,41 +41,19 @@ void TakeStructures(ScenarioView& view, std::string_view text) {
   }
 }
 
-void TakeBase(ScenarioView& view, std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    if (scenario::IsSectionHeader(text.substr(at), scenario::BaseHeader))
-      view.BaseHeaders.push_back(static_cast<std::int64_t>(at));
-    const std::size_t lf = text.find('\n', at);
-    at = lf == std::string_view::npos ? text.size() : lf + 1;
-  }
-  view.Base = FindGameSection(text, scenario::BaseHeader);
+void TakeBase(ScenarioView& view, const scenario::GameReading& game) {
+  view.BaseHeaders = game.Headers(scenario::GameReading::Base);
+  view.Base = game.Section(scenario::GameReading::Base);
   if (!view.Base) return;
-  GameSectionKeys keys(text, *view.Base);
-  view.CountValue = keys.LookUp("Count");
-  if (view.CountValue.Found())
-    view.Count = ReadGameNumber(std::string_view(view.CountValue.Value).substr(0, GameCountLimit));
-  // What the game does with a count past 32 bits is undefined; the check reads no entry then.
-  const std::int64_t count = view.Count.TooLarge ? 0 : view.Count.Value;
-  for (std::int64_t i = 0; i < count; ++i) {
-    BaseReading entry;
-    entry.Number = i;
-    entry.Value = keys.LookUp(scenario::BaseKey(i));
-    if (entry.Value.Found()) entry.Fields = FieldsOf(entry.Value);
-    if (entry.Fields.size() >= 2) {
-      entry.Coordinate = ReadGameNumber(entry.Fields[1]);
-      entry.Cell = CellOfCoordinate(static_cast<std::uint32_t>(entry.Coordinate.Value));
-    }
-    const bool crashes = entry.Crashes();
-    view.BaseEntries.push_back(std::move(entry));
-    if (crashes) break;
-  }
+  view.CountValue = game.CountValue();
+  view.Count = game.Count();
+  for (std::size_t i = 0; i < game.EntriesRead(); ++i) view.BaseEntries.push_back(game.Entry(i));
 }
 
 void TakeTriggers(ScenarioView& view, std::string_view text) {
-  view.Triggers = FindGameSection(text, TriggersHeader);
   if (!view.Triggers) return;
   GameSectionKeys keys(text, *view.Triggers);
-  for (const ListedKey& key : ListGameKeys(text, *view.Triggers).Keys) {
+  for (const ListedKey& key : scenario::ListGameKeys(text, *view.Triggers).Keys) {
     // Name=Event,Action,Data,House,Team,Persistence
     const std::vector<std::string> fields = FieldsOf(keys.LookUp(key.Key));
     if (fields.size() >= 4 && scenario::EqualsUpper(fields[1], "PRODUCTION"))
@@ -93,9 +67,13 @@ void ReadGame(ScenarioView& view, std::string_view start, std::int64_t fileSize)
   const std::string_view text = view.Game.Text;
   view.TextHasCR = text.find('\r') != std::string_view::npos;
   view.TextHasLF = text.find('\n') != std::string_view::npos;
-  TakePlayer(view, text);
+  scenario::GameReading game(true);
+  scenario::ReadGameText(text, game);
+  view.Structures = game.Section(scenario::GameReading::Structures);
+  view.Triggers = game.Section(scenario::GameReading::Triggers);
+  TakePlayer(view, game);
   TakeStructures(view, text);
-  TakeBase(view, text);
+  TakeBase(view, game);
   TakeTriggers(view, text);
 }
 
@@ -166,8 +144,8 @@ ScenarioView SizeViewOfText(std::string_view start, std::int64_t fileSize) {
   view.FileSize = fileSize;
   view.Game = GameText(start, fileSize);
   const std::string_view text = view.Game.Text;
-  view.Structures = FindGameSection(text, scenario::StructuresHeader);
-  if (view.Structures) view.StructureKeys = ListGameKeys(text, *view.Structures);
+  view.Structures = scenario::FindGameSection(text, scenario::StructuresHeader);
+  if (view.Structures) view.StructureKeys = scenario::ListGameKeys(text, *view.Structures);
   for (const ListedKey& key : view.StructureKeys.Keys)
     view.AllStructureKeys.push_back(key.Key.size());
   // Past the text only what its [Structures] section holds is known, when it ends in it.

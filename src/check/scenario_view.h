@@ -1,6 +1,8 @@
 // A scenario as the game reads it, gathered in one read of the file: the text it holds, and
-// what its readers make of [Basic], [Structures], [Base] and [Triggers]. Beside it the little of
-// Fortix's own reading that the check compares with it, and what a report needs to name lines.
+// what its readers make of [Basic], [Structures], [Base] and [Triggers], by the game's rules of
+// the scenario layer (its player and its [Base] entries by the same reading that the rewrite
+// keeps the old [Base] by). Beside it the little of Fortix's own reading that the check compares
+// with it, and what a report needs to name lines.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,34 @@
 #include <string>
 #include <vector>
 
-#include "check/game_rules.h"
 #include "platform/files/text_file.h"
+#include "scenario/game_reading.h"
+#include "scenario/game_rules.h"
 
 namespace check {
+
+// The game's rules are what the check is about.
+using scenario::CellOfCoordinate;
+using scenario::CoordinateOfCell;
+using scenario::GameBufferSize;
+using scenario::GameCell;
+using scenario::GameCountLimit;
+using scenario::GameKeyList;
+using scenario::GameKeyListOverrun;
+using scenario::GameNumber;
+using scenario::GameSection;
+using scenario::GameSectionKeys;
+using scenario::GameText;
+using scenario::GameTextLimit;
+using scenario::GameValue;
+using scenario::GameValueLimit;
+using scenario::KeysThatFit;
+using scenario::ListedKey;
+using scenario::ListedKeyOf;
+using scenario::LongestTextForKeys;
+using scenario::ReadGameNumber;
+using scenario::SectionLineStarts;
+using scenario::TrimBlanks;
 
 // The player: Player of [Basic]; missing, empty or not found, the game takes GoodGuy.
 struct PlayerReading {
@@ -30,17 +56,7 @@ struct StructureReading {
 };
 
 // One [Base] key the game reads, in its order from 000.
-struct BaseReading {
-  std::int64_t Number = 0;
-  GameValue Value;
-  std::vector<std::string> Fields;  // the code, then the coordinate
-  GameNumber Coordinate;            // when it has one
-  GameCell Cell;
-  // The game gets nothing from a missing key and no coordinate from a value with a single
-  // field: the mission can crash there, and the game reads no entry after it.
-  bool Missing() const { return !Value.Found(); }
-  bool Crashes() const { return Missing() || Fields.size() < 2; }
-};
+using BaseReading = scenario::GameBaseEntry;
 
 struct ScenarioView {
   std::int64_t FileSize = 0;

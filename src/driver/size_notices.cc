@@ -1,6 +1,6 @@
 #include "driver/size_notices.h"
 
-#include "check/game_rules.h"
+#include "scenario/game_rules.h"
 
 namespace driver {
 namespace {
@@ -23,7 +23,7 @@ bool SameShortfall(const check::SizeReading& a, const check::SizeReading& b) {
 
 RewritePlan PlanRewrite(scenario::Scenario& scenario, std::string_view homePage) {
   RewritePlan plan;
-  plan.Measure = writer::MeasureScenario(scenario, homePage, check::GameBufferSize);
+  plan.Measure = writer::MeasureScenario(scenario, homePage, scenario::GameBufferSize);
   const writer::RewriteMeasure& m = plan.Measure;
   plan.WithBanner = check::ReadingOfText(m.Head, m.Bytes, m.Complete);
   // Read whole with the banner, it is read whole without.
@@ -44,7 +44,7 @@ std::vector<std::string> LinesBeforeList(scenario::Scenario& scenario, const Rew
   const std::int64_t size = in.Identity().Size;
   std::string spill;
   const std::string_view start =
-      in.Start(static_cast<std::size_t>(std::min(size, check::GameTextLimit)), spill);
+      in.Start(static_cast<std::size_t>(std::min(size, scenario::GameTextLimit)), spill);
   const check::SizeReading asRead = check::ReadingOfText(start, size);
   in.Close();
   std::vector<std::string> lines;

@@ -248,7 +248,9 @@ std::int64_t SettleRows(Scenario& scenario, const std::vector<OldBaseEntry>& ent
   std::vector<std::uint32_t> cells(entries.size());
   std::vector<std::uint64_t> codes(entries.size());
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::optional<std::size_t> key = GameCellKey(entries[k].Cell);
+    // Where the game puts an entry past 32 bits is undefined: it stands for no structure.
+    const std::optional<std::size_t> key =
+        entries[k].CellKnown ? GameCellKey(entries[k].Cell) : std::nullopt;
     cells[k] = key ? named.Add(*key) : NamedCells::None;
     codes[k] = CodeKey(entries[k].Code).value_or(NoCode);
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scenario/old_base.h"
+#include "scenario/game_reading.h"
 #include "scenario/scenario.h"
 
 namespace scenario {

@@ -8,10 +8,9 @@
 
 #include "platform/files/text_file.h"
 #include "platform/files/text_scan.h"
-#include "scenario/game_codes.h"
-#include "scenario/game_keys.h"
 #include "scenario/base_rows.h"
-#include "scenario/old_base.h"
+#include "scenario/game_codes.h"
+#include "scenario/game_reading.h"
 #include "scenario/structure_table.h"
 #include "scenario/text_helpers.h"
 
@@ -23,7 +22,6 @@ constexpr std::size_t OwnerLength = 7;
 constexpr std::size_t CodeLength = 4;
 // Shorter base lines are skipped whatever they hold; this also passes over a short "Count=" line.
 constexpr std::size_t ShortestBaseLine = 11;
-constexpr std::string_view BasicHeader = "[BASIC]";
 bool IsComment(std::string_view line) { return !line.empty() && line.front() == ';'; }
 
 // The owners longer than an entry keeps, each upper-cased by a number: whose structures are the
@@ -53,47 +51,17 @@ class LongOwners {
   std::string upper_;
 };
 
-// The game's Player key in [Basic]: the first line that holds it, and its value after the next
-// "=" (on a later line when its own has none).
-class GamePlayer {
- public:
-  void Take(std::string_view line) {
-    if (waiting_) {
-      if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
-        value_ = GameValue(line.substr(equals + 1));
-        waiting_ = false;
-      }
-    }
-    if (seen_) return;
-    if (const std::optional<std::string_view> rest = AfterGameKey(line, "Player")) {
-      seen_ = true;
-      const std::size_t equals = rest->find('=');
-      if (equals == std::string_view::npos)
-        waiting_ = true;
-      else
-        value_ = GameValue(rest->substr(equals + 1));
-    }
-  }
-  // Missing or empty, it is GoodGuy.
-  std::string Side() const { return value_.empty() ? "GoodGuy" : value_; }
-
- private:
-  std::string value_;
-  bool seen_ = false;
-  bool waiting_ = false;
-};
-
 // What the pass keeps as it reads.
 struct Gathered {
   std::string Player;  // as written
-  bool BasicFound = false, StructuresFound = false, BaseFound = false;
+  bool StructuresFound = false, BaseFound = false;
   // Every structure line's entry; an entry keeps its owner whole unless it is longer.
   StructureTable Structures;
   LongOwners Long;
   // The cell of every base line that counts, by CellKey.
   std::vector<std::uint16_t> BaseLineCells;
-  OldBaseReader OldBase;
-  GamePlayer Game;
+  // What the game itself makes of the file: its player, and the entries it reads from [Base].
+  GameReading Game;
 };
 
 // A structure line as the structure list takes it; whose it is, is decided at the end.
@@ -110,7 +78,6 @@ void TakeStructure(std::string_view line, Gathered& gathered) {
 }
 
 void TakeBaseLine(std::string_view line, Gathered& gathered) {
-  gathered.OldBase.Take(line);
   if (IsComment(line) || line.size() < ShortestBaseLine) return;
   const std::int16_t cell = CoordinateToCell(DigitsToNumber(FieldView(line, 3)));
   gathered.BaseLineCells.push_back(static_cast<std::uint16_t>(CellKey(cell)));
@@ -155,17 +122,20 @@ ScenarioRead ReadScenario(Scenario& scenario) {
   platform::LineReader& in = scenario.Backup;
   Gathered gathered;
   in.Open();
-  enum class Section { Other, Basic, Structures, Base } section = Section::Other;
+  enum class Section { Other, Structures, Base } section = Section::Other;
   std::string spill;
   while (!in.Eof()) {
-    // Outside the three sections, lines that neither name the player nor begin with "[" matter
-    // to nothing.
-    if (section == Section::Other) {
+    // Outside the two sections, lines that neither name the player nor begin with "[" matter
+    // to nothing, unless the game's reading is in a section of its own or in a value.
+    if (section == Section::Other && !gathered.Game.NeedsEveryLine()) {
       in.SkipLinesWithoutEither(PlayerMark, '[');
       if (in.Eof()) break;
     }
     const platform::FileOffset at = in.LineOffset();
+    const platform::LineEnd before = in.EndBefore();
+    const bool gameNeedsIt = gathered.Game.NeedsEveryLine();
     const std::string_view line = in.ReadLineView(spill);
+    if (gameNeedsIt || (!line.empty() && line.front() == '[')) gathered.Game.Take(line, at, before);
     // Case-sensitive and anywhere in the line: a comment or a longer key counts too.
     if (NamesPlayer(line)) gathered.Player.assign(FieldView(line, 2));
     // A line that begins with "[" ends a section, and may begin the next; only the first
@@ -182,9 +152,6 @@ ScenarioRead ReadScenario(Scenario& scenario) {
       } else if (!gathered.BaseFound && IsSectionHeader(line, BaseHeader)) {
         section = Section::Base;
         gathered.BaseFound = true;
-      } else if (!gathered.BasicFound && IsSectionHeader(line, BasicHeader)) {
-        section = Section::Basic;
-        gathered.BasicFound = true;
       }
       continue;
     }
@@ -195,13 +162,11 @@ ScenarioRead ReadScenario(Scenario& scenario) {
       case Section::Base:
         TakeBaseLine(line, gathered);
         break;
-      case Section::Basic:
-        gathered.Game.Take(line);
-        break;
       case Section::Other:
         break;
     }
   }
+  gathered.Game.Finish(in.LineOffset(), in.EndBefore());
   in.Close();
 
   ScenarioRead read;
@@ -215,9 +180,9 @@ ScenarioRead ReadScenario(Scenario& scenario) {
     in.File().RequireUnchanged("while it was read");
     return read;
   }
-  scenario.BaseSide = std::string(BaseSideFor(gathered.Game.Side()));
+  scenario.BaseSide = std::string(BaseSideFor(GamePlayerSide(gathered.Game.Player())));
   scenario.Table = NotThePlayers(gathered, scenario.Player);
-  read.Matches = SettleRows(scenario, gathered.OldBase.Entries(), gathered.BaseLineCells);
+  read.Matches = SettleRows(scenario, gathered.Game.UsableEntries(), gathered.BaseLineCells);
   return read;
 }
 

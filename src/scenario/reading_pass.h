@@ -1,7 +1,8 @@
 // The one reading pass over the backup. It reads the file once, from its first line to its end,
 // and keeps what it reads: the player's side (the last line that contains "Player="), every line
 // of the first [Structures] section with its owner, the cells of the first [Base] section's lines,
-// the entries the game reads from that section, and the game's own player in [Basic]. Only then,
+// and what the game itself makes of the file: its player, and the entries it reads from [Base]
+// (the game's own rules find that section and its keys, which may differ). Only then,
 // with the player's side final, it fills the table with the structures that side does not own,
 // marks those whose cell the old section names, keeps the old entries on cells without a listed
 // structure, and numbers the marked rows so that the old section's order survives.

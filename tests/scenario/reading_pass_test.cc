@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/files/sys.h"
 #include "platform/files/text_file.h"
 #include "platform/run_end.h"
+#include "scenario/game_codes.h"
+#include "scenario/game_reading.h"
 #include "scenario/scenario.h"
 #include "scenario/structure_table.h"
 #include "test_support.h"
@@ -482,7 +485,10 @@ TEST_F(PassTest, TheOldSectionsOrderAndEntriesAreKept) {
       {"a short entry on an empty cell", "000=X,0\r\nCount=1", {-1, -1, -1, 0}, {"X,0|0"}, 0},
       {"off-grid bits: the structure on the game's cell",
        "000=NUKE,218107264\r\n001=FACT,167774720\r\nCount=2", {1, -1, 0}, {}, 2},
-      {"the game's cell, not field 3's", "000=NUKE, 218107136\r\nCount=1", {-1, -1, 0}, {}, 0},
+      {"the game's cell, not field 3's", "000=NUKE,218107136 ; power\r\nCount=1", {-1, -1, 0}, {},
+       0},
+      {"a blank before the coordinate: the game reads 0", "000=NUKE, 218107136\r\nCount=1",
+       {-1, -1, -1, 0}, {"NUKE, 218107136|0"}, 0},
       {"a column of 64 or more runs into the row: cell 1094",
        "000=FACT,285230592\r\nCount=1", {-1, -1, -1, 0}, {"FACT,285230592|1094"}, 0},
   };
@@ -574,6 +580,42 @@ TEST_F(PassTest, AnEntryStandsForOneStructureOnItsCellAndMarksThemAll) {
     Read(structures + "[Base]\r\n" + c.Base + "\r\n");
     EXPECT_EQ(Places(), c.Places);
     EXPECT_TRUE(S().Kept.empty());
+  }
+}
+
+TEST_F(PassTest, TheGamesReadingOfTheFileIsThatOfItsText) {
+  // Read from the file, with its skips and refills, the pass keeps what the game's reading of
+  // the same bytes held whole gives: no structure stands on an entry's cell, so every entry the
+  // game can use becomes a kept row, in the game's order.
+  const std::string lines[] = {
+      "[Basic]", "[Base]", "[BASE] x", " [Base]", "[Next]", "Player=BadGuy", "Player",
+      " Player=Multi1", "Count=3", "Count=+2abc", "Count", "000=A,256", "001=B,,512",
+      "001 C", "002=,D,768", "002=E", "0003=F,1", "x=G,1024", "003=H, 1", "; 000=I,1", ""};
+  const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 1000; ++round) {
+    SCOPED_TRACE(round);
+    std::string text = "[Structures]\r\n0=Nobody,FACT,256,4095\r\n";
+    const int count = 4 + static_cast<int>(random() % 20);
+    for (int i = 0; i < count; ++i) {
+      if (random() % 8 == 0) {
+        // Lines the pass skips unread, sometimes past its first window.
+        text += "[Filler]\r\n";
+        const int filler = random() % 40 == 0 ? 30000 : 3;
+        for (int k = 0; k < filler; ++k) text += "filler line " + std::to_string(k) + "\r\n";
+      }
+      text += lines[random() % std::size(lines)];
+      if (i + 1 < count || random() % 2) text += ends[random() % std::size(ends)];
+    }
+    Read(text);
+    scenario::GameReading game;
+    scenario::ReadGameText(text, game);
+    EXPECT_EQ(S().BaseSide, scenario::BaseSideFor(scenario::GamePlayerSide(game.Player())));
+    std::vector<std::string> want;
+    for (const scenario::OldBaseEntry& e : game.UsableEntries())
+      want.push_back(std::string(e.Code) + "," + std::string(e.Coordinate) + "|" +
+                     std::to_string(e.Cell));
+    EXPECT_EQ(KeptRows(), want);
   }
 }
 

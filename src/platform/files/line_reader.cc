@@ -33,6 +33,7 @@ void LineReader::ForgetInput() {
   windowStart_ = 0;
   sourceDone_ = false;
   pendingCR_ = false;
+  endBefore_ = LineEnd::None;
 }
 
 // Closes the input, unless it reads a held file, which stays open for the next Open.
@@ -111,18 +112,33 @@ void LineReader::Keep(std::size_t text, std::size_t bytes, bool whole) {
 void LineReader::SkipPendingLF() {
   if (!pendingCR_) return;
   pendingCR_ = false;
-  if (Fill() && buffer_[pos_] == '\n') ++pos_;
+  if (Fill() && buffer_[pos_] == '\n') {
+    ++pos_;
+    endBefore_ = LineEnd::CRLF;
+  }
 }
 
 // Moves past the line end at p[k] (p is the unread text of the window); a CR LF is one end.
 void LineReader::TakeLineEnd(const char* p, std::size_t k) {
   pos_ += k + 1;
-  if (p[k] == '\r') {
-    if (pos_ == end_)
-      pendingCR_ = true;  // its LF, if any, comes with the next read
-    else if (buffer_[pos_] == '\n')
-      ++pos_;
+  if (p[k] != '\r') {
+    endBefore_ = LineEnd::LF;
+  } else if (pos_ < end_ && buffer_[pos_] == '\n') {
+    ++pos_;
+    endBefore_ = LineEnd::CRLF;
+  } else {
+    endBefore_ = LineEnd::CR;
+    if (pos_ == end_) pendingCR_ = true;  // its LF, if any, comes with the next read
   }
+}
+
+// Notes the end of the line before buffer_[at], a line start that follows a line end in this
+// window. A LF there that a CR of the window before would have taken was taken with it.
+void LineReader::NoteEndBefore(std::size_t at) {
+  if (buffer_[at - 1] == '\r')
+    endBefore_ = LineEnd::CR;  // a LF after it, in the next window, comes with SkipPendingLF
+  else
+    endBefore_ = at >= 2 && buffer_[at - 2] == '\r' ? LineEnd::CRLF : LineEnd::LF;
 }
 
 // Opens for reading; the system's code, for the callers here that end the run with it.
@@ -142,6 +158,7 @@ int LineReader::OpenInput() {
   if (!fromWindow) kept_ = false;
   scan::UseWideBlocks(status.Identity.Size >= scan::WideBlocksFrom);
   windowSize_ = WindowFor(status.Identity.Size);
+  endBefore_ = LineEnd::None;
   handle_ = file;
   file_.reading_ = true;
   pos_ = end_ = 0;
@@ -215,6 +232,7 @@ void LineReader::ReadLine(std::string& line) {
     TakeLineEnd(p, k);
     return;
   }
+  endBefore_ = LineEnd::None;
 }
 
 std::string_view LineReader::ReadLineView(std::string& spill) {
@@ -238,6 +256,11 @@ bool LineReader::Eof() {
   RequireInput();
   SkipPendingLF();
   return !Fill();
+}
+
+void LineReader::SettlePendingEnd() {
+  RequireInput();
+  SkipPendingLF();
 }
 
 std::size_t LineReader::ReadStart(char* into, std::size_t size) {
@@ -273,12 +296,14 @@ void LineReader::SkipLinesNotBeginningWith(char first) {
     std::size_t at = scan::LineBeginningWith(p, n, first);
     if (at < n) {
       pos_ += at;
+      if (at > 0) NoteEndBefore(pos_);
       return;
     }
     bool endsInCR = false;
     std::size_t length = scan::CompleteLines(p, n, endsInCR);
     if (length == 0) return;  // one line runs past the window: ReadLine takes it whole
     pos_ += length;
+    NoteEndBefore(pos_);
     pendingCR_ = endsInCR;
   }
 }
@@ -300,9 +325,11 @@ void LineReader::SkipLinesWithoutEither(std::string_view text, char first) {
     }
     if (at < length) {
       pos_ += at;
+      if (at > 0) NoteEndBefore(pos_);
       return;
     }
     pos_ += length;
+    NoteEndBefore(pos_);
     pendingCR_ = endsInCR;
   }
 }
@@ -320,6 +347,7 @@ std::string_view LineReader::TakeLinesNotBeginningWith(std::string_view firsts,
     length = static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1;
   }
   pos_ += length;
+  if (length > 0) endBefore_ = LineEnd::CRLF;
   return {p, length};
 }
 
@@ -334,6 +362,7 @@ void LineReader::CopyLinesNotBeginningWith(AtomicWriter& out, std::string_view f
     if (length == 0) return;
     out.WriteBytes(p, length);
     pos_ += length;
+    endBefore_ = LineEnd::CRLF;
   }
 }
 

@@ -23,6 +23,10 @@ class AtomicWriter;
 // file gets a window of its own size, made at the first read.
 inline constexpr std::size_t TextInputBufferSize = std::size_t{256} << 10;
 
+// What ended a line. The line model treats all three alike; a reader that goes by the game's
+// rules does not (it ends a value only at a CR and starts a line only after a LF).
+enum class LineEnd : unsigned char { None, CR, LF, CRLF };
+
 class LineReader {
  public:
   // The file read: bound, and held if the reads are all to be of one file.
@@ -64,6 +68,12 @@ class LineReader {
   std::string_view ReadLineView(std::string& spill);
   // True when no character is left before the end of the file or a Ctrl-Z.
   bool Eof();
+  // What ended the line before the one that the next ReadLine gives: the last one read, skipped
+  // or copied. None before the first line, and after a last line that the text's end ended.
+  LineEnd EndBefore() {
+    if (pendingCR_ || !IsOpen()) SettlePendingEnd();  // inline: the reading pass asks at every line
+    return endBefore_;
+  }
 
   // Up to `size` bytes from the start of the open input into `into`, as they are in the file:
   // no line model and no end-of-file mark, for a reader that goes by rules of its own. Fewer
@@ -106,6 +116,8 @@ class LineReader {
   void Keep(std::size_t text, std::size_t bytes, bool whole);
   void SkipPendingLF();
   void TakeLineEnd(const char* p, std::size_t k);
+  void NoteEndBefore(std::size_t at);
+  void SettlePendingEnd();
 
   HeldFile file_;
   FileHandle handle_;  // while open: the held file's, or one opened for this input alone
@@ -126,6 +138,7 @@ class LineReader {
   std::size_t keptText_ = 0;
   std::size_t keptBytes_ = 0;
   FileIdentity keptIdentity_;
+  LineEnd endBefore_ = LineEnd::None;
 };
 
 }  // namespace platform

@@ -75,6 +75,21 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// What the bytes before `offset`, a line start or the end of the text, say ended the line
+// before it.
+LineEnd EndBefore(const std::string& bytes, FileOffset offset) {
+  const auto at = static_cast<std::size_t>(offset);
+  if (at == 0) return LineEnd::None;
+  if (bytes[at - 1] == '\r') return LineEnd::CR;
+  if (bytes[at - 1] != '\n') return LineEnd::None;  // the text ended the last line
+  return at >= 2 && bytes[at - 2] == '\r' ? LineEnd::CRLF : LineEnd::LF;
+}
+
+void ExpectEndBefore(LineReader& f, const std::string& bytes) {
+  const FileOffset at = f.LineOffset();
+  EXPECT_EQ(f.EndBefore(), EndBefore(bytes, at)) << "the line end before offset " << at;
+}
+
 class TextFileFastPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -96,8 +111,10 @@ class TextFileFastPathTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  // The lines that ReadLine gives, or those that a loop of `skip` and ReadLine gives.
+  // The lines that ReadLine gives, or those that a loop of `skip` and ReadLine gives. Before
+  // each line and at the end, the reader must tell what ended the line before.
   std::vector<std::string> Lines(const std::function<void(LineReader&)>& skip) const {
+    const std::string bytes = Slurp("in.txt");
     LineReader f;
     f.Bind(testing_support::TheSystem(), Path("in.txt"));
     f.Open();
@@ -108,9 +125,11 @@ class TextFileFastPathTest : public ::testing::Test {
         skip(f);
         if (f.Eof()) break;
       }
+      ExpectEndBefore(f, bytes);
       f.ReadLine(line);
       lines.push_back(line);
     }
+    ExpectEndBefore(f, bytes);
     f.ReadLine(line);
     EXPECT_EQ(line, "") << "reading at the end";
     f.Close();
@@ -130,11 +149,13 @@ class TextFileFastPathTest : public ::testing::Test {
     out.Open(&in);
     std::vector<std::string> handedOut;
     std::string line;
+    const std::string bytes = Slurp("in.txt");
     while (!in.Eof()) {
       if (copy) {
         copy(in, out);
         if (in.Eof()) break;
       }
+      ExpectEndBefore(in, bytes);
       in.ReadLine(line);
       handedOut.push_back(line);
       out.WriteLine(line);

@@ -1,6 +1,6 @@
 // The game's reading rules one by one: sections, key lookups, values, numbers, the key list's
 // room in the buffer, and where a coordinate puts an entry.
-#include "check/game_rules.h"
+#include "scenario/game_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-using check::GameValue;
-using Outcome = check::GameValue::Outcome;
+using scenario::GameValue;
+using Outcome = scenario::GameValue::Outcome;
 
 TEST(GameRules, ASectionStartsAtTheTextsStartOrRightAfterALineFeed) {
   struct Case {
@@ -32,7 +32,7 @@ TEST(GameRules, ASectionStartsAtTheTextsStartOrRightAfterALineFeed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    const auto section = check::FindGameSection(c.Text, "[BASE]");
+    const auto section = scenario::FindGameSection(c.Text, "[BASE]");
     ASSERT_EQ(section.has_value(), c.Header >= 0);
     if (!section) continue;
     EXPECT_EQ(section->Header, c.Header);
@@ -74,12 +74,12 @@ TEST(GameRules, AKeyIsFoundAtALineStartAndItsValueRunsToTheNextCR) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string text = "[S]\r\n" + c.Lines;
-    const auto section = check::FindGameSection(text, "[S]");
+    const auto section = scenario::FindGameSection(text, "[S]");
     ASSERT_TRUE(section);
-    const GameValue value = check::LookUpGameKey(text, *section, c.Key);
+    const GameValue value = scenario::LookUpGameKey(text, *section, c.Key);
     EXPECT_EQ(value.Result, c.Result);
     EXPECT_EQ(value.Value, c.Value);
-    const std::vector<std::int64_t> starts = check::SectionLineStarts(text, *section);
+    const std::vector<std::int64_t> starts = scenario::SectionLineStarts(text, *section);
     EXPECT_EQ(value.KeyAt, c.KeyLine < 0 ? -1 : starts[static_cast<std::size_t>(c.KeyLine)]);
   }
 }
@@ -99,10 +99,13 @@ TEST(GameRules, NumbersAreTheDigitsFromTheStart) {
       {" 3", 0, 0, false},          {"2147483647", 2147483647, 10, false},
       {"2147483648", 0, 10, true},  {"-2147483648", -2147483648LL, 11, false},
       {"-2147483649", 0, 11, true}, {"99999999999999999999999", 0, 23, true},
+      {"117453824,5", 117453824, 9, false}, {"12345678:", 12345678, 8, false},
+      {"1234567/90", 1234567, 7, false},    {"0000000000000000000005", 5, 22, false},
+      {"000000002147483648", 0, 18, true},  {"-0000000002147483648", -2147483648LL, 20, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
-    const check::GameNumber number = check::ReadGameNumber(c.Text);
+    const scenario::GameNumber number = scenario::ReadGameNumber(c.Text);
     EXPECT_EQ(number.Value, c.Value);
     EXPECT_EQ(number.Used, c.Used);
     EXPECT_EQ(number.TooLarge, c.TooLarge);
@@ -111,11 +114,11 @@ TEST(GameRules, NumbersAreTheDigitsFromTheStart) {
 
 TEST(GameRules, ValuesSplitAtCommasWithoutEmptyFields) {
   using Fields = std::vector<std::string_view>;
-  EXPECT_EQ(check::GameFields("PROC,167774720"), (Fields{"PROC", "167774720"}));
-  EXPECT_EQ(check::GameFields(",167774720"), (Fields{"167774720"}));
-  EXPECT_EQ(check::GameFields("PROC,"), (Fields{"PROC"}));
-  EXPECT_EQ(check::GameFields("PROC ,,1"), (Fields{"PROC ", "1"}));
-  EXPECT_EQ(check::GameFields(""), Fields{});
+  EXPECT_EQ(scenario::GameFields("PROC,167774720"), (Fields{"PROC", "167774720"}));
+  EXPECT_EQ(scenario::GameFields(",167774720"), (Fields{"167774720"}));
+  EXPECT_EQ(scenario::GameFields("PROC,"), (Fields{"PROC"}));
+  EXPECT_EQ(scenario::GameFields("PROC ,,1"), (Fields{"PROC ", "1"}));
+  EXPECT_EQ(scenario::GameFields(""), Fields{});
 }
 
 TEST(GameRules, TheKeyListTakesEachKeyThatFitsTheRoomAfterTheText) {
@@ -124,27 +127,27 @@ TEST(GameRules, TheKeyListTakesEachKeyThatFitsTheRoomAfterTheText) {
   for (std::int64_t t = 130800; t <= 131071; ++t) {
     SCOPED_TRACE(t);
     const std::int64_t fit = std::max<std::int64_t>(0, (131067 - t) / 4);
-    EXPECT_EQ(check::KeysThatFit(t, forty),
+    EXPECT_EQ(scenario::KeysThatFit(t, forty),
               static_cast<std::size_t>(std::min<std::int64_t>(fit, 40)));
   }
-  EXPECT_EQ(check::LongestTextForKeys(forty), 130907);
-  EXPECT_EQ(check::LongestTextForKeys({}), 131068);
+  EXPECT_EQ(scenario::LongestTextForKeys(forty), 130907);
+  EXPECT_EQ(scenario::LongestTextForKeys({}), 131068);
   // Keys of other lengths take their length and a NUL each.
-  EXPECT_EQ(check::KeysThatFit(131063, {1, 1}), 2u);  // room 7: 0 + 1 + 3 < 7, 2 + 1 + 3 < 7
-  EXPECT_EQ(check::KeysThatFit(131064, {1, 1}), 1u);  // room 6: 2 + 1 + 3 < 6 fails
-  EXPECT_EQ(check::LongestTextForKeys({1, 1}), 131063);
-  EXPECT_EQ(check::LongestTextForKeys({5, 3, 3}), 131067 - 14);
+  EXPECT_EQ(scenario::KeysThatFit(131063, {1, 1}), 2u);  // room 7: 0 + 1 + 3 < 7, 2 + 1 + 3 < 7
+  EXPECT_EQ(scenario::KeysThatFit(131064, {1, 1}), 1u);  // room 6: 2 + 1 + 3 < 6 fails
+  EXPECT_EQ(scenario::LongestTextForKeys({1, 1}), 131063);
+  EXPECT_EQ(scenario::LongestTextForKeys({5, 3, 3}), 131067 - 14);
 }
 
 TEST(GameRules, TheKeyListIsTheTextBeforeEachLinesEquals) {
   const std::string text =
       "[Structures]\r\n000=a\r\n; 001=comment\r\n\r\n 002 =blank before\r\nno equals\r\n"
       "0003=four digits\r\n=empty ends it\r\n004=never listed\r\n[Next]\r\n";
-  const auto section = check::FindGameSection(text, "[STRUCTURES]");
+  const auto section = scenario::FindGameSection(text, "[STRUCTURES]");
   ASSERT_TRUE(section);
-  const check::GameKeyList list = check::ListGameKeys(text, *section);
+  const scenario::GameKeyList list = scenario::ListGameKeys(text, *section);
   std::vector<std::string_view> keys;
-  for (const check::ListedKey& key : list.Keys) keys.push_back(key.Key);
+  for (const scenario::ListedKey& key : list.Keys) keys.push_back(key.Key);
   EXPECT_EQ(keys, (std::vector<std::string_view>{"000", "002", "0003"}));
   EXPECT_EQ(list.EmptyKeyAt, static_cast<std::int64_t>(text.find("=empty")));
   EXPECT_EQ(list.Admitted, 3u);
@@ -169,24 +172,24 @@ TEST(GameRules, ACoordinatesCellIsTheRowTimes64OrTheColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Coordinate);
-    const check::GameCell cell = check::CellOfCoordinate(c.Coordinate);
+    const scenario::GameCell cell = scenario::CellOfCoordinate(c.Coordinate);
     EXPECT_EQ(cell.Cell, c.Cell);
     EXPECT_EQ(cell.OffGrid, c.OffGrid);
     EXPECT_EQ(cell.OffMap(), c.OffMap);
   }
-  EXPECT_EQ(check::CoordinateOfCell(650), 167774720);
+  EXPECT_EQ(scenario::CoordinateOfCell(650), 167774720);
 }
 
 TEST(GameRules, TheTextEndsAtTheLimitOrTheFirstNul) {
   const std::string big(131075, 'x');
-  EXPECT_EQ(check::GameText(big, 131075).Length(), 131071);
-  EXPECT_FALSE(check::GameText(big, 131075).CutAtNul);
-  EXPECT_EQ(check::GameText(std::string("ab\0cd", 5), 5).Length(), 2);
-  EXPECT_TRUE(check::GameText(std::string("ab\0cd", 5), 5).CutAtNul);
+  EXPECT_EQ(scenario::GameText(big, 131075).Length(), 131071);
+  EXPECT_FALSE(scenario::GameText(big, 131075).CutAtNul);
+  EXPECT_EQ(scenario::GameText(std::string("ab\0cd", 5), 5).Length(), 2);
+  EXPECT_TRUE(scenario::GameText(std::string("ab\0cd", 5), 5).CutAtNul);
   // A NUL past what the game reads changes nothing.
   std::string late = big;
   late[131071] = '\0';
-  EXPECT_FALSE(check::GameText(late, 131075).CutAtNul);
+  EXPECT_FALSE(scenario::GameText(late, 131075).CutAtNul);
 }
 
 }  // namespace
