@@ -3,7 +3,7 @@
 // in its order: Count, then the keys 000, 001, ... up to Count - 1, each from the first line that
 // holds it, up to the first it cannot use, where the mission may crash and after which nothing
 // is rebuilt. Taken line by line, so that the reading pass streams the whole file through it and
-// the check hands it the game's text: both see the same entries.
+// the check hands it the game's text: in a file the game reads whole, both see the same entries.
 #pragma once
 
 #include <cstddef>
